@@ -1,0 +1,72 @@
+// engine/audio/audio.h — clips, the audio source and the global pause.
+//
+// An AudioClip is a named engine object with mono float samples at `frequency` Hz (made in
+// code; no sample files). AudioSource plays clips as one-shots that overlap, at its current
+// pitch and volume. The AudioSystem records every play (clip, pitch, time) and hands it to the
+// platform's mixer; while paused (the global pause), the mixer is silent but plays are still
+// recorded as requested.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+
+namespace engine {
+
+class AudioClip : public Object {
+public:
+    AudioClip() = default;
+    AudioClip(std::string name, std::vector<float> samples, int frequency = 44100)
+        : samples(std::move(samples)), frequency(frequency) {
+        SetName(std::move(name));
+    }
+    float length() const { return frequency > 0 ? static_cast<float>(samples.size()) / frequency : 0.0f; }
+    std::vector<float> samples;
+    int frequency = 44100;
+};
+
+struct AudioPlay {
+    std::string clip;
+    float pitch;
+    float volume;
+    double time;
+    bool paused;  // the global pause was on
+};
+
+class AudioSystem {
+public:
+    void Play(const AudioClip* clip, float pitch, float volume);
+    bool paused() const { return paused_; }
+    void SetPaused(bool p);
+    const std::vector<AudioPlay>& played() const { return played_; }
+    void ClearRecord() { played_.clear(); }
+    // The platform mixer.
+    void SetOutput(std::function<void(const AudioClip*, float pitch, float volume)> out) { output_ = std::move(out); }
+    void SetPauseOutput(std::function<void(bool)> out) { pauseOutput_ = std::move(out); }
+
+private:
+    bool paused_ = false;
+    std::vector<AudioPlay> played_;
+    std::function<void(const AudioClip*, float, float)> output_;
+    std::function<void(bool)> pauseOutput_;
+};
+
+class AudioSource : public Behaviour {
+public:
+    float pitch = 1.0f;
+    float volume = 1.0f;
+    Ref<AudioClip> clip;
+    // Plays `c` once at this source's pitch and volume (times `volumeScale`); plays overlap.
+    void PlayOneShot(AudioClip* c, float volumeScale = 1.0f);
+};
+
+// The global pause: with it on, the whole audio output is held.
+namespace AudioListener {
+bool pause();
+void SetPause(bool on);
+}  // namespace AudioListener
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// engine/core/resources.h — text resources read by name.
+//
+// A resource name is a relative path inside `<assets>/resources/`, without extension
+// (".txt" and ".json" are tried in that order) or with it. A name that is empty, absolute,
+// or climbs out of the folder ("..") is refused: nothing outside the folder is opened.
+// Reached through the `Resources` facade of the current engine's assets path.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+namespace Resources {
+// True when `name` stays inside the resources folder.
+bool IsSafeName(const std::string& name);
+// The text of the named resource, or nothing when it is refused or does not exist.
+std::optional<std::string> LoadText(const std::string& name);
+}  // namespace Resources
+
+}  // namespace engine

@@ -1,0 +1,309 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/core/engine.h"
+#include "engine/routine/routine.h"
+
+namespace engine {
+
+Scene::~Scene() {
+    // Objects are freed without lifecycle calls here; DestroyAll is the orderly way out.
+    for (auto& go : objects_) {
+        for (auto& c : go->components_) c->MarkDead();
+        go->MarkDead();
+    }
+}
+
+void Scene::EndBuild() {
+    building_ = false;
+    std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+        GameObject* go = objects_[i].get();
+        if (go->IsAlive() && go->activeInHierarchy()) Wake(go);
+    }
+}
+
+GameObject* Scene::CreateGameObject(const std::string& name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(name, this));
+    GameObject* go = objects_.back().get();
+    if (parent) go->transform()->SetParent(parent, false);
+    return go;
+}
+
+GameObject* Scene::Find(const std::string& name) {
+    ++searches_;
+    for (const auto& go : objects_)
+        if (go->IsAlive() && go->name() == name && go->activeInHierarchy()) return go.get();
+    return nullptr;
+}
+
+namespace {
+int holdWake = 0;  // >0 while a hierarchy copy is being assembled
+}
+
+GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
+    CloneContext ctx;
+    ++holdWake;
+    std::vector<GameObject*> made;
+    std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src,
+                                                                       Transform* to) -> GameObject* {
+        objects_.push_back(std::make_unique<GameObject>(src.name(), this));
+        GameObject* go = objects_.back().get();
+        made.push_back(go);
+        go->layer_ = src.layer_;
+        go->tag_ = src.tag_;
+        go->activeSelf_ = src.activeSelf_;
+        Transform* t = go->transform();
+        t->localPosition_ = src.transform()->localPosition_;
+        t->localRotation_ = src.transform()->localRotation_;
+        t->localScale_ = src.transform()->localScale_;
+        if (to) {
+            t->parent_ = to;
+            to->children_.push_back(t);
+        }
+        ctx.Map(&src, go);
+        ctx.Map(src.transform(), t);
+        for (const auto& c : src.components_) {
+            if (c.get() == src.transform() || !c->IsAlive()) continue;
+            if (!c->copy_)
+                throw std::logic_error("Component " + DemangledTypeName(typeid(*c)) +
+                                       " cannot be copied: add it with AddComponent<T> and keep it copy-constructible.");
+            std::unique_ptr<Component> dup = c->copy_(*c);
+            if (!dup)
+                throw std::logic_error("Component " + DemangledTypeName(typeid(*c)) +
+                                       " is not copy-constructible, so its object cannot be copied.");
+            ctx.Map(c.get(), dup.get());
+            go->Attach(std::move(dup), c->copy_, c->hasUpdate_, c->hasLateUpdate_, c->hasGui_);
+        }
+        for (Transform* child : src.transform()->children_) copy(*child->gameObject(), t);
+        return go;
+    };
+    GameObject* root;
+    try {
+        root = copy(source, parent);
+        ctx.Apply();
+    } catch (...) {
+        --holdWake;
+        throw;
+    }
+    --holdWake;
+    if (runs_ && !building_)
+        for (GameObject* go : made)
+            if (go->IsAlive() && go->activeInHierarchy()) Wake(go);
+    return root;
+}
+
+void Scene::OnComponentAdded(Component* c) {
+    if (c->hasUpdate_) updates_.push_back(c);
+    if (c->hasLateUpdate_) lateUpdates_.push_back(c);
+    if (c->hasGui_) guis_.push_back(c);
+    pendingStart_.push_back(c);
+    if (runs_ && !building_ && holdWake == 0 && c->gameObject()->activeInHierarchy()) {
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (c->IsAlive() && c->enabled() && !c->enabledNotified_ && c->gameObject()->activeInHierarchy()) {
+            c->enabledNotified_ = true;
+            c->OnEnable();
+        }
+    }
+}
+
+void Scene::Wake(GameObject* go) {
+    // Index loop: Awake may add components to this very object.
+    for (std::size_t i = 0; i < go->components_.size(); ++i) {
+        Component* c = go->components_[i].get();
+        if (!c->IsAlive() || !go->activeInHierarchy()) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (c->IsAlive() && c->enabled() && !c->enabledNotified_ && go->activeInHierarchy()) {
+            c->enabledNotified_ = true;
+            c->OnEnable();
+        }
+    }
+}
+
+void Scene::WakeTree(GameObject* go) {
+    if (!go->activeInHierarchy()) return;
+    Wake(go);
+    std::vector<Transform*> kids = go->transform()->children();
+    for (Transform* t : kids) WakeTree(t->gameObject());
+}
+
+void Scene::OnActivated(GameObject* go) {
+    if (!runs_ || building_ || holdWake > 0) return;
+    WakeTree(go);
+}
+
+void Scene::OnDeactivated(GameObject* go) {
+    std::function<void(GameObject*)> sleep = [&](GameObject* g) {
+        for (auto& c : g->components_) {
+            if (c->enabledNotified_) {
+                c->enabledNotified_ = false;
+                c->OnDisable();
+            }
+            if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c.get());
+        }
+        for (Transform* t : g->transform()->children())
+            if (t->gameObject()->activeSelf()) sleep(t->gameObject());
+    };
+    sleep(go);
+}
+
+void Scene::OnEnabledChanged(Component* c) {
+    if (!c->gameObject()->activeInHierarchy()) return;
+    if (c->enabled()) {
+        if (runs_ && !building_ && !c->enabledNotified_) {
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->Awake();
+            }
+            c->enabledNotified_ = true;
+            c->OnEnable();
+        }
+    } else if (c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        c->OnDisable();
+        if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c);
+    }
+}
+
+void Scene::RunStarts() {
+    // Components created by a Start join this same walk, so they start before their first Update.
+    std::vector<Component*> keep;
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c->IsAlive() || c->started_) continue;
+        if (!c->isActiveAndEnabled() || !c->awoken_) {
+            keep.push_back(c);
+            continue;
+        }
+        c->started_ = true;
+        c->Start();
+    }
+    pendingStart_.swap(keep);
+}
+
+void Scene::RunUpdates() {
+    std::size_t n = updates_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = updates_[i];
+        if (c->IsAlive() && c->started_ && c->isActiveAndEnabled()) c->Update();
+    }
+}
+
+void Scene::RunLateUpdates() {
+    std::size_t n = lateUpdates_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = lateUpdates_[i];
+        if (c->IsAlive() && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+    }
+}
+
+void Scene::RunGui() {
+    std::size_t n = guis_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = guis_[i];
+        if (c->IsAlive() && c->started_ && c->isActiveAndEnabled()) c->OnGUI();
+    }
+}
+
+void Scene::QueueDestroy(Object* o, double at) {
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+        if (go->destroyQueued_ && at >= 0) {
+            // keep the earliest request
+        }
+    }
+    destroys_.push_back({o, o->Handle(), at});
+}
+
+void Scene::DestroyComponentNow(Component* c) {
+    if (!c->IsAlive()) return;
+    if (c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c);
+    c->MarkDead();
+    needsCompact_ = true;
+}
+
+void Scene::DestroyNow(GameObject* go) {
+    if (!go->IsAlive()) return;
+    std::vector<Transform*> kids = go->transform()->children();
+    for (Transform* t : kids) DestroyNow(t->gameObject());
+    for (auto& c : go->components_) DestroyComponentNow(c.get());
+    go->MarkDead();
+    if (Transform* p = go->transform()->parent_) {
+        auto& sib = p->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), go->transform()), sib.end());
+        go->transform()->parent_ = nullptr;
+    }
+    needsCompact_ = true;
+}
+
+void Scene::FlushDestroys(double now) {
+    if (destroys_.empty() && !needsCompact_) return;
+    std::vector<PendingDestroy> later;
+    // Index loop: OnDestroy may queue further destroys, handled in this same pass when due.
+    for (std::size_t i = 0; i < destroys_.size(); ++i) {
+        PendingDestroy d = destroys_[i];
+        if (!d.handle->object) continue;
+        if (d.at > now + 1e-9) {
+            later.push_back(d);
+            continue;
+        }
+        if (auto* go = dynamic_cast<GameObject*>(d.object)) {
+            DestroyNow(go);
+        } else if (auto* c = dynamic_cast<Component*>(d.object)) {
+            if (dynamic_cast<Transform*>(c)) DestroyNow(c->gameObject());
+            else DestroyComponentNow(c);
+        }
+    }
+    destroys_.swap(later);
+    Compact();
+}
+
+void Scene::DestroyAll() {
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* go = objects_[i].get();
+        if (go->IsAlive() && go->transform()->parent() == nullptr) DestroyNow(go);
+    }
+    for (auto& go : objects_)
+        if (go->IsAlive()) DestroyNow(go.get());
+    destroys_.clear();
+    Compact();
+}
+
+void Scene::Compact() {
+    if (!needsCompact_) return;
+    needsCompact_ = false;
+    auto dead = [](Component* c) { return !c->IsAlive(); };
+    for (auto* list : {&pendingStart_, &updates_, &lateUpdates_, &guis_})
+        list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+    for (auto& go : objects_) {
+        if (!go->IsAlive()) continue;
+        auto& cs = go->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); }),
+                 cs.end());
+    }
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<GameObject>& g) { return !g->IsAlive(); }),
+                   objects_.end());
+}
+
+Scene& RunningScene() { return Engine::Current().scene(); }
+
+GameObject* Objects::Instantiate(const GameObject& source, Transform* parent) {
+    return RunningScene().Instantiate(source, parent);
+}
+
+void SceneManager::LoadScene(int buildIndex) { Engine::Current().RequestSceneLoad(buildIndex); }
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#include "engine/render/renderer.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+
+Renderer::Renderer() = default;
+
+Renderer::Renderer(const Renderer& o) : Component(o), enabled_(o.enabled_) {
+    for (const auto& m : o.materials_) {
+        auto copy = std::make_unique<Material>(*m);
+        materials_.push_back(std::move(copy));
+    }
+}
+
+Material* Renderer::material() {
+    if (materials_.empty()) materials_.push_back(std::make_unique<Material>("Default"));
+    return materials_.front().get();
+}
+
+void Renderer::SetMaterials(const std::vector<Material*>& list) {
+    materials_.clear();
+    for (Material* m : list)
+        if (m) materials_.push_back(std::make_unique<Material>(*m));
+}
+
+Material* Renderer::AddMaterial(const std::string& name) {
+    materials_.push_back(std::make_unique<Material>(name));
+    return materials_.back().get();
+}
+
+Camera* Camera::main() {
+    Scene& s = Engine::Current().scene();
+    Camera* first = nullptr;
+    for (Camera* c : s.FindObjectsOfType<Camera>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (c->gameObject()->tag() == "MainCamera") return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+int Camera::pixelWidth() const { return Engine::Current().screen().width; }
+int Camera::pixelHeight() const { return Engine::Current().screen().height; }
+float Camera::aspect() const {
+    int h = pixelHeight();
+    return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.0f;
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    return Matrix4x4::TRS(transform()->position(), transform()->rotation(), Vector3::one()).inverse();
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 p) const {
+    Vector3 v = worldToCameraMatrix().MultiplyPoint3x4(p);
+    Matrix4x4 proj = projectionMatrix();
+    Vector4 clip = proj * Vector4{v.x, v.y, v.z, 1};
+    float w = clip.w != 0 ? clip.w : 1e-20f;
+    float nx = clip.x / w, ny = clip.y / w;
+    return {(nx * 0.5f + 0.5f) * static_cast<float>(pixelWidth()), (ny * 0.5f + 0.5f) * static_cast<float>(pixelHeight()), v.z};
+}
+
+Ray Camera::ScreenPointToRay(Vector3 screen) const {
+    float nx = screen.x / static_cast<float>(pixelWidth()) * 2.0f - 1.0f;
+    float ny = screen.y / static_cast<float>(pixelHeight()) * 2.0f - 1.0f;
+    float t = std::tan(fieldOfView * Mathf::Deg2Rad * 0.5f);
+    Vector3 dirCam{nx * t * aspect(), ny * t, 1.0f};
+    Quaternion r = transform()->rotation();
+    Vector3 dir = (r * dirCam).normalized();
+    Vector3 origin = transform()->position() + dir * (nearClipPlane / Vector3::Dot(dir, r * Vector3::forward()));
+    return {origin, dir};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    float nx = screen.x / static_cast<float>(pixelWidth()) * 2.0f - 1.0f;
+    float ny = screen.y / static_cast<float>(pixelHeight()) * 2.0f - 1.0f;
+    float t = std::tan(fieldOfView * Mathf::Deg2Rad * 0.5f);
+    Vector3 local{nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};
+    return transform()->position() + transform()->rotation() * local;
+}
+
+}  // namespace engine

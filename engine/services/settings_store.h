@@ -1,0 +1,87 @@
+// engine/services/settings_store.h — the key-value settings store.
+//
+// Text keys map to integers or texts. Reads take a default for an absent key (or a key that
+// holds the other kind of value). MemorySettingsStore keeps everything in memory (tests);
+// FileSettingsStore keeps one JSON object in `<data dir>/settings.json` (integers as numbers,
+// texts as strings) and replaces the file atomically on every write (temporary file, flush,
+// rename), so a crash never loses or corrupts it. A damaged file is reported once on the
+// console and read as empty; the damaged file is kept beside it as settings.json.damaged
+// before the first write replaces it. Reached through the `SettingsStore` facade functions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class SettingsStore {
+public:
+    using Value = std::variant<std::int32_t, std::string>;
+    virtual ~SettingsStore() = default;
+
+    int GetInt(const std::string& key, int defaultValue = 0) const;
+    std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+    bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+    void SetInt(const std::string& key, int value);
+    void SetString(const std::string& key, const std::string& value);
+    void DeleteKey(const std::string& key);
+    void DeleteAll();
+    const std::map<std::string, Value>& values() const { return values_; }
+
+    // Called after every write with the key and its new value (nullopt: deleted; "" key: all).
+    void SetListener(std::function<void(const std::string&, const std::optional<Value>&)> l) {
+        listener_ = std::move(l);
+    }
+
+protected:
+    virtual void Persist() {}
+    std::map<std::string, Value> values_;
+
+private:
+    void Changed(const std::string& key, const std::optional<Value>& v);
+    std::function<void(const std::string&, const std::optional<Value>&)> listener_;
+};
+
+class MemorySettingsStore : public SettingsStore {};
+
+class FileSettingsStore : public SettingsStore {
+public:
+    // Reads `<dir>/settings.json` if it exists. A damaged file is reported on the console
+    // (once) and read as empty. Creates `dir` on the first write if needed.
+    explicit FileSettingsStore(std::string dir);
+    const std::string& path() const { return path_; }
+    // The problem found when the file was read, or empty.
+    const std::string& loadError() const { return loadError_; }
+
+protected:
+    void Persist() override;
+
+private:
+    std::string dir_, path_, loadError_;
+    bool keepDamaged_ = false;
+};
+
+// Parses a settings file's text; throws std::runtime_error naming the problem.
+std::map<std::string, SettingsStore::Value> ParseSettingsJson(const std::string& text);
+std::string SettingsToJson(const std::map<std::string, SettingsStore::Value>& values);
+
+// Writes `text` to `path` atomically: a temporary file in the same folder, flushed, renamed
+// over the old one. Throws std::runtime_error on failure (the old file is then untouched).
+void WriteFileAtomically(const std::string& path, const std::string& text);
+
+// Facade over the current engine's store.
+namespace Settings {
+int GetInt(const std::string& key, int defaultValue = 0);
+std::string GetString(const std::string& key, const std::string& defaultValue = "");
+bool HasKey(const std::string& key);
+void SetInt(const std::string& key, int value);
+void SetString(const std::string& key, const std::string& value);
+void DeleteKey(const std::string& key);
+void DeleteAll();
+}  // namespace Settings
+
+}  // namespace engine

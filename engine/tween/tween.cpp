@@ -1,0 +1,580 @@
+#include "engine/tween/tween.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/render/material.h"
+#include "engine/ui/canvas_group.h"
+
+namespace engine {
+
+// ---- eases -------------------------------------------------------------------------------
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr float kBack = 1.70158f;
+
+float BounceOut(float t) {
+    if (t < 1 / 2.75f) return 7.5625f * t * t;
+    if (t < 2 / 2.75f) {
+        t -= 1.5f / 2.75f;
+        return 7.5625f * t * t + 0.75f;
+    }
+    if (t < 2.5f / 2.75f) {
+        t -= 2.25f / 2.75f;
+        return 7.5625f * t * t + 0.9375f;
+    }
+    t -= 2.625f / 2.75f;
+    return 7.5625f * t * t + 0.984375f;
+}
+}  // namespace
+
+float EaseValue(Ease e, float t) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    switch (e) {
+        case Ease::Linear: return t;
+        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine: return std::sin(t * kPi / 2);
+        case Ease::InOutSine: return -0.5f * (std::cos(kPi * t) - 1);
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return -t * (t - 2);
+        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case Ease::InCubic: return t * t * t;
+        case Ease::OutCubic: { float u = t - 1; return u * u * u + 1; }
+        case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : (t - 1) * (2 * t - 2) * (2 * t - 2) + 1;
+        case Ease::InQuart: return t * t * t * t;
+        case Ease::OutQuart: { float u = t - 1; return 1 - u * u * u * u; }
+        case Ease::InOutQuart: { if (t < 0.5f) return 8 * t * t * t * t; float u = t - 1; return 1 - 8 * u * u * u * u; }
+        case Ease::InQuint: return t * t * t * t * t;
+        case Ease::OutQuint: { float u = t - 1; return 1 + u * u * u * u * u; }
+        case Ease::InOutQuint: { if (t < 0.5f) return 16 * t * t * t * t * t; float u = t - 1; return 1 + 16 * u * u * u * u * u; }
+        case Ease::InExpo: return std::pow(2.0f, 10 * (t - 1));
+        case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t);
+        case Ease::InOutExpo: return t < 0.5f ? 0.5f * std::pow(2.0f, 20 * t - 10) : 1 - 0.5f * std::pow(2.0f, -20 * t + 10);
+        case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
+        case Ease::OutCirc: { float u = t - 1; return std::sqrt(1 - u * u); }
+        case Ease::InOutCirc:
+            return t < 0.5f ? 0.5f * (1 - std::sqrt(1 - 4 * t * t)) : 0.5f * (std::sqrt(-(2 * t - 3) * (2 * t - 1)) + 1);
+        case Ease::InBack: return t * t * ((kBack + 1) * t - kBack);
+        case Ease::OutBack: { float u = t - 1; return u * u * ((kBack + 1) * u + kBack) + 1; }
+        case Ease::InOutBack: {
+            float s = kBack * 1.525f;
+            float u = t * 2;
+            if (u < 1) return 0.5f * (u * u * ((s + 1) * u - s));
+            u -= 2;
+            return 0.5f * (u * u * ((s + 1) * u + s) + 2);
+        }
+        case Ease::InElastic: return -std::pow(2.0f, 10 * (t - 1)) * std::sin((t - 1.075f) * (2 * kPi) / 0.3f);
+        case Ease::OutElastic: return std::pow(2.0f, -10 * t) * std::sin((t - 0.075f) * (2 * kPi) / 0.3f) + 1;
+        case Ease::InOutElastic: {
+            float u = t * 2;
+            if (u < 1) return -0.5f * std::pow(2.0f, 10 * (u - 1)) * std::sin((u - 1.1125f) * (2 * kPi) / 0.45f);
+            return std::pow(2.0f, -10 * (u - 1)) * std::sin((u - 1.1125f) * (2 * kPi) / 0.45f) * 0.5f + 1;
+        }
+        case Ease::InBounce: return 1 - BounceOut(1 - t);
+        case Ease::OutBounce: return BounceOut(t);
+        case Ease::InOutBounce: return t < 0.5f ? (1 - BounceOut(1 - 2 * t)) * 0.5f : BounceOut(2 * t - 1) * 0.5f + 0.5f;
+    }
+    return t;
+}
+
+// ---- tween data ----------------------------------------------------------------------------
+
+struct Tween::Data {
+    enum Kind : std::uint8_t { Move, LocalMove, Scale, Rotate, LocalRotate, Fade, ColorProp, Float, Int, Vec3, ColorFn };
+    // hot
+    Kind kind = Move;
+    Ease ease = kDefaultEase;
+    bool live = false, paused = false, started = false, unscaled = false, beyond360 = false;
+    LoopType loopType = LoopType::Restart;
+    int loops = 1;
+    float duration = 0, delay = 0;
+    double elapsed = 0;
+    ObjectHandle* targetCell = nullptr;  // raw view of targetHandle for the hot check
+    ObjectHandle* linkCell = nullptr;
+    void* subject = nullptr;  // Transform*, CanvasGroup* or Material*
+    float s[4]{}, e[4]{};
+    Quaternion qs, qe;
+    std::uint32_t gen = 1;
+    // cold
+    const Object* target = nullptr;
+    std::shared_ptr<ObjectHandle> targetHandle, linkHandle;
+    std::string property;
+    std::string id;
+    std::function<float()> getF;
+    std::function<void(float)> setF;
+    std::function<int()> getI;
+    std::function<void(int)> setI;
+    std::function<Vector3()> getV;
+    std::function<void(Vector3)> setV;
+    std::function<engine::Color()> getC;
+    std::function<void(engine::Color)> setC;
+    std::function<void()> onUpdate, onComplete;
+};
+
+
+struct TweenEngine::Impl {
+    std::deque<Tween::Data> slots;
+    std::vector<std::uint32_t> freeSlots;
+    std::vector<std::uint32_t> order;     // live slots in creation order
+    std::vector<std::uint32_t> incoming;  // made during Step; join the order afterwards
+    bool stepping = false;
+    bool needsCompact = false;
+
+    Tween::Data* Lookup(std::uint32_t slot, std::uint32_t gen) {
+        if (slot >= slots.size()) return nullptr;
+        Tween::Data& d = slots[slot];
+        return (d.gen == gen && d.live) ? &d : nullptr;
+    }
+};
+
+namespace {
+
+inline bool Dead(const ObjectHandle* cell) { return cell && !cell->object; }
+
+void Lerp4(const float* a, const float* b, float t, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
+void Read(Tween::Data& d) {
+    switch (d.kind) {
+        case Tween::Data::Move: {
+            Vector3 v = static_cast<Transform*>(d.subject)->position();
+            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            break;
+        }
+        case Tween::Data::LocalMove: {
+            Vector3 v = static_cast<Transform*>(d.subject)->localPosition();
+            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            break;
+        }
+        case Tween::Data::Scale: {
+            Vector3 v = static_cast<Transform*>(d.subject)->localScale();
+            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            break;
+        }
+        case Tween::Data::Rotate: d.qs = static_cast<Transform*>(d.subject)->rotation(); break;
+        case Tween::Data::LocalRotate: {
+            Transform* t = static_cast<Transform*>(d.subject);
+            d.qs = t->localRotation();
+            Vector3 v = t->localEulerAngles();
+            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            break;
+        }
+        case Tween::Data::Fade: d.s[0] = static_cast<CanvasGroup*>(d.subject)->alpha(); break;
+        case Tween::Data::ColorProp: {
+            engine::Color c = static_cast<Material*>(d.subject)->GetColor(d.property);
+            d.s[0] = c.r; d.s[1] = c.g; d.s[2] = c.b; d.s[3] = c.a;
+            break;
+        }
+        case Tween::Data::Float: d.s[0] = d.getF(); break;
+        case Tween::Data::Int: d.s[0] = static_cast<float>(d.getI()); break;
+        case Tween::Data::Vec3: {
+            Vector3 v = d.getV();
+            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            break;
+        }
+        case Tween::Data::ColorFn: {
+            engine::Color c = d.getC();
+            d.s[0] = c.r; d.s[1] = c.g; d.s[2] = c.b; d.s[3] = c.a;
+            break;
+        }
+    }
+}
+
+void Apply(Tween::Data& d, float t) {
+    float v[4];
+    switch (d.kind) {
+        case Tween::Data::Move:
+            Lerp4(d.s, d.e, t, v, 3);
+            static_cast<Transform*>(d.subject)->SetPosition({v[0], v[1], v[2]});
+            break;
+        case Tween::Data::LocalMove:
+            Lerp4(d.s, d.e, t, v, 3);
+            static_cast<Transform*>(d.subject)->SetLocalPosition({v[0], v[1], v[2]});
+            break;
+        case Tween::Data::Scale:
+            Lerp4(d.s, d.e, t, v, 3);
+            static_cast<Transform*>(d.subject)->SetLocalScale({v[0], v[1], v[2]});
+            break;
+        case Tween::Data::Rotate:
+            static_cast<Transform*>(d.subject)->SetRotation(Quaternion::SlerpUnclamped(d.qs, d.qe, t));
+            break;
+        case Tween::Data::LocalRotate:
+            if (d.beyond360) {
+                Lerp4(d.s, d.e, t, v, 3);
+                static_cast<Transform*>(d.subject)->SetLocalRotation(Quaternion::Euler(v[0], v[1], v[2]));
+            } else {
+                static_cast<Transform*>(d.subject)->SetLocalRotation(Quaternion::SlerpUnclamped(d.qs, d.qe, t));
+            }
+            break;
+        case Tween::Data::Fade:
+            static_cast<CanvasGroup*>(d.subject)->SetAlpha(d.s[0] + (d.e[0] - d.s[0]) * t);
+            break;
+        case Tween::Data::ColorProp:
+            Lerp4(d.s, d.e, t, v, 4);
+            static_cast<Material*>(d.subject)->SetColor(d.property, {v[0], v[1], v[2], v[3]});
+            break;
+        case Tween::Data::Float: d.setF(d.s[0] + (d.e[0] - d.s[0]) * t); break;
+        case Tween::Data::Int:
+            d.setI(static_cast<int>(std::lround(static_cast<double>(d.s[0]) + (double(d.e[0]) - d.s[0]) * t)));
+            break;
+        case Tween::Data::Vec3:
+            Lerp4(d.s, d.e, t, v, 3);
+            d.setV({v[0], v[1], v[2]});
+            break;
+        case Tween::Data::ColorFn:
+            Lerp4(d.s, d.e, t, v, 4);
+            d.setC({v[0], v[1], v[2], v[3]});
+            break;
+    }
+}
+
+// Seconds compare with a small tolerance so a 0.5 s tween ends on the 30th 1/60 s frame.
+constexpr double kTimeTolerance = 1e-6;
+
+}  // namespace
+
+Tween::Data* Tween::data() const { return engine_ ? engine_->impl_->Lookup(slot_, gen_) : nullptr; }
+
+Tween& Tween::SetEase(Ease e) { if (auto* d = data()) d->ease = e; return *this; }
+Tween& Tween::SetDelay(float s) { if (auto* d = data()) d->delay = s > 0 ? s : 0; return *this; }
+Tween& Tween::SetLoops(int loops, LoopType type) {
+    if (auto* d = data()) {
+        d->loops = loops == 0 ? 1 : loops;
+        d->loopType = type;
+    }
+    return *this;
+}
+Tween& Tween::SetId(std::string id) { if (auto* d = data()) d->id = std::move(id); return *this; }
+Tween& Tween::SetUpdate(bool unscaled) { if (auto* d = data()) d->unscaled = unscaled; return *this; }
+Tween& Tween::SetTarget(Object* target) {
+    if (auto* d = data()) {
+        d->target = target;
+        d->targetHandle = target ? target->Handle() : nullptr;
+        d->targetCell = d->targetHandle.get();
+    }
+    return *this;
+}
+Tween& Tween::SetLink(Object* owner) {
+    if (auto* d = data()) {
+        d->linkHandle = owner ? owner->Handle() : nullptr;
+        d->linkCell = d->linkHandle.get();
+    }
+    return *this;
+}
+Tween& Tween::OnUpdate(std::function<void()> f) { if (auto* d = data()) d->onUpdate = std::move(f); return *this; }
+Tween& Tween::OnComplete(std::function<void()> f) { if (auto* d = data()) d->onComplete = std::move(f); return *this; }
+
+bool Tween::IsActive() const { return data() != nullptr; }
+bool Tween::IsPlaying() const { auto* d = data(); return d && !d->paused; }
+void Tween::Pause() { if (auto* d = data()) d->paused = true; }
+void Tween::Play() { if (auto* d = data()) d->paused = false; }
+float Tween::Duration() const { auto* d = data(); return d ? d->duration : 0.0f; }
+float Tween::Elapsed() const { auto* d = data(); return d ? static_cast<float>(d->elapsed) : 0.0f; }
+const std::string& Tween::Id() const {
+    static const std::string none;
+    auto* d = data();
+    return d ? d->id : none;
+}
+
+void Tween::Kill(bool complete) {
+    Data* d = data();
+    if (!d) return;
+    if (complete) {
+        if (!d->started) {
+            Read(*d);
+            d->started = true;
+        }
+        bool backAtStart = d->loopType == LoopType::Yoyo && d->loops > 0 && d->loops % 2 == 0;
+        Apply(*d, EaseValue(d->ease, backAtStart ? 0.0f : 1.0f));
+        d->live = false;
+        engine_->impl_->needsCompact = true;
+        if (d->onComplete) {
+            auto cb = d->onComplete;
+            cb();
+        }
+        return;
+    }
+    d->live = false;
+    engine_->impl_->needsCompact = true;
+}
+
+// ---- engine ------------------------------------------------------------------------------
+
+TweenEngine::TweenEngine() : impl_(std::make_unique<Impl>()) {}
+TweenEngine::~TweenEngine() = default;
+
+namespace {
+Tween::Data Base(Tween::Data::Kind k, float duration) {
+    Tween::Data d;
+    d.kind = k;
+    d.duration = duration > 0 ? duration : 0;
+    return d;
+}
+void SetEnd3(Tween::Data& d, Vector3 v) { d.e[0] = v.x; d.e[1] = v.y; d.e[2] = v.z; }
+void SetEnd4(Tween::Data& d, engine::Color c) { d.e[0] = c.r; d.e[1] = c.g; d.e[2] = c.b; d.e[3] = c.a; }
+}  // namespace
+
+Tween TweenEngine::Make(Tween::Data&& nd) {
+    Impl& m = *impl_;
+    std::uint32_t slot;
+    if (!m.freeSlots.empty()) {
+        slot = m.freeSlots.back();
+        m.freeSlots.pop_back();
+        std::uint32_t gen = m.slots[slot].gen;
+        m.slots[slot] = std::move(nd);
+        m.slots[slot].gen = gen;
+    } else {
+        slot = static_cast<std::uint32_t>(m.slots.size());
+        m.slots.push_back(std::move(nd));
+    }
+    Tween::Data& d = m.slots[slot];
+    d.live = true;
+    (m.stepping ? m.incoming : m.order).push_back(slot);
+    Tween t(this, slot, d.gen);
+    if (d.target) t.SetTarget(const_cast<Object*>(d.target));
+    return t;
+}
+
+Tween TweenEngine::Move(Transform* t, Vector3 end, float duration) {
+    auto d = Base(Tween::Data::Move, duration);
+    d.subject = t; d.target = t; SetEnd3(d, end);
+    return Make(std::move(d));
+}
+Tween TweenEngine::LocalMove(Transform* t, Vector3 end, float duration) {
+    auto d = Base(Tween::Data::LocalMove, duration);
+    d.subject = t; d.target = t; SetEnd3(d, end);
+    return Make(std::move(d));
+}
+Tween TweenEngine::Scale(Transform* t, Vector3 end, float duration) {
+    auto d = Base(Tween::Data::Scale, duration);
+    d.subject = t; d.target = t; SetEnd3(d, end);
+    return Make(std::move(d));
+}
+Tween TweenEngine::Rotate(Transform* t, Quaternion end, float duration) {
+    auto d = Base(Tween::Data::Rotate, duration);
+    d.subject = t; d.target = t; d.qe = end;
+    return Make(std::move(d));
+}
+Tween TweenEngine::LocalRotate(Transform* t, Vector3 endEuler, float duration, RotateMode mode) {
+    auto d = Base(Tween::Data::LocalRotate, duration);
+    d.subject = t; d.target = t; SetEnd3(d, endEuler);
+    d.qe = Quaternion::Euler(endEuler);
+    d.beyond360 = mode == RotateMode::FastBeyond360;
+    return Make(std::move(d));
+}
+Tween TweenEngine::Fade(CanvasGroup* g, float end, float duration) {
+    auto d = Base(Tween::Data::Fade, duration);
+    d.subject = g; d.target = g; d.e[0] = end;
+    return Make(std::move(d));
+}
+Tween TweenEngine::Color(Material* mat, engine::Color end, const std::string& property, float duration) {
+    auto d = Base(Tween::Data::ColorProp, duration);
+    d.subject = mat; d.target = mat; d.property = property; SetEnd4(d, end);
+    return Make(std::move(d));
+}
+Tween TweenEngine::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
+    auto d = Base(Tween::Data::Float, duration);
+    d.getF = std::move(get); d.setF = std::move(set); d.e[0] = end;
+    return Make(std::move(d));
+}
+Tween TweenEngine::To(std::function<int()> get, std::function<void(int)> set, int end, float duration) {
+    auto d = Base(Tween::Data::Int, duration);
+    d.getI = std::move(get); d.setI = std::move(set); d.e[0] = static_cast<float>(end);
+    return Make(std::move(d));
+}
+Tween TweenEngine::To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 end, float duration) {
+    auto d = Base(Tween::Data::Vec3, duration);
+    d.getV = std::move(get); d.setV = std::move(set); SetEnd3(d, end);
+    return Make(std::move(d));
+}
+Tween TweenEngine::To(std::function<engine::Color()> get, std::function<void(engine::Color)> set, engine::Color end,
+                      float duration) {
+    auto d = Base(Tween::Data::ColorFn, duration);
+    d.getC = std::move(get); d.setC = std::move(set); SetEnd4(d, end);
+    return Make(std::move(d));
+}
+
+int TweenEngine::Kill(const Object* target, bool complete) {
+    if (!target) return 0;
+    int n = 0;
+    // Copies: a completion callback may make new tweens while this walks.
+    for (auto* list : {&impl_->order, &impl_->incoming}) {
+        std::vector<std::uint32_t> copy = *list;
+        for (std::uint32_t slot : copy) {
+            Tween::Data& d = impl_->slots[slot];
+            if (d.live && d.target == target && !Dead(d.targetCell)) {
+                Tween(this, slot, d.gen).Kill(complete);
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+int TweenEngine::Kill(const std::string& id, bool complete) {
+    int n = 0;
+    for (auto* list : {&impl_->order, &impl_->incoming}) {
+        std::vector<std::uint32_t> copy = *list;
+        for (std::uint32_t slot : copy) {
+            Tween::Data& d = impl_->slots[slot];
+            if (d.live && d.id == id) {
+                Tween(this, slot, d.gen).Kill(complete);
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+void TweenEngine::KillAll() {
+    for (auto& d : impl_->slots) d.live = false;
+    impl_->needsCompact = true;
+    if (!impl_->stepping) {
+        impl_->order.clear();
+        impl_->incoming.clear();
+        impl_->freeSlots.clear();
+        for (std::uint32_t i = 0; i < impl_->slots.size(); ++i) {
+            Tween::Data& d = impl_->slots[i];
+            std::uint32_t gen = d.gen + 1;
+            d = Tween::Data{};
+            d.gen = gen;
+            impl_->freeSlots.push_back(i);
+        }
+        std::reverse(impl_->freeSlots.begin(), impl_->freeSlots.end());
+    }
+}
+
+bool TweenEngine::IsTweening(const Object* target) const {
+    if (!target) return false;
+    for (auto* list : {&impl_->order, &impl_->incoming})
+        for (std::uint32_t slot : *list) {
+            const Tween::Data& d = impl_->slots[slot];
+            if (d.live && d.target == target && !Dead(d.targetCell)) return true;
+        }
+    return false;
+}
+
+bool TweenEngine::IsTweening(const std::string& id) const {
+    for (auto* list : {&impl_->order, &impl_->incoming})
+        for (std::uint32_t slot : *list)
+            if (impl_->slots[slot].live && impl_->slots[slot].id == id) return true;
+    return false;
+}
+
+int TweenEngine::ActiveCount() const {
+    int n = 0;
+    for (auto* list : {&impl_->order, &impl_->incoming})
+        for (std::uint32_t slot : *list) n += impl_->slots[slot].live;
+    return n;
+}
+
+std::vector<Tween> TweenEngine::TweensOf(const Object* target) const {
+    std::vector<Tween> out;
+    if (!target) return out;
+    for (auto* list : {&impl_->order, &impl_->incoming})
+        for (std::uint32_t slot : *list) {
+            const Tween::Data& d = impl_->slots[slot];
+            if (d.live && d.target == target && !Dead(d.targetCell))
+                out.push_back(Tween(const_cast<TweenEngine*>(this), slot, d.gen));
+        }
+    return out;
+}
+
+void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
+    Impl& m = *impl_;
+    m.stepping = true;
+    const std::size_t n = m.order.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t slot = m.order[i];
+        Tween::Data& d = m.slots[slot];
+        if (!d.live) continue;
+        if (Dead(d.targetCell) || Dead(d.linkCell)) {
+            d.live = false;
+            m.needsCompact = true;
+            continue;
+        }
+        if (d.paused) continue;
+        d.elapsed += d.unscaled ? unscaledDelta : scaledDelta;
+        double pos = d.elapsed - d.delay;
+        if (pos < -kTimeTolerance) continue;
+        if (pos < 0) pos = 0;
+        if (!d.started) {
+            d.started = true;
+            Read(d);
+            if (!d.live) continue;
+        }
+        const double dur = d.duration;
+        const bool forever = d.loops < 0;
+        const double total = forever ? INFINITY : dur * d.loops;
+        if (!forever && pos + kTimeTolerance >= total) {
+            bool backAtStart = d.loopType == LoopType::Yoyo && d.loops % 2 == 0;
+            Apply(d, EaseValue(d.ease, backAtStart ? 0.0f : 1.0f));
+            d.live = false;
+            m.needsCompact = true;
+            if (d.onUpdate) d.onUpdate();
+            if (d.onComplete) d.onComplete();
+            continue;
+        }
+        double loop = dur > 0 ? std::floor(pos / dur) : 0;
+        double local = pos - loop * dur;
+        float f = dur > 0 ? static_cast<float>(local / dur) : 1.0f;
+        if (d.loopType == LoopType::Yoyo && static_cast<long long>(loop) % 2 == 1) f = 1.0f - f;
+        Apply(d, EaseValue(d.ease, f));
+        if (d.onUpdate) d.onUpdate();
+    }
+    m.stepping = false;
+    if (!m.incoming.empty()) {
+        m.order.insert(m.order.end(), m.incoming.begin(), m.incoming.end());
+        m.incoming.clear();
+    }
+    if (m.needsCompact) {
+        m.needsCompact = false;
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < m.order.size(); ++r) {
+            std::uint32_t slot = m.order[r];
+            Tween::Data& d = m.slots[slot];
+            if (d.live) {
+                m.order[w++] = slot;
+            } else {
+                std::uint32_t gen = d.gen + 1;
+                d = Tween::Data{};
+                d.gen = gen;
+                m.freeSlots.push_back(slot);
+            }
+        }
+        m.order.resize(w);
+    }
+}
+
+// ---- facade ------------------------------------------------------------------------------
+
+namespace Tweens {
+static TweenEngine& E() { return Engine::Current().tweens(); }
+Tween Move(Transform* t, Vector3 end, float d) { return E().Move(t, end, d); }
+Tween LocalMove(Transform* t, Vector3 end, float d) { return E().LocalMove(t, end, d); }
+Tween Scale(Transform* t, Vector3 end, float d) { return E().Scale(t, end, d); }
+Tween Scale(Transform* t, float end, float d) { return E().Scale(t, {end, end, end}, d); }
+Tween Rotate(Transform* t, Vector3 endEuler, float d) { return E().Rotate(t, Quaternion::Euler(endEuler), d); }
+Tween Rotate(Transform* t, Quaternion end, float d) { return E().Rotate(t, end, d); }
+Tween LocalRotate(Transform* t, Vector3 endEuler, float d, RotateMode mode) { return E().LocalRotate(t, endEuler, d, mode); }
+Tween Fade(CanvasGroup* g, float end, float d) { return E().Fade(g, end, d); }
+Tween Color(Material* m, engine::Color end, const std::string& property, float d) { return E().Color(m, end, property, d); }
+Tween To(std::function<float()> g, std::function<void(float)> s, float end, float d) { return E().To(std::move(g), std::move(s), end, d); }
+Tween To(std::function<int()> g, std::function<void(int)> s, int end, float d) { return E().To(std::move(g), std::move(s), end, d); }
+Tween To(std::function<Vector3()> g, std::function<void(Vector3)> s, Vector3 end, float d) {
+    return E().To(std::move(g), std::move(s), end, d);
+}
+int Kill(const Object* target, bool complete) { return E().Kill(target, complete); }
+int Kill(const std::string& id, bool complete) { return E().Kill(id, complete); }
+bool IsTweening(const Object* target) { return E().IsTweening(target); }
+bool IsTweening(const std::string& id) { return E().IsTweening(id); }
+int ActiveCount() { return E().ActiveCount(); }
+}  // namespace Tweens
+
+}  // namespace engine
