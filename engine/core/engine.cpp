@@ -5,11 +5,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
-#if __has_include("engine/physics/physics_world.h")
 #include "engine/physics/physics_world.h"
-#else
-namespace engine { class PhysicsWorld {}; }
-#endif
 #include "engine/routine/routine.h"
 #include "engine/services/analytics_client.h"
 #include "engine/services/haptics.h"

@@ -37,9 +37,17 @@ private:
     std::vector<std::unique_ptr<Material>> materials_;
 };
 
+// One box of a mesh made of boxes, in the renderer's local space.
+struct BoxPart {
+    Vector3 offset;
+    Vector3 size{1, 1, 1};
+};
+
 class MeshRenderer : public Renderer {
 public:
     MeshKind mesh = MeshKind::Cube;
+    // For cubes: the boxes that make the mesh (empty: one unit cube).
+    std::vector<BoxPart> parts;
     // Bevel size for cubes, in units of the smallest side (0: a plain box).
     float bevel = 0.06f;
 };

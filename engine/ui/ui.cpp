@@ -181,7 +181,9 @@ GameObject* EventSystem::RaycastAt(Vector2 screen) {
         if (!g->raycastTarget || !g->blocksPointer()) continue;
         auto* r = g->GetComponent<RectTransform>();
         if (!r) continue;
-        if (r->screenRect().Contains(screen)) return g->gameObject();
+        engine::Rect sr = r->screenRect();
+        // An element shrunk to nothing (a panel at scale 0) covers no pixel.
+        if (sr.width > 0 && sr.height > 0 && sr.Contains(screen)) return g->gameObject();
     }
     return nullptr;
 }

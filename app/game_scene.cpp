@@ -1,0 +1,373 @@
+#include "app/game_scene.h"
+
+#include <algorithm>
+
+#include "app/sounds.h"
+#include "engine/physics/box_collider.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
+#include "game/game_manager.h"
+#include "play/block.h"
+#include "play/input_manager.h"
+#include "play/input_panel.h"
+#include "presentation/analytics.h"
+#include "presentation/sound_manager.h"
+#include "presentation/ui_manager.h"
+
+namespace app {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Transform;
+using engine::Vector2;
+using engine::Vector3;
+
+std::int32_t StableId(const std::string& text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return static_cast<std::int32_t>(h);
+}
+
+// ---- level templates ---------------------------------------------------------------------
+
+namespace {
+const Color kObstacleColor{0.46f, 0.47f, 0.50f, 1};
+const Color kArrowColor{1, 1, 1, 1};
+
+void SetColors(engine::Renderer* r, Color c) {
+    engine::Material* m = r->material();
+    m->SetColor("_BaseColor", c);
+    m->SetColor("_Color", c);
+}
+}  // namespace
+
+game::Level* MakeLevelTemplate(const LevelSpec& spec) {
+    engine::Scene& store = engine::Engine::Current().templates();
+    GameObject* root = store.CreateGameObject("Level " + spec.file);
+    auto* level = root->AddComponent<game::Level>();
+    level->SetInstanceID(StableId(spec.file));
+    level->totalMoveCount = spec.totalMoveCount;
+    level->levelIncome = spec.levelIncome;
+
+    for (std::size_t i = 0; i < spec.blocks.size(); ++i) {
+        const BlockSpec& b = spec.blocks[i];
+        GameObject* go = store.CreateGameObject("Block " + std::to_string(i), root->transform());
+        go->transform()->SetLocalPosition(b.position);
+        go->transform()->SetLocalEulerAngles(b.rotation);
+        auto* block = go->AddComponent<play::Block>();
+        block->blockVariant = b.variant;
+
+        std::vector<PieceSpec> pieces = b.pieces.empty() ? std::vector<PieceSpec>{PieceSpec{}} : b.pieces;
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            GameObject* piece = store.CreateGameObject("Piece " + std::to_string(p), go->transform());
+            piece->SetLayer(play::kBlockLayer);
+            piece->transform()->SetLocalPosition(pieces[p].offset);
+            piece->transform()->SetLocalScale(pieces[p].size);
+            piece->AddComponent<engine::BoxCollider>();
+            piece->AddComponent<play::PieceCollider>();
+        }
+
+        GameObject* model = store.CreateGameObject("Model", go->transform());
+        auto* mr = model->AddComponent<engine::MeshRenderer>();
+        for (const PieceSpec& p : pieces) mr->parts.push_back({p.offset, p.size});
+        SetColors(mr, b.color);
+
+        if (b.arrows) {
+            auto* arrow = go->AddComponent<play::Arrow>();
+            // One marker per axis, on the arrow layer so it never fades; the renderer draws
+            // it on the faces of the block along that axis.
+            const char* names[3] = {"Arrow Up", "Arrow Right", "Arrow Forward"};
+            const Vector3 axes[3] = {Vector3::up(), Vector3::right(), Vector3::forward()};
+            GameObject* markers[3];
+            for (int a = 0; a < 3; ++a) {
+                markers[a] = store.CreateGameObject(names[a], model->transform());
+                markers[a]->SetLayer(play::kArrowLayer);
+                markers[a]->transform()->SetLocalRotation(engine::Quaternion::LookRotation(axes[a], a == 0 ? Vector3::forward() : Vector3::up()));
+                auto* ar = markers[a]->AddComponent<engine::MeshRenderer>();
+                ar->mesh = engine::MeshKind::Arrow;
+                for (const PieceSpec& p : pieces) ar->parts.push_back({p.offset, p.size});
+                SetColors(ar, kArrowColor);
+            }
+            arrow->upArrows = markers[0];
+            arrow->rightArrows = markers[1];
+            arrow->forwardArrows = markers[2];
+        }
+    }
+
+    for (std::size_t i = 0; i < spec.obstacles.size(); ++i) {
+        const ObstacleSpec& o = spec.obstacles[i];
+        GameObject* go = store.CreateGameObject("Obstacle " + std::to_string(i), root->transform());
+        go->SetLayer(game::kObstacleLayer);
+        go->transform()->SetLocalPosition(o.position);
+        go->transform()->SetLocalEulerAngles(o.rotation);
+        go->transform()->SetLocalScale(o.size);
+        go->AddComponent<engine::BoxCollider>();
+        auto* r = go->AddComponent<engine::MeshRenderer>();
+        r->bevel = 0.02f;
+        SetColors(r, kObstacleColor);
+    }
+    return level;
+}
+
+GameAssets::GameAssets(const SceneSpec& spec)
+    : dropSound("Drop", SynthesizeEffect(Effect::Drop)),
+      failSound("Fail", SynthesizeEffect(Effect::Fail)),
+      levelCompletedSound("LevelCompleted", SynthesizeEffect(Effect::LevelCompleted)),
+      negativeSound("Negative", SynthesizeEffect(Effect::Knock)) {
+    for (const LevelSpec& l : spec.levels) levels.push_back(MakeLevelTemplate(l));
+    for (const LevelSpec& l : spec.bossLevels) bossLevels.push_back(MakeLevelTemplate(l));
+}
+
+// ---- the scene ---------------------------------------------------------------------------
+
+namespace {
+
+struct Ui {
+    engine::Scene& scene;
+
+    GameObject* Make(const std::string& name, Transform* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
+                     Vector2 size) {
+        GameObject* go = scene.CreateGameObject(name, parent);
+        auto* r = go->AddComponent<engine::RectTransform>();
+        r->anchorMin = anchorMin;
+        r->anchorMax = anchorMax;
+        r->sizeDelta = size;
+        r->SetAnchoredPosition(pos);
+        return go;
+    }
+    GameObject* At(const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
+        return Make(name, parent, anchor, anchor, pos, size);
+    }
+    GameObject* Stretch(const std::string& name, Transform* parent) {
+        return Make(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    }
+    static engine::Image* Img(GameObject* go, Color c, const std::string& sprite = "", bool raycast = false) {
+        auto* i = go->AddComponent<engine::Image>();
+        i->color = c;
+        i->sprite = sprite;
+        i->raycastTarget = raycast;
+        return i;
+    }
+    static engine::Text* Label(GameObject* go, const std::string& text, int size, bool bold, Color c, bool outline) {
+        auto* t = go->AddComponent<engine::Text>();
+        t->SetText(text);
+        t->fontSize = size;
+        t->bold = bold;
+        t->color = c;
+        t->outline = outline;
+        return t;
+    }
+    template <class F>
+    static engine::Button* Btn(GameObject* go, F&& onClick) {
+        auto* b = go->AddComponent<engine::Button>();
+        b->onClick.AddPersistentListener(engine::Callback<void()>(std::forward<F>(onClick)));
+        return b;
+    }
+};
+
+const Color kWhite{1, 1, 1, 1};
+const Color kDark{0.16f, 0.18f, 0.24f, 1};
+const Color kPanel{0.98f, 0.97f, 0.95f, 1};
+const Color kPrimary{0.20f, 0.62f, 0.36f, 1};
+const Color kCoin{0.98f, 0.78f, 0.20f, 1};
+
+}  // namespace
+
+void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& assets) {
+    // ---- camera ----
+    GameObject* pivot = scene.CreateGameObject("CameraPivot");
+    pivot->transform()->SetPosition(spec.pivotPosition);
+    pivot->transform()->SetEulerAngles(spec.pivotRotation);
+    GameObject* camGo = scene.CreateGameObject("Main Camera", pivot->transform());
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetLocalPosition({0, 0, -spec.cameraDistance});
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    cam->fieldOfView = spec.fieldOfView;
+
+    // ---- managers ----
+    auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
+    gm->levels = assets.levels;
+    gm->bossLevels = assets.bossLevels;
+    gm->bossLevelFrequency = spec.bossLevelFrequency;
+    gm->blockModelHitDuration = spec.blockModelHitDuration;
+    gm->controlForNewBlockFrequency = spec.controlForNewBlockFrequency;
+    gm->obstacleDestroyDelay = spec.obstacleDestroyDelay;
+
+    scene.CreateGameObject("BlockManager")->AddComponent<game::BlockManager>();
+
+    auto* im = scene.CreateGameObject("InputManager")->AddComponent<play::InputManager>();
+    im->firstTouchSensitivity = spec.firstTouchSensitivity;
+    im->moveSensitivity = spec.moveSensitivity;
+    im->cameraRotateSensitivity = spec.cameraRotateSensitivity;
+    im->cameraAfterTurnStrength = spec.cameraAfterTurnStrength;
+    im->cam = cam;
+
+    GameObject* soundGo = scene.CreateGameObject("SoundManager");
+    auto* source = soundGo->AddComponent<engine::AudioSource>();
+    auto* sm = soundGo->AddComponent<presentation::SoundManager>();
+    sm->audioSource = source;
+    sm->dropSound = &assets.dropSound;
+    sm->failSound = &assets.failSound;
+    sm->levelCompletedSound = &assets.levelCompletedSound;
+    sm->negativeSound = &assets.negativeSound;
+    sm->playReleaseTime = spec.playReleaseTime;
+
+    scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
+    auto* options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
+    auto* ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();
+
+    // ---- canvas ----
+    const engine::ScreenInfo& screen = engine::Engine::Current().screen();
+    GameObject* canvasGo = scene.CreateGameObject("Canvas");
+    auto* canvas = canvasGo->AddComponent<engine::Canvas>();
+    canvas->SetScaleFactor(std::min(screen.width / spec.referenceResolution.x, screen.height / spec.referenceResolution.y));
+    Transform* root = canvasGo->transform();
+    Ui u{scene};
+
+    // The play area: under everything else, so buttons and panels take their touches first.
+    GameObject* panelGo = u.Stretch("InputPanel", root);
+    Ui::Img(panelGo, {1, 1, 1, 0}, "", true);
+    panelGo->AddComponent<play::InputPanel>();
+
+    // Top band: title and moves counter.
+    GameObject* title = u.At("LevelText", root, {0.5f, 1}, {0, -150}, {1100, 160});
+    ui->levelTexts.emplace_back(Ui::Label(title, "Level 1", 110, true, kWhite, true));
+    GameObject* moves = u.At("MoveCountText", root, {0.5f, 1}, {0, -260}, {900, 90});
+    ui->moveCountText = Ui::Label(moves, "", 64, true, kWhite, true);
+
+    // Money box, top right.
+    GameObject* moneyBox = u.At("MoneyBox", root, {1, 1}, {-230, -110}, {360, 120});
+    Ui::Img(moneyBox, {0, 0, 0, 0.25f})->cornerRadius = 60;
+    GameObject* coin = u.At("MoneyIcon", moneyBox->transform(), {0, 0.5f}, {70, 0}, {90, 90});
+    Ui::Img(coin, kCoin, "coin");
+    GameObject* money = u.At("MoneyText", moneyBox->transform(), {0.5f, 0.5f}, {40, 0}, {220, 100});
+    ui->moneyCountTexts.emplace_back(Ui::Label(money, "0", 64, true, kWhite, true));
+    ui->moneyCountContainer = moneyBox->transform();
+    ui->moneyImageTransform = coin->transform();
+
+    // Sound and vibration switches, bottom corners.
+    auto toggle = [&](const std::string& name, Vector2 anchor, Vector2 pos, const std::string& spriteOn,
+                      const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators, auto onClick) {
+        GameObject* b = u.At(name, root, anchor, pos, {170, 170});
+        Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
+        Ui::Btn(b, onClick);
+        GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
+        Ui::Img(on, kWhite, spriteOn);
+        GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
+        Ui::Img(off, kWhite, spriteOff);
+        off->SetActive(false);
+        indicators[0] = on;
+        indicators[1] = off;
+    };
+    toggle("sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, [options] { options->ChangeSounds(); });
+    toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations,
+           [options] { options->ChangeVibrations(); });
+
+    // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
+    GameObject* tutorial = u.Stretch("TutorialPanel", root);
+    ui->tutorialPanel = tutorial;
+    auto hint = [&](const std::string& name, const std::string& text) {
+        GameObject* h = u.Stretch(name, tutorial->transform());
+        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, 420}, {1300, 120});
+        Ui::Label(line, text, 60, true, kWhite, true);
+        GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {160, 160});
+        auto* hand = handGo->AddComponent<presentation::Hand>();
+        GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 160});
+        hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
+        GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 160});
+        hand->handSpriteRenderers[1] = Ui::Img(rest, kWhite, "hand_rest");
+        h->SetActive(false);
+        return h;
+    };
+    ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out");
+    ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn");
+    ui->tutorialBossLevel = hint("TutorialBossLevel", "Boss level: clear it for a big reward");
+
+    // The control that leaves a boss level.
+    GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {120, -130}, {150, 150});
+    Ui::Img(closeBoss, {0, 0, 0, 0.3f}, "close", true)->cornerRadius = 75;
+    Ui::Btn(closeBoss, [gm] { gm->ReloadScene(false); });
+    closeBoss->SetActive(false);
+    ui->closeBossLevelButton = closeBoss;
+
+    auto panel = [&](const std::string& name, const std::string& heading) {
+        GameObject* p = u.At(name, root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
+        Ui::Img(p, kPanel, "", true)->cornerRadius = 60;
+        p->GetComponent<engine::Image>()->shadow = true;
+        GameObject* h = u.At(name + "_title", p->transform(), {0.5f, 1}, {0, -150}, {1000, 140});
+        Ui::Label(h, heading, 96, true, kDark, false);
+        return p;
+    };
+
+    // Success: the whole panel is the tap target.
+    GameObject* win = panel("success", "Level Passed!");
+    Ui::Btn(win, [ui] { ui->LevelSuccessPhase(); });
+    GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, 20}, {600, 130});
+    ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
+    GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, 20}, {100, 100});
+    Ui::Img(gainedCoin, kCoin, "coin");
+    GameObject* cont = u.At("Continue", win->transform(), {0.5f, 0}, {0, 170}, {620, 170});
+    Ui::Img(cont, kPrimary)->cornerRadius = 85;
+    GameObject* contText = u.At("ContinueText", cont->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
+    Ui::Label(contText, "Continue", 80, true, kWhite, false);
+    win->transform()->SetLocalScale(Vector3::zero());
+    ui->winPanel = win;
+
+    // Failure.
+    GameObject* lose = panel("LosePanel", "Out of Moves");
+    GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
+    Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
+    Ui::Btn(restart, [ui] { ui->OnRestart(); });
+    GameObject* restartText = u.At("RestartText", restart->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
+    Ui::Label(restartText, "Restart", 80, true, kWhite, false);
+    lose->transform()->SetLocalScale(Vector3::zero());
+    ui->losePanel = lose;
+
+    // Boss offer.
+    GameObject* ask = panel("AskForBossPanel", "Boss Level");
+    GameObject* reward = u.At("BossReward", ask->transform(), {0.5f, 0.5f}, {40, 60}, {600, 130});
+    ui->bossLevelGainText = Ui::Label(reward, "0", 96, true, kDark, false);
+    GameObject* rewardCoin = u.At("BossRewardCoin", ask->transform(), {0.5f, 0.5f}, {-220, 60}, {100, 100});
+    Ui::Img(rewardCoin, kCoin, "coin");
+    GameObject* play = u.At("boss_play", ask->transform(), {0.5f, 0}, {0, 250}, {620, 170});
+    Ui::Img(play, kPrimary, "", true)->cornerRadius = 85;
+    Ui::Btn(play, [ui] { ui->CloseAskForBossLevelPanel(); });
+    GameObject* playText = u.At("PlayText", play->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
+    Ui::Label(playText, "Play", 80, true, kWhite, false);
+    GameObject* decline = u.At("boss_decline", ask->transform(), {0.5f, 0}, {0, 90}, {420, 100});
+    Ui::Img(decline, {0, 0, 0, 0}, "", true);
+    Ui::Btn(decline, [gm] { gm->ReloadScene(false); });
+    GameObject* declineText = u.At("NoThanksText", decline->transform(), {0.5f, 0.5f}, {0, 0}, {420, 100});
+    Ui::Label(declineText, "No thanks", 56, false, kDark, false);
+    ask->SetActive(false);
+    ui->askForBossPanel = ask;
+
+    // Money images fly from the success panel to the money box.
+    for (int i = 0; i < spec.moneyImageCount; ++i) {
+        GameObject* m = u.At("MoneyImage " + std::to_string(i), root, {0.5f, 0.5f},
+                             {static_cast<float>((i % 3) - 1) * 90.0f, 20.0f + static_cast<float>(i / 3) * 60.0f}, {90, 90});
+        Ui::Img(m, kCoin, "coin");
+        m->transform()->SetLocalScale(Vector3::zero());
+        ui->moneyImages.emplace_back(m->AddComponent<presentation::MoneyImage>());
+    }
+
+    // The cover: on top of everything, faded away at level start and in before a reload.
+    GameObject* cover = u.Stretch("Cover", root);
+    Ui::Img(cover, {0.93f, 0.95f, 0.98f, 1});
+    auto* group = cover->AddComponent<engine::CanvasGroup>();
+    group->SetAlpha(spec.coverAlpha);
+    group->blocksRaycasts = false;
+    group->interactable = false;
+    gm->canvasGroup = group;
+}
+
+GameInstall::GameInstall(engine::Engine& e, SceneSpec spec) : spec_(std::move(spec)) {
+    assets_ = std::make_unique<GameAssets>(spec_);
+    e.RegisterScene(game::kGameSceneIndex, [this](engine::Scene& s) { BuildGameScene(s, spec_, *assets_); });
+    e.LoadSceneNow(game::kGameSceneIndex);
+}
+
+}  // namespace app

@@ -1,0 +1,110 @@
+// app/game_scene.h — the game scene as data, and the builder that turns it into objects.
+//
+// SceneSpec holds every value that comes with the game scene: the level templates (ordinary
+// and boss), the level flow's tuning values, the block controller's and the sound manager's
+// values, the camera and its pivot, and the UI's reference resolution. GameAssets turns the
+// level specs into level templates in the engine's template store (once per run; a template's
+// object identifier is a 32-bit hash of its level file name, so it is the same on every run)
+// and makes the sound clips. BuildGameScene makes the scene's objects: the managers, the
+// camera under its pivot, the canvas with the play-area panel, labels, panels and buttons
+// (named so scripts can press them: "success", "restart", "boss_play", "boss_close",
+// "sounds", "vibrations"), and the full-screen cover. InstallGame registers the builder as
+// scene 1 and loads it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/math/vector.h"
+
+namespace game {
+class Level;
+}
+
+namespace app {
+
+struct PieceSpec {
+    engine::Vector3 offset;
+    engine::Vector3 size{1, 1, 1};
+};
+
+struct BlockSpec {
+    engine::Vector3 position;
+    engine::Vector3 rotation;  // Euler degrees
+    std::vector<PieceSpec> pieces;
+    engine::Color color{0.9f, 0.3f, 0.3f, 1};
+    int variant = 0;
+    bool arrows = true;
+};
+
+struct ObstacleSpec {
+    engine::Vector3 position;
+    engine::Vector3 size{1, 1, 1};
+    engine::Vector3 rotation;
+};
+
+struct LevelSpec {
+    std::string file;  // the level file's name; its hash is the template's identifier
+    int totalMoveCount = -1;
+    int levelIncome = -1;
+    std::vector<BlockSpec> blocks;
+    std::vector<ObstacleSpec> obstacles;
+};
+
+struct SceneSpec {
+    std::vector<LevelSpec> levels;
+    std::vector<LevelSpec> bossLevels;
+    int bossLevelFrequency = 3;
+    float blockModelHitDuration = 0.08f;
+    float controlForNewBlockFrequency = 0.06f;
+    float obstacleDestroyDelay = 0.5f;
+    float coverAlpha = 1.0f;  // the cover starts opaque and fades away at level start
+    // block controller and camera orbit
+    float firstTouchSensitivity = 20;
+    float moveSensitivity = 10;
+    float cameraRotateSensitivity = 0.25f;
+    float cameraAfterTurnStrength = 60;
+    engine::Vector3 pivotPosition{0, 0, 0};
+    engine::Vector3 pivotRotation{30, 45, 0};
+    float cameraDistance = 16;
+    float fieldOfView = 40;
+    // sounds
+    float playReleaseTime = 0.1f;
+    // UI
+    engine::Vector2 referenceResolution{1536, 2048};
+    int moneyImageCount = 5;
+};
+
+// FNV-1a hash of `text` as a signed 32-bit identifier.
+std::int32_t StableId(const std::string& text);
+
+class GameAssets {
+public:
+    explicit GameAssets(const SceneSpec& spec);
+    std::vector<game::Level*> levels;
+    std::vector<game::Level*> bossLevels;
+    engine::AudioClip dropSound, failSound, levelCompletedSound, negativeSound;
+};
+
+// Makes the level template of `spec` in the current engine's template store.
+game::Level* MakeLevelTemplate(const LevelSpec& spec);
+// Builds the game scene's objects into `scene`.
+void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& assets);
+
+// Keeps the assets for the engine's lifetime, registers the scene as number 1 and loads it.
+class GameInstall {
+public:
+    GameInstall(engine::Engine& e, SceneSpec spec);
+    const SceneSpec& spec() const { return spec_; }
+    GameAssets& assets() { return *assets_; }
+
+private:
+    SceneSpec spec_;
+    std::unique_ptr<GameAssets> assets_;
+};
+
+}  // namespace app

@@ -1,0 +1,182 @@
+#include "game/game_manager.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/services/haptics.h"
+#include "engine/tween/tween.h"
+#include "game/registry.h"
+#include "play/block.h"
+#include "play/input_manager.h"
+#include "presentation/analytics.h"
+#include "presentation/sound_manager.h"
+#include "presentation/ui_manager.h"
+#include "toolkit/list_extensions.h"
+
+namespace game {
+
+using engine::Ref;
+using engine::Transform;
+
+// ---- Level -------------------------------------------------------------------------------
+
+void Level::Start() {
+    for (Transform* child : transform()->children())
+        if (child->gameObject()->layer() == kObstacleLayer) obstacles.emplace_back(child);
+}
+
+int Level::CalculateIncome() {
+    if (levelIncome == -1) {
+        // Blocks among the active objects of the level (on a template: every object is counted
+        // as the level would start, active unless switched off).
+        int n = 0;
+        std::vector<play::Block*> blocks = gameObject()->GetComponentsInChildren<play::Block>(true);
+        for (play::Block* b : blocks) {
+            bool active = true;
+            for (const Transform* t = b->transform(); t; t = t->parent())
+                if (!t->gameObject()->activeSelf()) active = false;
+            n += active;
+        }
+        levelIncome = n;
+    }
+    return levelIncome;
+}
+
+void Level::LevelEnd(float delay) {
+    for (const Ref<Transform>& t : obstacles)
+        if (t) engine::Tweens::Scale(t.get(), engine::Vector3::zero(), 0.25f).SetDelay(delay);
+}
+
+// ---- BlockManager ------------------------------------------------------------------------
+
+void BlockManager::Start() {
+    allBlocks.clear();
+    for (play::Block* b : engine::Objects::FindObjectsOfType<play::Block>()) allBlocks.emplace_back(b);
+}
+
+void BlockManager::ControlLevelPassed() {
+    if (allBlocks.empty()) GameManager::Instance()->LevelPassed();
+}
+
+// ---- GameManager -------------------------------------------------------------------------
+
+int GameManager::LevelNumber() const {
+    return Registry::IsBossLevel() ? Registry::BossLevelIndex() + 1 : Registry::LevelIndex() + 1;
+}
+
+namespace {
+Level* Wrapped(const std::vector<Level*>& list, int index) {
+    if (list.empty()) return nullptr;
+    int n = static_cast<int>(list.size());
+    if (index >= n) index %= n;
+    if (index < 0) index = 0;  // stored indices are never negative; guard damaged values
+    return list[static_cast<std::size_t>(index)];
+}
+}  // namespace
+
+Level* GameManager::CurrentLevel() const { return Wrapped(levels, Registry::LevelIndex()); }
+Level* GameManager::CurrentBossLevel() const { return Wrapped(bossLevels, Registry::BossLevelIndex()); }
+
+Level* GameManager::PlayedTemplate() const { return Registry::IsBossLevel() ? CurrentBossLevel() : CurrentLevel(); }
+
+int GameManager::leftMoveCount() const {
+    Level* t = PlayedTemplate();
+    return (t ? t->totalMoveCount : 0) - movesMade;
+}
+
+void GameManager::Awake() {
+    engine::Application::SetTargetFrameRate(60);
+    engine::Input::SetMultiTouchEnabled(false);
+
+    // Reshuffle at the start of every pass after the first.
+    int n = static_cast<int>(levels.size());
+    int index = Registry::LevelIndex();
+    if (n > 0 && index % n == 0 && index != 0 && !Registry::LevelShuffled()) {
+        toolkit::ListExtensions::Shuffle(levels);
+        Registry::SaveLevelList(levels);
+        Registry::SetLevelShuffled(true);
+    }
+    // The stored order, when it names at least one template.
+    if (!Registry::LoadLevelList().empty()) levels = Registry::LoadLevelList();
+
+    // A boss level falls due before every ordinary level whose number is a multiple of the
+    // frequency; a frequency of 0 never offers one.
+    int number = Registry::LevelIndex() + 1;
+    int remainder = bossLevelFrequency != 0 ? number % bossLevelFrequency : number;
+    if (remainder == 0 && !Registry::IsBossLevel() && !Registry::IsBossLevelAsked()) Registry::SetIsBossLevel(true);
+
+    LoadLevel();
+
+    Level* t = PlayedTemplate();
+    income = t ? t->CalculateIncome() : 0;
+
+    presentation::UIManager::Instance()->Initialize();
+    if (Registry::IsBossLevel()) presentation::UIManager::Instance()->OpenAskForBossLevelPanel();
+}
+
+void GameManager::LoadLevel() {
+    presentation::Analytics::Instance()->SendLevelStart(Registry::LevelIndex() + 1);
+    if (Level* t = PlayedTemplate()) {
+        engine::GameObject* copy = engine::Objects::Instantiate(*t->gameObject());
+        (void)copy;
+    }
+    presentation::UIManager::Instance()->UpdateMoveCountText();
+    if (canvasGroup) engine::Tweens::Fade(canvasGroup.get(), 0.0f, 0.25f);
+}
+
+void GameManager::Update() {
+    if (engine::Input::GetKeyDown(engine::KeyCode::A)) {
+        toolkit::ListExtensions::Shuffle(levels);
+        Registry::SaveLevelList(levels);
+    }
+    if (engine::Input::GetKeyDown(engine::KeyCode::B)) {
+        std::vector<Level*> stored = Registry::LoadLevelList();
+        if (!stored.empty()) levels = stored;
+    }
+}
+
+void GameManager::MoveMade() {
+    Level* t = PlayedTemplate();
+    if (!t || t->totalMoveCount == -1) return;
+    ++movesMade;
+    presentation::UIManager::Instance()->UpdateMoveCountText();
+    if (!_levelPassed && leftMoveCount() <= 0) LevelFailed();
+}
+
+void GameManager::LevelPassed() {
+    presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
+    _levelPassed = true;
+    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::LevelCompleted, 1.0f, 1.0f);
+    if (Registry::IsBossLevel()) {
+        Registry::SetBossLevelIndex(Registry::BossLevelIndex() + 1);
+        Registry::SetIsBossLevel(false);
+    } else {
+        Registry::SetLevelIndex(Registry::LevelIndex() + 1);
+        Registry::SetIsBossLevelAsked(false);
+    }
+    // The level copy in the scene (templates are never found by a scene search).
+    if (Level* copy = engine::Objects::FindObjectOfType<Level>()) copy->LevelEnd(obstacleDestroyDelay);
+    play::InputManager::Instance()->StopInput();
+    presentation::UIManager::Instance()->OpenLevelSuccessPanel(income);
+    Registry::SetLevelShuffled(false);
+}
+
+void GameManager::LevelFailed() {
+    presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
+    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
+    play::InputManager::Instance()->StopInput();
+    presentation::UIManager::Instance()->OpenLevelFailedPanel();
+}
+
+void GameManager::ReloadScene(bool isBossLevel) {
+    if (isBossLevel) engine::Haptics::PlayPreset(engine::HapticPreset::SoftImpact);
+    Registry::SetIsBossLevel(isBossLevel);
+    auto reload = [] { engine::SceneManager::LoadScene(kGameSceneIndex); };
+    if (canvasGroup) {
+        engine::Tweens::Fade(canvasGroup.get(), 1.0f, 0.25f).OnComplete(reload);
+    } else {
+        reload();
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,88 @@
+// game/game_manager.h — the level flow: which level a scene plays, move counting, pass,
+// failure and the scene reload.
+//
+// GameManager (scene singleton) decides at scene start whether the ordinary or the boss level
+// plays, reshuffles the ordinary levels at the start of each later pass, creates a copy of
+// the chosen Level template, counts moves against its budget and carries out a pass or a
+// failure; every path ends in ReloadScene, which fades the cover in and loads the game scene
+// (build number 1) anew. Level is the root component of a level template and of its copy;
+// BlockManager lists the blocks still in play. Progress lives in Registry; nothing else
+// survives a reload except the incomes worked out on the templates.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/canvas_group.h"
+#include "toolkit/mono_singleton.h"
+
+namespace play {
+class Block;
+}
+
+namespace game {
+
+// The scene number of the game scene, loaded by every reload.
+inline constexpr int kGameSceneIndex = 1;
+// Direct children of a level root on this layer are its obstacles.
+inline constexpr int kObstacleLayer = 9;
+
+class Level : public engine::Behaviour {
+public:
+    int totalMoveCount = 0;     // move budget; -1: no budget
+    int levelIncome = -1;       // pay; -1: one unit per block, worked out on first request
+    std::vector<engine::Ref<engine::Transform>> obstacles;
+
+    // Gathers the direct children of the root that sit on the obstacle layer.
+    void Start() override;
+    // The reward, working it out (the number of blocks) when levelIncome is -1.
+    int CalculateIncome();
+    // Shrinks every obstacle to zero over 0.25 s, starting after `delay` seconds.
+    void LevelEnd(float delay);
+};
+
+class BlockManager : public toolkit::MonoSingleton<BlockManager> {
+public:
+    std::vector<engine::Ref<play::Block>> allBlocks;
+
+    // Gathers every active block of the scene.
+    void Start() override;
+    // Passes the level when no block is left.
+    void ControlLevelPassed();
+};
+
+class GameManager : public toolkit::MonoSingleton<GameManager> {
+public:
+    std::vector<Level*> levels;       // ordinary level templates (authoring order, then stored order)
+    std::vector<Level*> bossLevels;   // boss level templates, in play order
+    int movesMade = 0;
+    int bossLevelFrequency = 0;
+    int income = 0;
+    float blockModelHitDuration = 0;
+    float controlForNewBlockFrequency = 0;
+    engine::Ref<engine::CanvasGroup> canvasGroup;
+    float obstacleDestroyDelay = 0;
+    bool _levelPassed = false;
+
+    int LevelNumber() const;
+    Level* CurrentLevel() const;
+    Level* CurrentBossLevel() const;
+    int leftMoveCount() const;
+
+    // The scene-start step: reshuffle, stored order, boss check, level creation, texts.
+    void Awake() override;
+    // Developer keys: A reshuffles and stores the order, B reloads the stored order.
+    void Update() override;
+
+    void LoadLevel();
+    void MoveMade();
+    void LevelPassed();
+    void LevelFailed();
+    void ReloadScene(bool isBossLevel);
+
+private:
+    // The template that plays in this scene (boss or ordinary).
+    Level* PlayedTemplate() const;
+};
+
+}  // namespace game

@@ -1,0 +1,83 @@
+#include "game/registry.h"
+
+#include <charconv>
+
+#include "engine/services/settings_store.h"
+#include "game/game_manager.h"
+
+namespace game {
+
+using engine::Settings::GetInt;
+using engine::Settings::SetInt;
+
+const std::string Registry::levelKey = "LevelKey";
+const std::string Registry::bossLevelKey = "BossLevelKey";
+const std::string Registry::isBossLevelKey = "IsBossLevelKey";
+const std::string Registry::moneyCountKey = "MoneyCountKey";
+const std::string Registry::tutorialPlayShownKey = "TutorialPlayShownKey";
+const std::string Registry::tutorialPlayShownPhaseTwoKey = "TutorialPlayShownPhaseTwoKey";
+const std::string Registry::tutorialBossLevelShownKey = "TutorialBossLevelShownKey";
+const std::string Registry::isBossLevelAskedKey = "IsBossLevelAskedKey";
+const std::string Registry::levelListKey = "LevelListKey";
+const std::string Registry::levelShuffledKey = "LevelShuffled";
+
+namespace {
+bool GetBool(const std::string& key) { return GetInt(key, 0) > 0; }
+void SetBool(const std::string& key, bool v) { SetInt(key, v ? 1 : 0); }
+}  // namespace
+
+int Registry::LevelIndex() { return GetInt(levelKey, 0); }
+void Registry::SetLevelIndex(int v) { SetInt(levelKey, v); }
+int Registry::BossLevelIndex() { return GetInt(bossLevelKey, 0); }
+void Registry::SetBossLevelIndex(int v) { SetInt(bossLevelKey, v); }
+int Registry::MoneyCount() { return GetInt(moneyCountKey, 0); }
+void Registry::SetMoneyCount(int v) { SetInt(moneyCountKey, v); }
+bool Registry::IsBossLevel() { return GetBool(isBossLevelKey); }
+void Registry::SetIsBossLevel(bool v) { SetBool(isBossLevelKey, v); }
+bool Registry::IsBossLevelAsked() { return GetBool(isBossLevelAskedKey); }
+void Registry::SetIsBossLevelAsked(bool v) { SetBool(isBossLevelAskedKey, v); }
+bool Registry::TutorialPlayShown() { return GetBool(tutorialPlayShownKey); }
+void Registry::SetTutorialPlayShown(bool v) { SetBool(tutorialPlayShownKey, v); }
+bool Registry::TutorialPlayShownPhaseTwo() { return GetBool(tutorialPlayShownPhaseTwoKey); }
+void Registry::SetTutorialPlayShownPhaseTwo(bool v) { SetBool(tutorialPlayShownPhaseTwoKey, v); }
+bool Registry::TutorialBossLevelShown() { return GetBool(tutorialBossLevelShownKey); }
+void Registry::SetTutorialBossLevelShown(bool v) { SetBool(tutorialBossLevelShownKey, v); }
+bool Registry::LevelShuffled() { return GetBool(levelShuffledKey); }
+void Registry::SetLevelShuffled(bool v) { SetBool(levelShuffledKey, v); }
+
+void Registry::SaveLevelList(const std::vector<Level*>& levels) {
+    std::string text;
+    for (Level* l : levels) {
+        text += std::to_string(l->GetInstanceID());
+        text += ',';
+    }
+    engine::Settings::SetString(levelListKey, text);
+}
+
+std::vector<Level*> Registry::LoadLevelList() {
+    std::string text = engine::Settings::GetString(levelListKey, "");
+    std::vector<Level*> result;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = text.find(',', start);
+        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::int32_t id = 0;
+        const char* b = piece.data();
+        const char* e = piece.data() + piece.size();
+        // A plain decimal with an optional leading minus; anything else is skipped.
+        if (!piece.empty() && !(piece[0] == '+')) {
+            auto [ptr, ec] = std::from_chars(b, e, id);
+            if (ec == std::errc() && ptr == e) {
+                for (Level* l : GameManager::Instance()->levels)
+                    if (l && l->GetInstanceID() == id) result.push_back(l);
+            }
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return result;
+}
+
+void Registry::ClearRegistry() { engine::Settings::DeleteAll(); }
+
+}  // namespace game

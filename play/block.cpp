@@ -1,0 +1,69 @@
+#include "play/block.h"
+
+#include <algorithm>
+
+#include "engine/physics/box_collider.h"
+#include "engine/tween/tween.h"
+#include "game/game_manager.h"
+#include "presentation/sound_manager.h"
+
+namespace play {
+
+using engine::Vector3;
+
+void Block::Start() {
+    if (auto* r = GetComponentInChildren<engine::MeshRenderer>(true)) {
+        model = r;
+        modelStartPosition = r->transform()->localPosition();
+    }
+}
+
+std::vector<engine::BoxCollider*> CollidersOf(const Block& block) {
+    // Colliders of switched-off objects are left out; a switched-off collider stays in (it is
+    // simply never hit, and a cast from it still runs as its box).
+    return block.GetComponentsInChildren<engine::BoxCollider>(false);
+}
+
+engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
+                                 float soundPitch) {
+    engine::Transform* modelTransform = model ? model->transform() : nullptr;
+    // 1. Still bumping, or already reached by this chain: not knocked, and nothing passes on.
+    if (modelTransform && engine::Tweens::IsTweening(modelTransform)) co_return;
+    for (const auto& b : *hittedBlocks)
+        if (b.get() == this) co_return;
+
+    // 2.
+    hittedBlocks->emplace_back(this);
+    std::vector<engine::Ref<Block>> hits;
+
+    // 3. What lies within one unit in front of each collider box.
+    for (engine::BoxCollider* c : CollidersOf(*this)) {
+        engine::BoxShape s = c->shape();
+        engine::PhysicsHit hit;
+        if (!engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, 1.0f,
+                                      engine::Physics::DefaultRaycastLayers, c, c->group()))
+            continue;
+        if (hit.transform->parent() == c->transform()->parent()) continue;
+        if (hit.collider->gameObject()->layer() != kBlockLayer) continue;
+        if (Block* other = hit.collider->GetComponentInParent<Block>()) hits.emplace_back(other);
+    }
+
+    // 4. The knock's sound, with its haptic preset.
+    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Negative, 0.0f, soundPitch);
+
+    // 5. The bump: out by 0.2 along dir and back.
+    game::GameManager* gm = game::GameManager::Instance();
+    if (modelTransform) {
+        engine::Tweens::Move(modelTransform, modelTransform->position() + dir * 0.2f, gm->blockModelHitDuration)
+            .SetLoops(2, engine::LoopType::Yoyo);
+    }
+
+    // 6.
+    co_await engine::WaitForSeconds{gm->controlForNewBlockFrequency};
+
+    // 7. Pass the knock on, one tenth higher.
+    for (const auto& n : hits)
+        if (Block* next = n.get()) StartCoroutine(next->HitObject(dir, hittedBlocks, soundPitch + 0.1f));
+}
+
+}  // namespace play

@@ -1,0 +1,67 @@
+// play/block.h — blocks and the knock chain.
+//
+// Block is the root component of one block: its visible model (the first mesh renderer in its
+// hierarchy), the model's resting local position, and the knock routine HitObject. A knock
+// bumps the block's model forward and back, sounds with the chain's pitch, and after a short
+// wait knocks every block found within one unit in front of it, one tenth higher. A block is
+// knocked at most once per chain and never while its model is still moving.
+// Arrow, PieceCollider, LevelCreator and BlockListVariants carry authoring data only.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/math/vector.h"
+#include "engine/render/renderer.h"
+#include "engine/physics/box_collider.h"
+#include "engine/routine/routine.h"
+
+namespace play {
+
+// Colliders on this layer can be knocked (and, named "Block", picked).
+inline constexpr int kBlockLayer = 7;
+// Renderers on this layer keep their colour when other blocks fade.
+inline constexpr int kArrowLayer = 8;
+
+class Block : public engine::Behaviour {
+public:
+    engine::Ref<engine::MeshRenderer> model;
+    int blockVariant = 0;
+    engine::Vector3 modelStartPosition;
+
+    // Finds the model and remembers where it rests.
+    void Start() override;
+    // The knock routine of this block for one chain (shared `hittedBlocks`).
+    engine::Routine HitObject(engine::Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
+                              float soundPitch);
+};
+
+class Arrow : public engine::Behaviour {
+public:
+    engine::Ref<engine::GameObject> upArrows;
+    engine::Ref<engine::GameObject> rightArrows;
+    engine::Ref<engine::GameObject> forwardArrows;
+};
+
+class PieceCollider : public engine::Behaviour {};
+
+struct BlockListVariants {
+    std::vector<Block*> blockList;
+    int numberOfSameObjects = 0;
+};
+
+class LevelCreator : public engine::Behaviour {
+public:
+    engine::Ref<engine::Transform> blockParent;
+    std::vector<BlockListVariants> blockListVariants;
+    int blockListVariantsIndex = 0;
+    int blockCount = 0;
+    engine::Vector3Int gameplayAreaLength;
+    std::vector<engine::Ref<Block>> blocks;
+    std::vector<engine::Ref<Block>> lastIteration;
+};
+
+// Colliders of `block`'s hierarchy on active objects, in hierarchy order.
+std::vector<engine::BoxCollider*> CollidersOf(const Block& block);
+
+}  // namespace play

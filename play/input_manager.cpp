@@ -1,0 +1,270 @@
+#include "play/input_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/input/input.h"
+#include "engine/physics/box_collider.h"
+#include "engine/services/haptics.h"
+#include "engine/tween/tween.h"
+#include "game/game_manager.h"
+#include "game/registry.h"
+#include "play/block.h"
+#include "play/input_panel.h"
+#include "presentation/sound_manager.h"
+#include "presentation/ui_manager.h"
+
+namespace play {
+
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+const char* const kCameraRotationId = "CameraRotation";
+
+// Unit vector of `v`, or zero when its length is 1e-5 or less.
+Vector2 Normalise(Vector2 v) { return v.normalized(); }
+
+bool Active(const engine::Ref<engine::GameObject>& go) { return go && go->activeInHierarchy(); }
+}  // namespace
+
+Vector2 InputManager::PointerPosition() {
+    Vector3 p = engine::Input::mousePosition();
+    return {p.x, p.y};
+}
+
+// ---- start and subscription --------------------------------------------------------------
+
+void InputManager::Start() {
+    if (cam) {
+        cameraParent = cam->transform()->parent();
+        if (cameraParent) {
+            startDegree = cameraParent->localEulerAngles();
+            rotation = startDegree;
+        }
+    }
+    StartInput();
+}
+
+void InputManager::StartInput() {
+    InputPanel* panel = InputPanel::Instance();
+    panel->OnPointerDownEvent.AddListener(engine::Callback<void()>::Bind(this, &InputManager::Down));
+    panel->OnDragDelta.AddListener(engine::Callback<void(Vector2)>::Bind(this, &InputManager::Drag));
+    panel->OnPointerUpEvent.AddListener(engine::Callback<void()>::Bind(this, &InputManager::Up));
+}
+
+void InputManager::StopInput() {
+    InputPanel* panel = InputPanel::Instance();
+    panel->OnPointerDownEvent.RemoveListener(engine::Callback<void()>::Bind(this, &InputManager::Down));
+    panel->OnDragDelta.RemoveListener(engine::Callback<void(Vector2)>::Bind(this, &InputManager::Drag));
+    panel->OnPointerUpEvent.RemoveListener(engine::Callback<void()>::Bind(this, &InputManager::Up));
+}
+
+// ---- pointer -----------------------------------------------------------------------------
+
+void InputManager::Down() {
+    RotateDragStarted();
+
+    engine::Camera* main = engine::Camera::main();
+    engine::PhysicsHit hit;
+    bool picked = false;
+    if (main) {
+        engine::Ray ray = main->ScreenPointToRay(engine::Input::mousePosition());
+        std::uint32_t mask = engine::LayerMask::GetMask({"Block"});
+        picked = engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, mask);
+    }
+    if (picked) {
+        startInput = PointerPosition();
+        hitBlock = hit.collider->GetComponentInParent<Block>();
+        if (Block* b = hitBlock.get()) {
+            if (b->model) {
+                engine::Tweens::Kill(b->model->transform());
+                b->model->transform()->SetLocalPosition(b->modelStartPosition);
+            }
+            ChangeVisibility(true, b);
+            engine::Haptics::PlayPreset(engine::HapticPreset::SoftImpact);
+        }
+    } else {
+        RotateDragStarted();
+    }
+
+    presentation::UIManager* ui = presentation::UIManager::Instance();
+    if (Active(ui->tutorialPlay)) {
+        ui->ProgressTutorial();
+        game::Registry::SetTutorialPlayShown(true);
+    }
+    if (Active(ui->tutorialBossLevel)) {
+        ui->ProgressTutorial();
+        game::Registry::SetTutorialBossLevelShown(true);
+    }
+}
+
+void InputManager::Drag(Vector2 data) {
+    if (Block* block = hitBlock.get()) {
+        if (direction.isZero()) {
+            if (Vector2::Distance(startInput, PointerPosition()) < firstTouchSensitivity) return;
+            auto [d, d2] = CalculateDirection();
+            direction = d;
+            direction2D = d2;
+            return;
+        }
+        Vector2 n = Normalise(data);
+        float a = Vector2::Angle(direction2D, n);
+        float value = (data.magnitude() / 90.0f / moveSensitivity) * (a - 90.0f);
+        float s = value >= 0 ? 1.0f : -1.0f;
+        Vector3 offset = CalculateNextPosition(block, direction * s, std::fabs(value));
+        block->transform()->SetPosition(block->transform()->position() + offset);
+        CheckDestroy(block, direction * s);
+        return;
+    }
+    if (canRotate) {
+        RotateDrag(data);
+        presentation::UIManager* ui = presentation::UIManager::Instance();
+        if (Active(ui->tutorialPlayPhaseTwo)) {
+            ui->ProgressTutorial();
+            game::Registry::SetTutorialPlayShownPhaseTwo(true);
+        }
+    }
+}
+
+void InputManager::Up() {
+    Block* block = hitBlock.get();
+    if (!block) {
+        RotateDragEnded();
+        return;
+    }
+    ChangeVisibility(false, block);
+    hitBlock = nullptr;
+    if (!direction.isZero()) game::GameManager::Instance()->MoveMade();
+    direction = Vector3::zero();
+}
+
+std::pair<Vector3, Vector2> InputManager::CalculateDirection() {
+    Vector2 p = Normalise(startInput - PointerPosition());
+    Block* block = hitBlock.get();
+    engine::Transform* t = block->transform();
+    const Vector3 candidates[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+    float best = 180.0f;
+    Vector3 chosen;
+    Vector2 chosen2D;
+    engine::Camera* c = cam.get();
+    for (const Vector3& cand : candidates) {
+        Vector3 a = c->WorldToScreenPoint(t->position());
+        Vector3 b = c->WorldToScreenPoint(t->position() + cand);
+        Vector2 v = Normalise(Vector2{a.x, a.y} - Vector2{b.x, b.y});
+        float angle = Vector2::Angle(p, v);
+        if (angle < best) {
+            best = angle;
+            chosen = cand;
+            chosen2D = v;
+        }
+    }
+    return {chosen, chosen2D};
+}
+
+Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis) {
+    float limit = dis;
+    engine::BoxCollider* nearest = nullptr;
+    for (engine::BoxCollider* c : CollidersOf(*block)) {
+        engine::BoxShape s = c->shape();
+        engine::PhysicsHit hit;
+        if (engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, limit,
+                                     engine::Physics::DefaultRaycastLayers, c, c->group()) &&
+            hit.transform->parent() != c->transform()->parent() && hit.distance < limit) {
+            limit = hit.distance;
+            nearest = c;
+        }
+    }
+    if (nearest) {
+        engine::BoxShape s = nearest->shape();
+        engine::PhysicsHit hit;
+        float d = std::numeric_limits<float>::infinity();
+        if (engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, engine::Mathf::Infinity,
+                                     engine::Physics::DefaultRaycastLayers, nearest, nearest->group()))
+            d = std::max(hit.distance - kStopGap, 0.0f);
+        limit = std::min(limit, d);
+        if (block->model) {
+            engine::Tweens::Kill(block->model->transform());
+            block->model->transform()->SetLocalPosition(block->modelStartPosition);
+        }
+        auto chain = std::make_shared<std::vector<engine::Ref<Block>>>();
+        StartCoroutine(block->HitObject(dir, chain, 1.0f));
+    }
+    return dir * limit;
+}
+
+void InputManager::CheckDestroy(Block* block, Vector3 newDirection) {
+    std::vector<engine::BoxCollider*> colliders = CollidersOf(*block);
+    for (engine::BoxCollider* c : colliders) {
+        engine::BoxShape s = c->shape();
+        engine::PhysicsHit hit;
+        if (engine::Physics::BoxCast(s.center, s.halfExtents, newDirection, hit, s.rotation, kLeaveDistance,
+                                     engine::Physics::DefaultRaycastLayers, c, c->group()) &&
+            hit.transform->parent() != c->transform()->parent())
+            return;
+    }
+    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Drop, 0.0f, 1.0f);
+    canRotate = false;
+    for (engine::BoxCollider* c : colliders) c->SetEnabled(false);
+    engine::Transform* t = block->transform();
+    engine::Tweens::Move(t, t->position() + newDirection * 6.0f, 0.66f).SetEase(engine::Ease::Linear);
+    engine::Tweens::Scale(t, Vector3::zero(), 0.33f).SetEase(engine::Ease::InBack).SetDelay(0.33f);
+    auto& all = game::BlockManager::Instance()->allBlocks;
+    auto it = std::find_if(all.begin(), all.end(), [&](const engine::Ref<Block>& b) { return b.get() == block; });
+    if (it != all.end()) all.erase(it);
+    game::BlockManager::Instance()->ControlLevelPassed();
+    Up();
+}
+
+void InputManager::ChangeVisibility(bool visible, Block* currentBlock) {
+    for (const engine::Ref<Block>& ref : game::BlockManager::Instance()->allBlocks) {
+        Block* b = ref.get();
+        if (!b || b == currentBlock) continue;
+        for (engine::MeshRenderer* r : b->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+            if (r->gameObject()->layer() == kArrowLayer) continue;
+            engine::Material* m = r->material();
+            engine::Color c = m->GetColor("_BaseColor");
+            engine::Tweens::Color(m, {c.r, c.g, c.b, visible ? 0.4f : 1.0f}, "_BaseColor", 0.33f);
+            break;  // the block's single body renderer
+        }
+    }
+}
+
+// ---- camera orbit ------------------------------------------------------------------------
+
+void InputManager::RotateDragStarted() {
+    if (cameraParent) engine::Tweens::Kill(cameraParent.get());
+    engine::Tweens::Kill(std::string(kCameraRotationId));
+    lastDelta = 0;
+    canRotate = true;
+}
+
+void InputManager::RotateDrag(Vector2 delta) {
+    lastDelta = delta.x * cameraRotateSensitivity;
+    rotation.y += lastDelta;
+    if (cameraParent) cameraParent->SetRotation(engine::Quaternion::Euler(rotation));
+}
+
+void InputManager::RotateDragEnded() {
+    Vector3 target{rotation.x, rotation.y + lastDelta * cameraAfterTurnStrength, rotation.z};
+    engine::Tweens::To([this] { return rotation; }, [this](Vector3 v) { rotation = v; }, target, 1.0f)
+        .OnUpdate([this] { ChangeRotation(); })
+        .SetId(kCameraRotationId)
+        .SetLink(this);
+}
+
+void InputManager::ChangeRotation() {
+    if (cameraParent) cameraParent->SetEulerAngles(rotation);
+}
+
+void InputManager::Rotate(int value) {
+    engine::Tweens::Kill(std::string(kCameraRotationId));
+    if (cameraParent) engine::Tweens::Kill(cameraParent.get());
+    int index = (value + rotationIndex + 4) % 4;
+    rotation = startDegree + Vector3{0, 90.0f * static_cast<float>(index), 0};
+    rotationIndex = index;
+    if (cameraParent) engine::Tweens::Rotate(cameraParent.get(), engine::Quaternion::Euler(rotation), 0.25f);
+}
+
+}  // namespace play

@@ -1,0 +1,72 @@
+// play/input_manager.h — the block controller and the camera orbit.
+//
+// InputManager listens to the input panel's pointer down, drag step and pointer up. A touch
+// that lands on a block picks it and fades every other block; the first drag past
+// `firstTouchSensitivity` screen pixels chooses one of the block's six axis directions; later
+// drag steps slide it along that direction as far as the drag asks and no farther than the
+// nearest thing in its way (stopping 0.01 short and starting the knock chain). After every
+// step the block leaves the cluster if nothing lies within 20 units in its direction. A
+// release ends the hold and counts one move if a direction was chosen. A touch on empty space
+// turns the camera pivot about the vertical instead, with a one-second coast on release;
+// Rotate(value) turns it by quarter turns from its starting angles.
+#pragma once
+
+#include <utility>
+
+#include "engine/core/game_object.h"
+#include "engine/math/vector.h"
+#include "engine/render/renderer.h"
+#include "toolkit/mono_singleton.h"
+
+namespace play {
+
+class Block;
+
+class InputManager : public toolkit::MonoSingleton<InputManager> {
+public:
+    engine::Ref<Block> hitBlock;
+    engine::Vector3 direction;
+    engine::Vector2 direction2D;
+    engine::Vector2 startInput;
+    float firstTouchSensitivity = 20;
+    float moveSensitivity = 10;
+    int rotationIndex = 0;
+    engine::Vector3 rotation;
+    engine::Vector3 startDegree;
+    float cameraRotateSensitivity = 0;
+    float cameraAfterTurnStrength = 60;
+    engine::Ref<engine::Camera> cam;
+    engine::Ref<engine::Transform> cameraParent;
+    bool canRotate = false;
+    float lastDelta = 0;
+
+    // Camera set-up, then StartInput.
+    void Start() override;
+    void StartInput();
+    void StopInput();
+
+    void Down();
+    void Drag(engine::Vector2 data);
+    void Up();
+    std::pair<engine::Vector3, engine::Vector2> CalculateDirection();
+    engine::Vector3 CalculateNextPosition(Block* block, engine::Vector3 dir, float dis);
+    void CheckDestroy(Block* block, engine::Vector3 newDirection);
+    void ChangeVisibility(bool visible, Block* currentBlock);
+
+    // ---- camera orbit ----
+    void RotateDragStarted();
+    void RotateDrag(engine::Vector2 delta);
+    void RotateDragEnded();
+    void ChangeRotation();
+    void Rotate(int value);
+
+private:
+    static engine::Vector2 PointerPosition();
+};
+
+// Distance within which a block's path must be clear for it to leave the cluster.
+inline constexpr float kLeaveDistance = 20.0f;
+// How far short of what it meets a sliding block stops.
+inline constexpr float kStopGap = 0.01f;
+
+}  // namespace play

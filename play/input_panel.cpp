@@ -1,0 +1,49 @@
+#include "play/input_panel.h"
+
+#include "engine/core/engine.h"
+
+namespace play {
+
+float InputPanel::Factor() {
+    return kReferenceWidth / static_cast<float>(engine::Engine::Current().screen().width);
+}
+
+void InputPanel::Start() { inputImage = GetComponent<engine::Image>(); }
+
+void InputPanel::OnPointerDown(engine::PointerEventData& e) {
+    float k = Factor();
+    OnPointDownPosition.Invoke(e.position * k);
+    OnPointerDownEvent.Invoke();
+    OnPointerDownFullInfo.Invoke(e);
+}
+
+void InputPanel::OnDrag(engine::PointerEventData& e) {
+    float k = Factor();
+    OnDragDelta.Invoke(e.delta * k);
+    OnDragPosition.Invoke(e.position * k);
+    OnDragFullInfo.Invoke(e);
+}
+
+void InputPanel::OnPointerUp(engine::PointerEventData& e) {
+    float k = Factor();
+    OnPointerUpPosition.Invoke(e.position * k);
+    OnPointerUpEvent.Invoke();
+    OnPointerUpFullInfo.Invoke(e);
+}
+
+void InputPanel::OnPointerExit(engine::PointerEventData& e) {
+    float k = Factor();
+    OnPointerExitPosition.Invoke(e.position * k);
+    OnPointerExitEvent.Invoke();
+    OnPointerExitFullInfo.Invoke(e);
+}
+
+void InputPanel::Enable() {
+    if (inputImage) inputImage->SetEnabled(true);
+}
+
+void InputPanel::Disable() {
+    if (inputImage) inputImage->SetEnabled(false);
+}
+
+}  // namespace play

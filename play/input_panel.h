@@ -1,0 +1,57 @@
+// play/input_panel.h — the play area's pointer events, in reference pixels.
+//
+// InputPanel sits on a UI image that covers the play area and turns the UI event system's
+// pointer callbacks on it into twelve events: for down, drag, up and exit one with the full
+// pointer record, one with the position (or, for drag, the step) rescaled to a screen 1536
+// pixels wide, and for down, up and exit one without arguments. Each callback raises its
+// events synchronously in a fixed order (position or step, then the plain event, then the full
+// record; drag: step, position, record). The scale factor is read at each event.
+#pragma once
+
+#include "engine/events/event.h"
+#include "engine/ui/ui.h"
+#include "toolkit/mono_singleton.h"
+
+namespace play {
+
+using PointerEventDataEvent = engine::Event<engine::PointerEventData&>;
+using PositionEvent = engine::Event<engine::Vector2>;
+using EmptyEvent = engine::Event<>;
+
+// Reference screen width that positions and steps are rescaled to.
+inline constexpr float kReferenceWidth = 1536.0f;
+
+class InputPanel : public toolkit::MonoSingleton<InputPanel>,
+                   public engine::IPointerDownHandler,
+                   public engine::IDragHandler,
+                   public engine::IPointerUpHandler,
+                   public engine::IPointerExitHandler {
+public:
+    PointerEventDataEvent OnDragFullInfo;
+    PointerEventDataEvent OnPointerDownFullInfo;
+    PointerEventDataEvent OnPointerUpFullInfo;
+    PointerEventDataEvent OnPointerExitFullInfo;
+    PositionEvent OnDragDelta;
+    PositionEvent OnDragPosition;
+    PositionEvent OnPointDownPosition;
+    PositionEvent OnPointerUpPosition;
+    PositionEvent OnPointerExitPosition;
+    EmptyEvent OnPointerDownEvent;
+    EmptyEvent OnPointerUpEvent;
+    EmptyEvent OnPointerExitEvent;
+    engine::Ref<engine::Image> inputImage;
+
+    void Start() override;
+    void OnPointerDown(engine::PointerEventData& eventData) override;
+    void OnDrag(engine::PointerEventData& eventData) override;
+    void OnPointerUp(engine::PointerEventData& eventData) override;
+    void OnPointerExit(engine::PointerEventData& eventData) override;
+    // Switches the panel's image on (pointer callbacks arrive again) or off (none arrive).
+    void Enable();
+    void Disable();
+
+private:
+    static float Factor();
+};
+
+}  // namespace play

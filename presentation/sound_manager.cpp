@@ -1,0 +1,87 @@
+#include "presentation/sound_manager.h"
+
+#include "engine/core/time.h"
+#include "engine/services/haptics.h"
+#include "engine/services/settings_store.h"
+
+namespace presentation {
+
+const char* SoundTypeName(SoundType t) {
+    switch (t) {
+        case SoundType::Drop: return "Drop";
+        case SoundType::Fail: return "Fail";
+        case SoundType::LevelCompleted: return "LevelCompleted";
+        case SoundType::Negative: return "Negative";
+    }
+    return "?";
+}
+
+void SoundManager::Start() {
+    _canPlay = true;
+    _timer = playReleaseTime;
+}
+
+void SoundManager::Update() {
+    if (_canPlay) return;
+    _timer -= engine::Time::deltaTime();
+    if (_timer <= 0) {
+        _canPlay = true;
+        _timer = playReleaseTime;
+    }
+}
+
+void SoundManager::PlaySound(SoundType type, float delay, float pitch) {
+    StartCoroutine(PlaySoundDelayed(type, delay, pitch));
+}
+
+engine::Routine SoundManager::PlaySoundDelayed(SoundType type, float delay, float pitch) {
+    co_await engine::WaitForSeconds{delay};
+    if (!_canPlay && _lastPlayedSound == type) co_return;
+
+    engine::HapticPreset preset = engine::HapticPreset::Success;
+    engine::AudioClip* clip = nullptr;
+    switch (type) {
+        case SoundType::Drop: preset = engine::HapticPreset::Success; clip = dropSound.get(); break;
+        case SoundType::Fail: preset = engine::HapticPreset::Failure; clip = failSound.get(); break;
+        case SoundType::LevelCompleted: preset = engine::HapticPreset::Success; clip = levelCompletedSound.get(); break;
+        case SoundType::Negative: preset = engine::HapticPreset::Warning; clip = negativeSound.get(); break;
+    }
+    engine::Haptics::PlayPreset(preset);
+    if (engine::AudioSource* src = audioSource.get()) {
+        src->pitch = pitch;
+        src->PlayOneShot(clip);
+    }
+    _canPlay = false;
+    _lastPlayedSound = type;
+}
+
+void Options::Start() {
+    soundsOn = engine::Settings::GetInt("Sounds", 1) != 0;
+    vibrationsOn = engine::Settings::GetInt("Vibrations", 1) != 0;
+    engine::AudioListener::SetPause(!soundsOn);
+    engine::Haptics::SetHapticsActive(vibrationsOn);
+    ProcessOptions();
+}
+
+void Options::ProcessOptions() {
+    if (vibrations[0]) vibrations[0]->SetActive(vibrationsOn);
+    if (vibrations[1]) vibrations[1]->SetActive(!vibrationsOn);
+    if (sounds[0]) sounds[0]->SetActive(soundsOn);
+    if (sounds[1]) sounds[1]->SetActive(!soundsOn);
+}
+
+void Options::ChangeSounds() {
+    soundsOn = !soundsOn;
+    engine::Settings::SetInt("Sounds", soundsOn ? 1 : 0);
+    engine::AudioListener::SetPause(!soundsOn);
+    ProcessOptions();
+}
+
+void Options::ChangeVibrations() {
+    vibrationsOn = !vibrationsOn;
+    engine::Haptics::SetHapticsActive(vibrationsOn);
+    engine::Settings::SetInt("Vibrations", vibrationsOn ? 1 : 0);
+    ProcessOptions();
+}
+
+}  // namespace presentation

@@ -1,0 +1,54 @@
+// presentation/sound_manager.h — the four sound effects with their haptic presets, and the
+// player's sound and vibration switches.
+//
+// SoundManager plays each effect through one audio source after an optional delay, at a chosen
+// pitch, with the effect's haptic preset; once an effect has played, the same effect is dropped
+// until `playReleaseTime` seconds have passed (a different effect still plays). Options holds
+// the two switches, stores them as "Sounds" and "Vibrations" (1 on, 0 off; absent reads on) and
+// applies them to the global audio pause and the haptics enable.
+#pragma once
+
+#include <array>
+
+#include "engine/audio/audio.h"
+#include "engine/routine/routine.h"
+#include "toolkit/mono_singleton.h"
+
+namespace presentation {
+
+enum class SoundType : int { Drop = 0, Fail = 1, LevelCompleted = 2, Negative = 3 };
+const char* SoundTypeName(SoundType t);  // "Drop", "Fail", "LevelCompleted", "Negative"
+
+class SoundManager : public toolkit::MonoSingleton<SoundManager> {
+public:
+    engine::Ref<engine::AudioSource> audioSource;
+    engine::Ref<engine::AudioClip> dropSound;
+    engine::Ref<engine::AudioClip> failSound;
+    engine::Ref<engine::AudioClip> levelCompletedSound;
+    engine::Ref<engine::AudioClip> negativeSound;
+    float playReleaseTime = 0;
+    float _timer = 0;
+    bool _canPlay = false;
+    SoundType _lastPlayedSound = SoundType::Drop;
+
+    void Start() override;
+    void Update() override;
+    // Starts the delayed play on this manager and returns at once.
+    void PlaySound(SoundType type, float delay, float pitch);
+    engine::Routine PlaySoundDelayed(SoundType type, float delay, float pitch);
+};
+
+class Options : public toolkit::MonoSingleton<Options> {
+public:
+    std::array<engine::Ref<engine::GameObject>, 2> vibrations;  // [0] shown while on, [1] while off
+    std::array<engine::Ref<engine::GameObject>, 2> sounds;
+    bool soundsOn = true;
+    bool vibrationsOn = true;
+
+    void Start() override;
+    void ChangeSounds();
+    void ChangeVibrations();
+    void ProcessOptions();
+};
+
+}  // namespace presentation

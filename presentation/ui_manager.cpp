@@ -1,0 +1,172 @@
+#include "presentation/ui_manager.h"
+
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/services/haptics.h"
+#include "engine/tween/tween.h"
+#include "game/game_manager.h"
+#include "game/registry.h"
+
+namespace presentation {
+
+using engine::Vector3;
+using game::Registry;
+
+std::string FormatNumber(const std::string& format, int value) {
+    std::string out = format;
+    auto at = out.find("{0}");
+    if (at != std::string::npos) out.replace(at, 3, std::to_string(value));
+    return out;
+}
+
+namespace {
+void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
+    if (go) go->SetActive(on);
+}
+void SoftImpact() { engine::Haptics::PlayPreset(engine::HapticPreset::SoftImpact); }
+}  // namespace
+
+// ---- texts and panels --------------------------------------------------------------------
+
+void UIManager::Initialize() {
+    game::GameManager* gm = game::GameManager::Instance();
+    const bool boss = Registry::IsBossLevel();
+    for (auto& t : levelTexts)
+        if (t) t->SetText(FormatNumber(boss ? "Boss Level {0}" : "Level {0}", gm->LevelNumber()));
+    for (auto& t : moneyCountTexts)
+        if (t) t->SetText(std::to_string(Registry::MoneyCount()));
+    for (auto& t : gainedMoneyCountTexts)
+        if (t) t->SetText(std::to_string(gm->income));
+    if (bossLevelGainText)
+        if (game::Level* b = gm->CurrentBossLevel()) bossLevelGainText->SetText(std::to_string(b->levelIncome));
+    if (boss) SetActive(closeBossLevelButton, true);
+
+    if (!Registry::TutorialPlayShown()) {
+        SetActive(tutorialPanel, true);
+        SetActive(tutorialPlay, true);
+    } else if (!Registry::TutorialPlayShownPhaseTwo() && !boss) {
+        SetActive(tutorialPlay, false);
+        SetActive(tutorialPlayPhaseTwo, true);
+    }
+}
+
+void UIManager::UpdateMoveCountText() {
+    game::GameManager* gm = game::GameManager::Instance();
+    game::Level* t = Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
+    if (!moveCountText) return;
+    if (t && t->totalMoveCount == -1) moveCountText->gameObject()->SetActive(false);
+    moveCountText->SetText(FormatNumber("{0} Moves Left", gm->leftMoveCount()));
+}
+
+void UIManager::OpenAskForBossLevelPanel() {
+    SetActive(askForBossPanel, true);
+    Registry::SetIsBossLevelAsked(true);
+}
+
+void UIManager::CloseAskForBossLevelPanel() {
+    SoftImpact();
+    SetActive(askForBossPanel, false);
+    if (Registry::IsBossLevel() && !Registry::TutorialBossLevelShown()) {
+        SetActive(tutorialPanel, true);
+        SetActive(tutorialBossLevel, true);
+    }
+}
+
+void UIManager::ProgressTutorial() {
+    SoftImpact();
+    SetActive(tutorialPanel, false);
+}
+
+void UIManager::OnRestart() {
+    SoftImpact();
+    game::GameManager::Instance()->ReloadScene(Registry::IsBossLevel());
+}
+
+void UIManager::OpenLevelSuccessPanel(int amount) {
+    income = amount;
+    if (winPanel) engine::Tweens::Scale(winPanel->transform(), Vector3::one(), 0.5f).SetEase(engine::Ease::OutBack).SetDelay(1.0f);
+    SetActive(closeBossLevelButton, false);
+}
+
+void UIManager::OpenLevelFailedPanel() {
+    if (losePanel) engine::Tweens::Scale(losePanel->transform(), Vector3::one(), 0.5f).SetEase(engine::Ease::OutBack).SetDelay(1.0f);
+    SetActive(closeBossLevelButton, false);
+}
+
+// ---- money count-up ----------------------------------------------------------------------
+
+void UIManager::LevelSuccessPhase() {
+    if (isLevelSuccesTapped) return;
+    SoftImpact();
+    StartCoroutine(MoneyCountUp());
+    isLevelSuccesTapped = true;
+}
+
+engine::Routine UIManager::MoneyCountUp() {
+    const int oldTotal = Registry::MoneyCount();
+    const int newTotal = oldTotal + income;
+    // Stored now, not at the end: the level index has already advanced, so leaving during the
+    // count-up must not lose the level's money.
+    Registry::SetMoneyCount(newTotal);
+    Vector3 rememberedScale = moneyCountContainer ? moneyCountContainer->localScale() : Vector3::one();
+    StartCoroutine(MoneyImages());
+    co_await engine::WaitForSeconds{0.25f};
+
+    if (moneyCountContainer)
+        engine::Tweens::Scale(moneyCountContainer.get(), moneyCountContainer->localScale() * 1.25f, 0.05f);
+    // The tween owns its counter, so it stays valid even if this routine is dropped first.
+    auto shown = std::make_shared<int>(oldTotal);
+    engine::Ref<engine::Text> label = moneyCountTexts.empty() ? engine::Ref<engine::Text>() : moneyCountTexts.front();
+    engine::Tween count = engine::Tweens::To([shown] { return *shown; },
+                                             [shown, label](int v) {
+                                                 *shown = v;
+                                                 if (label) label->SetText(std::to_string(v));
+                                             },
+                                             newTotal, 0.625f);
+    count.SetLink(this);
+    co_await engine::WaitForTween{count};
+
+    if (moneyCountContainer) {
+        engine::Tween back = engine::Tweens::Scale(moneyCountContainer.get(), rememberedScale, 0.1f);
+        co_await engine::WaitForTween{back};
+    }
+    game::GameManager::Instance()->ReloadScene(false);
+}
+
+engine::Routine UIManager::MoneyImages() {
+    for (std::size_t i = 0; i < moneyImages.size(); ++i) {
+        if (MoneyImage* m = moneyImages[i].get()) StartCoroutine(m->Animate());
+        co_await engine::WaitForSeconds{0.05f};
+    }
+}
+
+engine::Routine MoneyImage::Animate() {
+    engine::Transform* t = transform();
+    engine::Tweens::Scale(t, Vector3::one(), 0.125f).SetEase(engine::Ease::OutBack);
+    co_await engine::WaitForSeconds{0.3f};
+    UIManager* ui = UIManager::Instance();
+    Vector3 to = ui->moneyImageTransform ? ui->moneyImageTransform->position() : t->position();
+    engine::Tweens::Move(t, to, 0.125f);
+    co_await engine::WaitForSeconds{0.1f};
+    t->SetLocalScale(Vector3::zero());
+}
+
+// ---- Hand --------------------------------------------------------------------------------
+
+void Hand::Start() {
+    if (auto* c = engine::Objects::FindObjectOfType<engine::Canvas>()) scale = c->transform()->localScale().x;
+}
+
+void Hand::Update() {
+    Vector3 p = engine::Input::mousePosition();
+    if (auto* r = GetComponent<engine::RectTransform>()) {
+        float s = scale != 0 ? scale : 1;
+        r->SetAnchoredPosition({p.x / s, p.y / s});
+        r->Layout();
+    }
+    bool held = engine::Input::GetMouseButton(0);
+    if (handSpriteRenderers[0]) handSpriteRenderers[0]->gameObject()->SetActive(held);
+    if (handSpriteRenderers[1]) handSpriteRenderers[1]->gameObject()->SetActive(!held);
+}
+
+}  // namespace presentation

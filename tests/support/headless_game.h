@@ -1,0 +1,99 @@
+// tests/support/headless_game.h — the headless fixture: a whole game scene driven by hand.
+//
+// HeadlessGame makes an engine (memory settings store and analytics client), installs a game
+// scene built from a SceneSpec (levels made in code, or loaded from files), and lets a test
+// step frames or seconds, press, drag and release the pointer at screen points, tap the UI's
+// buttons by name, press keys, and read the log, the settings store, the analytics calls, the
+// sounds and the haptic presets. Every frame is a fixed 1/60 s.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_scene.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/services/analytics_client.h"
+#include "engine/services/haptics.h"
+#include "engine/services/settings_store.h"
+
+namespace game {
+class GameManager;
+class BlockManager;
+}  // namespace game
+namespace play {
+class Block;
+class InputManager;
+}  // namespace play
+namespace presentation {
+class UIManager;
+class SoundManager;
+class Options;
+}  // namespace presentation
+
+namespace kbtest {
+
+// A level of single unit blocks at the given positions.
+app::LevelSpec UnitBlocksLevel(const std::string& file, std::vector<engine::Vector3> positions, int budget = -1,
+                               int income = -1);
+
+class HeadlessGame {
+public:
+    // `prepare` runs on the fresh engine before the scene is built (to seed settings, say).
+    explicit HeadlessGame(app::SceneSpec spec, std::function<void(engine::Engine&)> prepare = {});
+    ~HeadlessGame();
+
+    engine::Engine& engine() { return *engine_; }
+
+    // ---- time ----
+    void Frames(int n = 1);
+    // Steps whole frames until at least `s` seconds have passed.
+    void Seconds(double s);
+    double now() const;
+
+    // ---- pointer and keys (screen pixels, origin bottom left) ----
+    void Press(engine::Vector2 p);
+    void MoveTo(engine::Vector2 p);
+    void Release();
+    // Press at `from`, move to `to` in `steps` frames, release.
+    void Swipe(engine::Vector2 from, engine::Vector2 to, int steps = 4);
+    void PressKey(engine::KeyCode k);
+    // Taps the centre of the named UI object; false when it is missing or not on screen.
+    bool Tap(const std::string& objectName);
+
+    // ---- places ----
+    engine::Vector2 ScreenOf(engine::Vector3 world);
+    engine::Vector2 CenterOf(const std::string& objectName);
+
+    // ---- the scene ----
+    game::GameManager* gm();
+    game::BlockManager* blocks();
+    play::InputManager* input();
+    presentation::UIManager* ui();
+    presentation::SoundManager* sound();
+    presentation::Options* options();
+    std::vector<play::Block*> BlocksLeft();
+    int sceneLoads() const;
+
+    // ---- what happened ----
+    engine::SettingsStore& settings() { return engine_->settings(); }
+    const std::vector<engine::AudioPlay>& sounds() { return engine_->audio().played(); }
+    const std::vector<engine::HapticPlay>& haptics() { return engine_->haptics().played(); }
+    const std::vector<engine::AnalyticsRecord>& analytics() { return engine_->analytics().records(); }
+    engine::Log& log() { return engine_->log(); }
+
+    // ---- whole moves ----
+    // Drags the block out of the cluster along its own axis `axis` (a world direction): press on
+    // it, pass the direction threshold, slide, release.
+    void DragBlock(play::Block* block, engine::Vector3 worldDirection, float screenPixels = 120);
+    // Runs frames until the scene has been loaded again (at most `maxSeconds`); false on timeout.
+    bool WaitForReload(double maxSeconds = 5);
+
+private:
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<app::GameInstall> install_;
+};
+
+}  // namespace kbtest

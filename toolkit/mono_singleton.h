@@ -1,0 +1,35 @@
+// toolkit/mono_singleton.h — one shared instance of a component class per scene.
+//
+// A class X that derives from MonoSingleton<X> is reached anywhere as X::Instance(): the live
+// instance in the slot, else the first active X that the scene search finds, else a new
+// scene object named "T" carrying a new X. The slot reads as empty once its object is
+// destroyed (for example by a scene load), so each scene finds its own instance. Each X has its
+// own slot. Main thread only. Depends on the engine's scene search and Ref.
+#pragma once
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+
+namespace toolkit {
+
+template <class T>
+class MonoSingleton : public engine::Behaviour {
+public:
+    MonoSingleton() = default;
+
+    // The shared instance; never null.
+    static T* Instance() {
+        if (T* live = instance_.get()) return live;
+        instance_ = engine::Objects::FindObjectOfType<T>();
+        if (!instance_.alive()) {
+            engine::GameObject* go = engine::GameObject::Create("T");
+            instance_ = go->AddComponent<T>();
+        }
+        return instance_.get();
+    }
+
+private:
+    static inline engine::Ref<T> instance_;
+};
+
+}  // namespace toolkit
