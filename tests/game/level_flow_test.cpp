@@ -1,0 +1,228 @@
+// End-to-end level flow through the headless fixture: which level each scene start plays, the
+// stored progress after a pass, a failure, a restart and a declined boss offer, and the
+// analytics calls each sends.
+#include <gtest/gtest.h>
+
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "game/game_manager.h"
+#include "game/registry.h"
+#include "play/block.h"
+#include "play/input_manager.h"
+#include "presentation/ui_manager.h"
+#include "tests/support/headless_game.h"
+
+using engine::AnalyticsCall;
+using engine::Vector3;
+using game::Registry;
+
+namespace {
+
+// Three ordinary and two boss templates of one unit block each, boss frequency 2.
+app::SceneSpec WorkedExampleScene() {
+    app::SceneSpec spec;
+    for (const char* f : {"l0.json", "l1.json", "l2.json"}) spec.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}, 5));
+    for (const char* f : {"b0.json", "b1.json"}) spec.bossLevels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}, 5));
+    spec.bossLevelFrequency = 2;
+    return spec;
+}
+
+std::string PlayedLevelName() {
+    game::Level* copy = engine::Objects::FindObjectOfType<game::Level>();
+    return copy ? copy->gameObject()->name() : "";
+}
+
+// Clears the board by dragging every block out, waits for the success panel and taps it.
+void PassLevel(kbtest::HeadlessGame& g) {
+    g.Seconds(0.3);
+    while (!g.BlocksLeft().empty()) g.DragBlock(g.BlocksLeft().front(), Vector3::right());
+    g.Seconds(1.6);
+    ASSERT_TRUE(g.Tap("success"));
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
+}
+
+}  // namespace
+
+TEST(LevelFlow, WorkedExampleOfTheLevelOrder) {
+    struct Start {
+        int levelIndex, bossIndex;
+        std::string played;  // "" = the first / second of the new shuffled order
+        std::string text;
+        bool offer;
+    };
+    const std::vector<Start> table = {
+        {0, 0, "Level l0.json", "Level 1", false},      {1, 0, "Level b0.json", "Boss Level 1", true},
+        {1, 1, "Level l1.json", "Level 2", false},      {2, 1, "Level l2.json", "Level 3", false},
+        {3, 1, "Level b1.json", "Boss Level 2", true},  {3, 2, "#0", "Level 4", false},
+        {4, 2, "#1", "Level 5", false},                 {5, 2, "Level b0.json", "Boss Level 3", true},
+    };
+    kbtest::HeadlessGame g(WorkedExampleScene());
+    g.Frames(1);
+    std::vector<std::string> shuffled;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE("scene start " + std::to_string(i + 1));
+        const Start& s = table[i];
+        EXPECT_EQ(Registry::LevelIndex(), s.levelIndex);
+        EXPECT_EQ(Registry::BossLevelIndex(), s.bossIndex);
+        EXPECT_EQ(g.ui()->levelTexts[0]->text(), s.text);
+        EXPECT_EQ(g.ui()->askForBossPanel->activeSelf(), s.offer);
+        if (i == 5) {
+            // Scene 5 reshuffled and stored an order; scene 6 reshuffled it again.
+            for (game::Level* l : g.gm()->levels) shuffled.push_back(l->gameObject()->name());
+            EXPECT_TRUE(Registry::LevelShuffled());
+        }
+        std::string expected = s.played;
+        if (expected == "#0") expected = shuffled.at(0);
+        if (expected == "#1") expected = shuffled.at(1);
+        EXPECT_EQ(PlayedLevelName(), expected);
+        // Every level-started call carries the ordinary level number.
+        EXPECT_EQ(g.analytics().back().call, AnalyticsCall::LevelStarted);
+        EXPECT_EQ(g.analytics().back().level, s.levelIndex + 1);
+        if (s.offer) {
+            ASSERT_TRUE(g.Tap("boss_play"));
+        }
+        PassLevel(g);
+    }
+    // The stored order names the three templates once each.
+    std::vector<game::Level*> stored = Registry::LoadLevelList();
+    EXPECT_EQ(stored.size(), 3u);
+}
+
+TEST(LevelFlow, PassFailRestartAndDeclinePaths) {
+    app::SceneSpec spec;
+    // Level 1: one block, budget 5. Level 2: two blocks side by side, budget 1 (fails after the
+    // first move unless that move empties the board).
+    spec.levels = {kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}}, 5),
+                   kbtest::UnitBlocksLevel("two.json", {{0, 0, 0}, {0, 2, 0}}, 1)};
+    spec.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5, 50)};
+    spec.bossLevelFrequency = 2;
+    kbtest::HeadlessGame g(spec);
+    g.Frames(1);
+
+    // Pass: completed with the number before the index moves, money stored, index advanced.
+    PassLevel(g);
+    EXPECT_EQ(Registry::LevelIndex(), 1);
+    EXPECT_EQ(Registry::MoneyCount(), 1);
+    auto completed = std::find_if(g.analytics().begin(), g.analytics().end(),
+                                  [](const auto& r) { return r.call == AnalyticsCall::LevelCompleted; });
+    ASSERT_NE(completed, g.analytics().end());
+    EXPECT_EQ(completed->level, 1);
+
+    // Boss offer for level 2, declined: the ordinary level 2 plays with no new offer.
+    EXPECT_TRUE(Registry::IsBossLevel());
+    EXPECT_TRUE(Registry::IsBossLevelAsked());
+    EXPECT_EQ(g.ui()->bossLevelGainText->text(), "50");
+    ASSERT_TRUE(g.Tap("boss_decline"));
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
+    EXPECT_FALSE(Registry::IsBossLevel());
+    EXPECT_FALSE(g.ui()->askForBossPanel->activeSelf());
+    EXPECT_EQ(g.ui()->levelTexts[0]->text(), "Level 2");
+    EXPECT_EQ(g.ui()->moveCountText->text(), "1 Moves Left");
+
+    // Fail: one move with a block left uses up the budget of 1.
+    g.Seconds(0.3);
+    std::vector<play::Block*> blocks = g.BlocksLeft();
+    ASSERT_EQ(blocks.size(), 2u);
+    g.DragBlock(blocks[0], Vector3::right());
+    EXPECT_EQ(g.ui()->moveCountText->text(), "0 Moves Left");
+    EXPECT_EQ(g.analytics().back().call, AnalyticsCall::LevelFailed);
+    EXPECT_EQ(g.analytics().back().level, 2);
+    EXPECT_TRUE(g.log().Contains("XXXLevelFailed2"));
+    // Input is stopped: another drag moves nothing.
+    Vector3 before = blocks[1]->transform()->position();
+    g.DragBlock(blocks[1], Vector3::right());
+    EXPECT_EQ(blocks[1]->transform()->position(), before);
+
+    // Restart: the same level again, nothing stored changes.
+    auto storedBefore = g.settings().values();
+    g.Seconds(1.6);
+    ASSERT_TRUE(g.Tap("restart"));
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
+    EXPECT_EQ(g.settings().values(), storedBefore);
+    EXPECT_EQ(g.ui()->levelTexts[0]->text(), "Level 2");
+    EXPECT_EQ(g.analytics().back().call, AnalyticsCall::LevelStarted);
+    EXPECT_EQ(g.analytics().back().level, 2);
+}
+
+TEST(LevelFlow, LastBlockOnTheLastMovePassesAndIsStillCounted) {
+    app::SceneSpec spec;
+    spec.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 1)};
+    spec.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}}, 1)};
+    kbtest::HeadlessGame g(spec);
+    g.Seconds(0.3);
+    g.DragBlock(g.BlocksLeft().front(), Vector3::up());
+    EXPECT_TRUE(g.gm()->_levelPassed);
+    EXPECT_EQ(g.gm()->movesMade, 1);
+    EXPECT_EQ(g.ui()->moveCountText->text(), "0 Moves Left");
+    for (const auto& r : g.analytics()) EXPECT_NE(r.call, AnalyticsCall::LevelFailed);
+}
+
+TEST(LevelFlow, UnlimitedBudgetNeverCountsOrFails) {
+    app::SceneSpec spec;
+    spec.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}, {0, 3, 0}}, -1)};
+    spec.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}})};
+    kbtest::HeadlessGame g(spec);
+    g.Seconds(0.3);
+    g.DragBlock(g.BlocksLeft().front(), Vector3::right());
+    EXPECT_EQ(g.gm()->movesMade, 0);
+    EXPECT_FALSE(g.ui()->moveCountText->gameObject()->activeSelf());
+    for (const auto& r : g.analytics()) EXPECT_NE(r.call, AnalyticsCall::LevelFailed);
+}
+
+TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
+    app::SceneSpec spec;
+    app::LevelSpec twelve = kbtest::UnitBlocksLevel("twelve.json", {}, -1);
+    for (int i = 0; i < 12; ++i) {
+        app::BlockSpec b;
+        b.position = {static_cast<float>(i) * 3.0f, 0, 0};
+        b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
+        twelve.blocks.push_back(b);
+    }
+    app::LevelSpec paid = kbtest::UnitBlocksLevel("paid.json", {{0, 0, 0}}, -1, 50);
+    paid.obstacles.push_back({{0, -3, 0}, {1, 1, 1}, {}});
+    spec.levels = {twelve, paid};
+    spec.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}})};
+    spec.bossLevelFrequency = 0;
+    spec.obstacleDestroyDelay = 0.5f;
+    kbtest::HeadlessGame g(spec);
+    g.Frames(1);
+    EXPECT_EQ(g.gm()->income, 12);
+    EXPECT_EQ(g.gm()->levels[0]->levelIncome, 12);  // kept on the template
+
+    Registry::SetLevelIndex(1);
+    g.gm()->ReloadScene(false);
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
+    EXPECT_EQ(g.gm()->income, 50);
+    game::Level* copy = engine::Objects::FindObjectOfType<game::Level>();
+    ASSERT_EQ(copy->obstacles.size(), 1u);
+    engine::Transform* obstacle = copy->obstacles[0].get();
+    g.Seconds(0.3);
+    g.DragBlock(g.BlocksLeft().front(), Vector3::up());
+    double passedAt = g.analytics().back().time;  // the level-completed call
+    ASSERT_EQ(g.analytics().back().call, AnalyticsCall::LevelCompleted);
+    // Still full size just before the delay ends, zero 0.25 s after it.
+    g.Seconds(0.5 - (g.now() - passedAt) - 1.0 / 60);
+    EXPECT_EQ(obstacle->localScale(), Vector3::one());
+    g.Seconds(0.25 + 2.0 / 60);
+    EXPECT_EQ(obstacle->localScale(), Vector3::zero());
+}
+
+TEST(LevelFlow, DeveloperKeysReshuffleAndReloadTheOrder) {
+    app::SceneSpec spec;
+    for (const char* f : {"a.json", "b.json", "c.json", "d.json"}) spec.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}));
+    spec.bossLevels = {kbtest::UnitBlocksLevel("x.json", {{0, 0, 0}})};
+    kbtest::HeadlessGame g(spec);
+    g.Frames(1);
+    std::vector<game::Level*> authored = g.gm()->levels;
+    // B before any order was stored leaves the list as it is.
+    g.PressKey(engine::KeyCode::B);
+    EXPECT_EQ(g.gm()->levels, authored);
+    g.PressKey(engine::KeyCode::A);
+    std::vector<game::Level*> after = Registry::LoadLevelList();
+    EXPECT_EQ(after, g.gm()->levels);
+    EXPECT_EQ(after.size(), 4u);
+}
