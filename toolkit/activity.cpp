@@ -1,0 +1,74 @@
+// toolkit/activity.cpp — Activity<> (the activity without a parameter) and the shared warning.
+#include "toolkit/activity.h"
+
+#include "engine/core/log.h"
+
+namespace toolkit {
+
+namespace detail {
+
+void LogActivityWithoutTryer() { engine::Debug::LogWarning(kActivityNoTryerWarning); }
+
+}  // namespace detail
+
+namespace {
+
+// Asks each tryer in order over the list as it was when the asking began; the first refusal
+// ends the asking. None answers yes.
+bool AskEach(const Activity<>::TryerList& tryers) {
+    const Activity<>::TryerList snapshot = tryers;  // a tryer may replace the list while asked
+    for (std::size_t i = 0; i < snapshot.Count(); ++i) {
+        if (!snapshot[i]()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Activity<void>::CallStartApprovers() const { return AskEach(StartTryers); }
+bool Activity<void>::CallStopApprovers() const { return AskEach(StopTryers); }
+
+bool Activity<void>::TryStart(bool bypassState) {
+    if (isActive && !bypassState) return false;
+    if (StartTryers.IsNone()) {
+        detail::LogActivityWithoutTryer();
+        return false;
+    }
+    if (!CallStartApprovers()) return false;
+    Start();
+    return true;
+}
+
+void Activity<void>::ForceStart(bool bypassState) {
+    if (isActive && !bypassState) return;
+    Start();
+}
+
+bool Activity<void>::TryStop() {
+    if (!isActive || StopTryers.IsNone() || !CallStopApprovers()) return false;
+    Stop();
+    return true;
+}
+
+void Activity<void>::ForceStop() {
+    if (isActive) Stop();
+}
+
+// The flag changes first, so a listener already sees the new state and the old time.
+void Activity<void>::Start() {
+    isActive = true;
+    const ListenerList listeners = StartCallbacks.Load();
+    if (listeners.IsNone()) return;
+    listeners();
+    lastStartTime = engine::Time::time();
+}
+
+void Activity<void>::Stop() {
+    isActive = false;
+    const ListenerList listeners = StopCallbacks.Load();
+    if (listeners.IsNone()) return;
+    listeners();
+    lastEndTime = engine::Time::time();
+}
+
+}  // namespace toolkit

@@ -1,0 +1,110 @@
+// toolkit/message.h — messages: typed broadcast points an object exposes to subscribers.
+//
+// Subscribers add listeners; the owner sends the message and every listener is called with
+// the arguments, in the order added, once per time it was added.
+//
+//   Message<>              Send()                   also records LastCallTime
+//   Message<T>             Send(arg)
+//   Message<T, TV>         Send(arg1, arg2)
+//   Message<T, TV, TK>     Send(arg1, arg2, arg3)
+//
+// A send works on the list as it was when the send began: listeners added, removed or cleared
+// by a listener count from the next send. Message<> writes the game time before its
+// listeners run (only when there is at least one), so a listener reads the time of the send
+// that calls it. A listener's exception ends the send and reaches the caller; the listeners
+// after it are not called in that send.
+//
+// State owned: the listener list (and, for Message<>, the last send time). The message keeps
+// what its listeners hold alive until they are removed or cleared. Main-thread code; nothing
+// is synchronised. A send never allocates.
+//
+// Depends on engine/events/callback_list.h and engine/core/time.h (game time).
+#pragma once
+
+#include <utility>
+
+#include "engine/core/time.h"
+#include "engine/events/callback_list.h"
+
+namespace toolkit {
+
+// ---------------------------------------------------------------------------------------------
+// Message<T...>: one, two or three arguments; keeps no time.
+// ---------------------------------------------------------------------------------------------
+template <class... Args>
+    requires(sizeof...(Args) <= 3)
+class Message {
+public:
+    using Listener = engine::Callback<void(Args...)>;
+    using ListenerList = engine::CallbackList<void(Args...)>;
+
+    // No listeners.
+    Message() = default;
+
+    // Appends a listener; returns the handle that removes it again (a none listener changes
+    // nothing).
+    Listener AddListener(Listener callback) {
+        callbacks += ListenerList(callback);
+        return callback;
+    }
+    // Appends every entry of `run`, in order.
+    void AddListener(const ListenerList& run) { callbacks += run; }
+    // Removes the last occurrence of the listener (or run); otherwise does nothing.
+    void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
+    void RemoveListener(const ListenerList& run) { callbacks -= run; }
+    // Removes every listener.
+    void Clear() { callbacks = ListenerList(); }
+
+    // Calls every listener with the arguments, in order; does nothing without listeners.
+    void Send(Args... args) {
+        if (callbacks.IsNone()) return;
+        callbacks(args...);
+    }
+
+private:
+    ListenerList callbacks;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Message<>: no arguments; records the game time of the last send that reached a listener.
+// ---------------------------------------------------------------------------------------------
+template <>
+class Message<> {
+public:
+    using Listener = engine::Callback<void()>;
+    using ListenerList = engine::CallbackList<void()>;
+
+    // No listeners, LastCallTime 0.
+    Message() = default;
+
+    // Appends a listener; returns the handle that removes it again (a none listener changes
+    // nothing).
+    Listener AddListener(Listener callback) {
+        callbacks += ListenerList(callback);
+        return callback;
+    }
+    // Appends every entry of `run`, in order.
+    void AddListener(const ListenerList& run) { callbacks += run; }
+    // Removes the last occurrence of the listener (or run); otherwise does nothing.
+    void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
+    void RemoveListener(const ListenerList& run) { callbacks -= run; }
+    // Removes every listener; LastCallTime keeps its value.
+    void Clear() { callbacks = ListenerList(); }
+
+    // Records the game time, then calls every listener in order; without listeners does
+    // nothing at all (the time is not written).
+    void Send() {
+        if (callbacks.IsNone()) return;
+        callTime = engine::Time::time();
+        callbacks();
+    }
+
+    // Game time of the last send that reached at least one listener (0 until then).
+    float LastCallTime() const { return callTime; }
+
+private:
+    ListenerList callbacks;
+    float callTime = 0;
+};
+
+}  // namespace toolkit
