@@ -155,13 +155,21 @@ std::int32_t AabbTree::BuildRange(BuildLeaf* leaves, std::int32_t count, std::in
     const float extent = cmax[axis] - cmin[axis];
 
     std::int32_t mid = count / 2;
-    if (extent > 0.0f) {
+    if (extent > 0.0f && count > 2) {
         // Binned surface-area heuristic along the widest spread of centres.
-        constexpr int kBins = 16;
+        constexpr int kMaxBins = 16;
+        const int kBins = std::min<int>(kMaxBins, count);
         struct Bin {
             Aabb box;
-            std::int32_t n = 0;
-        } bins[kBins];
+            std::int32_t n;
+        } bins[kMaxBins];
+        for (int i = 0; i < kBins; ++i) {
+            bins[i].n = 0;
+            for (int k = 0; k < 3; ++k) {
+                bins[i].box.lo[k] = INFINITY;
+                bins[i].box.hi[k] = -INFINITY;
+            }
+        }
         const float scale = float(kBins) / extent;
         auto binOf = [&](const BuildLeaf& l) {
             int b = int((centre(l, axis) - cmin[axis]) * scale);
@@ -169,10 +177,13 @@ std::int32_t AabbTree::BuildRange(BuildLeaf* leaves, std::int32_t count, std::in
         };
         for (std::int32_t i = 0; i < count; ++i) {
             Bin& b = bins[binOf(leaves[i])];
-            b.box = b.n == 0 ? leaves[i].box : Aabb::Union(b.box, leaves[i].box);
+            for (int k = 0; k < 3; ++k) {
+                b.box.lo[k] = std::min(b.box.lo[k], leaves[i].box.lo[k]);
+                b.box.hi[k] = std::max(b.box.hi[k], leaves[i].box.hi[k]);
+            }
             ++b.n;
         }
-        float rightCost[kBins] = {};
+        float rightCost[kMaxBins];
         Aabb acc;
         std::int32_t n = 0;
         for (int i = kBins - 1; i > 0; --i) {

@@ -24,10 +24,11 @@
 
 namespace engine {
 
-// An axis-aligned box in float.
+// An axis-aligned box in float. Left uninitialised by `Aabb a;` (the tree's builder makes
+// many scratch boxes); `Aabb{}` is all zeros.
 struct Aabb {
-    float lo[3] = {0, 0, 0};
-    float hi[3] = {0, 0, 0};
+    float lo[3];
+    float hi[3];
 
     // True when `inner` lies within this box (boundaries included).
     bool Contains(const Aabb& inner) const;

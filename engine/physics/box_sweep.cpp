@@ -183,13 +183,19 @@ void ClosestPointD(const OrientedBox& box, const double p[3], double out[3]) {
 }  // namespace
 
 Vector3 ContactPoint(const OrientedBox& a, const OrientedBox& b) {
+    // Alternate between the nearest point of b and the nearest point of a until the point
+    // stops moving: one round for faces that meet squarely, a few more at a slant.
     double p[3] = {a.center[0], a.center[1], a.center[2]};
-    double q[3];
-    for (int it = 0; it < 24; ++it) {
-        ClosestPointD(b, p, q);
-        ClosestPointD(a, q, p);
-    }
+    double q[3], next[3];
+    const double still = 1e-9 * std::max(a.scale, b.scale);
     ClosestPointD(b, p, q);
+    for (int it = 0; it < 32; ++it) {
+        ClosestPointD(a, q, p);
+        ClosestPointD(b, p, next);
+        double moved = std::fabs(next[0] - q[0]) + std::fabs(next[1] - q[1]) + std::fabs(next[2] - q[2]);
+        q[0] = next[0], q[1] = next[1], q[2] = next[2];
+        if (moved < still) break;
+    }
     return {float(q[0]), float(q[1]), float(q[2])};
 }
 

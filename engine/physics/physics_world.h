@@ -15,17 +15,23 @@
 //     0 when the motion drives into it, and no hit when the motion slides along it or away;
 //   - disabled colliders, colliders outside the layer mask, colliders whose non-zero group
 //     equals `ignoreGroup`, and (box casts) `ignoreId` are skipped;
+//   - a box met later only by grazing (never penetrating deeper than float rounding) is no hit;
 //   - distances are exact to float rounding (computed in double); among hits at the same
-//     distance the collider added first (lowest slot) wins, so answers are deterministic.
+//     distance the lowest slot wins (slots are handed out in order and reused after Remove),
+//     so answers are deterministic and independent of the broadphase.
 // A bounding-volume tree (aabb_tree.h) keeps a cast far below linear cost: it visits the tree
 // nearest first along the cast and stops once nothing left can be nearer than the best hit.
-// Adds are queued and the tree is built in one pass at the next query; Update, SetEnabled,
-// SetLayer and Remove change it in place.
+// Adds and re-enables are queued; the next query builds the tree afresh in one O(n log n) pass
+// when many are queued, else inserts them one by one. Update (a collider keeps a little room
+// to move before its leaf is reinserted), SetEnabled(false), SetLayer and Remove change the
+// tree at once. A typical scene never needs FlushBroadphase.
 //
-// Errors: a removed or foreign ColliderId, a layer outside 0..31, non-finite numbers, a zero
-// direction or a negative maxDistance throw std::invalid_argument naming the call and the fault.
+// Errors: a removed or empty ColliderId, a layer outside 0..31, non-finite numbers, a zero
+// direction or a negative (or NaN) maxDistance throw std::invalid_argument naming the call and
+// the fault. (An id of another world cannot be told apart when its slot exists here.)
 //
-// Single-threaded. Depends on engine/math and the other files of engine/physics.
+// Single-threaded; queries are const but update the broadphase cache. Depends on engine/math
+// and the other files of engine/physics.
 #pragma once
 
 #include <cstddef>
@@ -57,8 +63,8 @@ struct LayerMask {
     // Every layer but the ignore-raycast layer: the default mask of every query.
     static constexpr std::uint32_t DefaultRaycastLayers = ~(1u << Layers::IgnoreRaycast);
 
-    // The mask of one layer (0..31).
-    static constexpr std::uint32_t Of(int layer) { return 1u << layer; }
+    // The mask of one layer (0..31); 0 for any other number.
+    static constexpr std::uint32_t Of(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
     // The layer with this name ("Default" 0, "Ignore Raycast" 2, "Block" 7), or -1.
     static int NameToLayer(std::string_view name);
     // The name of a layer, or "" for an unnamed one.
@@ -135,6 +141,7 @@ public:
     std::size_t Count() const { return count_; }
     // True when `id` names a collider of this world.
     bool Contains(ColliderId id) const;
+    // A collider's record as last set (every call above and below throws for a bad id).
     const BoxShape& Shape(ColliderId id) const;
     int Layer(ColliderId id) const;
     bool Enabled(ColliderId id) const;

@@ -1,0 +1,57 @@
+// app/bot.h — a player that drives the game only through the pointer.
+//
+// Each frame, before the engine steps, the bot decides what its finger does: it taps the UI's
+// buttons when a panel asks for it (accepts every boss offer, taps the success panel, restarts
+// after a failure), and otherwise picks a block whose path out of the cluster is clear and
+// drags it out: press on the block's image, pull along the image of the chosen axis past the
+// direction threshold, slide, release. It checks that its press will really pick that block and
+// that its drag will really choose that axis, using the same camera projection the block
+// controller uses; when no block can be taken from this view it turns the camera by dragging
+// empty space. It reads the scene to plan, but acts only through InputState, the same
+// pointer the platform fills.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/math/vector.h"
+
+namespace play {
+class Block;
+}
+
+namespace app {
+
+class Bot {
+public:
+    explicit Bot(engine::Engine& e) : engine_(e) {}
+
+    // Sets this frame's pointer state; call before Engine::Step.
+    void Act();
+    // Number of block drags started.
+    int drags() const { return drags_; }
+
+private:
+    struct Gesture {
+        std::vector<engine::Vector2> points;  // pointer positions, one per frame, held down
+        std::size_t next = 0;
+        bool releasing = false;
+    };
+    bool TapButton(const std::string& name);
+    bool PlanBlockDrag();
+    void PlanCameraTurn();
+
+    engine::Engine& engine_;
+    Gesture gesture_;
+    bool gestureActive_ = false;
+    int wait_ = 0;  // frames to wait before the next decision
+    int drags_ = 0;
+    int turns_ = 0;
+};
+
+// True when `block` can leave the cluster along `dir` right now (nothing within the leave
+// distance in front of any of its pieces).
+bool PathIsClear(const play::Block& block, engine::Vector3 dir);
+
+}  // namespace app

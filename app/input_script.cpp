@@ -1,0 +1,126 @@
+#include "app/input_script.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+std::vector<ScriptEvent> ParseInputScript(std::istream& in, const std::string& source) {
+    std::vector<ScriptEvent> out;
+    std::string text;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        throw std::runtime_error(source + ":" + std::to_string(lineNo) + ": " + why);
+    };
+    while (std::getline(in, text)) {
+        ++lineNo;
+        auto hash = text.find('#');
+        if (hash != std::string::npos) text.erase(hash);
+        std::istringstream ls(text);
+        std::string word;
+        if (!(ls >> word)) continue;
+        if (word != "at") fail("expected \"at SECONDS ...\", got \"" + word + "\"");
+        ScriptEvent e{};
+        e.line = lineNo;
+        std::string secs;
+        if (!(ls >> secs)) fail("missing SECONDS after \"at\"");
+        try {
+            std::size_t used = 0;
+            e.at = std::stod(secs, &used);
+            if (used != secs.size()) throw std::invalid_argument("");
+        } catch (const std::exception&) {
+            fail("SECONDS \"" + secs + "\" is not a number");
+        }
+        if (!std::isfinite(e.at) || e.at < 0) fail("SECONDS must be a finite number of at least 0");
+        std::string verb;
+        if (!(ls >> verb)) fail("missing the event (down, move, up, key or press)");
+        auto readPoint = [&] {
+            double x = 0, y = 0;
+            if (!(ls >> x >> y)) fail("\"" + verb + "\" needs X and Y screen pixels");
+            if (!std::isfinite(x) || !std::isfinite(y)) fail("X and Y must be finite");
+            e.point = {static_cast<float>(x), static_cast<float>(y)};
+        };
+        if (verb == "down") {
+            e.kind = ScriptEvent::Down;
+            readPoint();
+        } else if (verb == "move") {
+            e.kind = ScriptEvent::Move;
+            readPoint();
+        } else if (verb == "up") {
+            e.kind = ScriptEvent::Up;
+        } else if (verb == "key") {
+            e.kind = ScriptEvent::Key;
+            std::string k;
+            if (!(ls >> k)) fail("\"key\" needs a key name");
+            e.key = engine::KeyFromName(k.c_str());
+            if (e.key == engine::KeyCode::None) fail("unknown key \"" + k + "\"");
+        } else if (verb == "press") {
+            e.kind = ScriptEvent::Press;
+            if (!(ls >> e.name)) fail("\"press\" needs a button name");
+        } else {
+            fail("unknown event \"" + verb + "\" (use down, move, up, key or press)");
+        }
+        std::string extra;
+        if (ls >> extra) fail("unexpected \"" + extra + "\" at the end of the line");
+        if (!out.empty() && e.at < out.back().at) fail("times must not go backwards");
+        out.push_back(e);
+    }
+    return out;
+}
+
+namespace {
+bool CenterOfButton(engine::Engine& e, const std::string& name, engine::Vector2& c) {
+    for (const auto& go : e.scene().objects()) {
+        if (!go->IsAlive() || go->name() != name || !go->activeInHierarchy()) continue;
+        if (auto* r = go->GetComponent<engine::RectTransform>()) {
+            c = r->screenRect().center();
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+void ScriptPlayer::Act(engine::Engine& e) {
+    engine::InputState& in = e.input();
+    if (releasePending_) {
+        in.SetPointerDown(false);
+        releasePending_ = false;
+        return;
+    }
+    // The coming frame's game time (headless frames are fixed steps).
+    double t = e.clock().time + e.clock().fixedStep * e.clock().timeScale + 1e-9;
+    while (next_ < events_.size() && events_[next_].at <= t) {
+        const ScriptEvent& ev = events_[next_];
+        switch (ev.kind) {
+            case ScriptEvent::Down:
+                in.SetPointerPosition(ev.point);
+                in.SetPointerDown(true);
+                break;
+            case ScriptEvent::Move: in.SetPointerPosition(ev.point); break;
+            case ScriptEvent::Up: in.SetPointerDown(false); break;
+            case ScriptEvent::Key: in.PressKey(ev.key); break;
+            case ScriptEvent::Press: {
+                engine::Vector2 c;
+                if (CenterOfButton(e, ev.name, c)) {
+                    in.SetPointerPosition(c);
+                    in.SetPointerDown(true);
+                    releasePending_ = true;
+                } else {
+                    e.log().Write(engine::LogLevel::Warning, "Input script line " + std::to_string(ev.line) +
+                                                                 ": no button \"" + ev.name + "\" on screen");
+                }
+                break;
+            }
+        }
+        ++next_;
+        // One pointer change per frame keeps down and up apart.
+        if (ev.kind != ScriptEvent::Move && ev.kind != ScriptEvent::Key) break;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,82 @@
+#include "app/trace.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio.h"
+#include "engine/core/scene.h"
+#include "engine/services/analytics_client.h"
+#include "engine/services/haptics.h"
+#include "engine/services/settings_store.h"
+#include "game/game_manager.h"
+#include "game/registry.h"
+#include "presentation/ui_manager.h"
+
+namespace app {
+
+using nlohmann::json;
+
+TraceWriter::TraceWriter(engine::Engine& e, std::function<void(const std::string&)> out) : e_(e), out_(std::move(out)) {
+    e_.settings().SetListener([this](const std::string& key, const std::optional<engine::SettingsStore::Value>& v) {
+        json j{{"event", "setting"}, {"t", e_.clock().time}, {"key", key}};
+        if (!v) j["value"] = nullptr;
+        else if (auto* i = std::get_if<std::int32_t>(&*v)) j["value"] = *i;
+        else j["value"] = std::get<std::string>(*v);
+        Emit(j.dump());
+    });
+}
+
+TraceWriter::~TraceWriter() { e_.settings().SetListener({}); }
+
+void TraceWriter::Emit(const std::string& line) {
+    if (out_) out_(line);
+}
+
+void TraceWriter::OnSceneLoaded() {
+    double t = e_.clock().time;
+    if (loads_ > 0) Emit(json{{"event", "reload"}, {"t", t}}.dump());
+    ++loads_;
+    // The scene-start step has run: the level it plays is known.
+    if (e_.scene().FindObjectOfType<game::GameManager>()) {
+        game::GameManager* gm = game::GameManager::Instance();
+        Emit(json{{"event", "scene_start"}, {"t", t}, {"level", gm->LevelNumber()}, {"boss", game::Registry::IsBossLevel()}}
+                 .dump());
+    }
+    moves_ = -1;
+    win_ = lose_ = ask_ = false;
+    Poll();
+}
+
+void TraceWriter::Poll() {
+    double t = e_.clock().time;
+    const auto& logs = e_.log().Entries();
+    for (; logs_ < logs.size(); ++logs_) Emit(json{{"event", "log"}, {"t", t}, {"text", logs[logs_].text}}.dump());
+    const auto& ana = e_.analytics().records();
+    for (; analytics_ < ana.size(); ++analytics_)
+        Emit(json{{"event", "analytics"}, {"t", t}, {"call", engine::AnalyticsCallName(ana[analytics_].call)},
+                  {"level", ana[analytics_].level}}
+                 .dump());
+    const auto& snd = e_.audio().played();
+    for (; sounds_ < snd.size(); ++sounds_)
+        Emit(json{{"event", "sound"}, {"t", t}, {"type", snd[sounds_].clip}, {"pitch", snd[sounds_].pitch}}.dump());
+    const auto& hap = e_.haptics().played();
+    for (; haptics_ < hap.size(); ++haptics_)
+        Emit(json{{"event", "haptic"}, {"t", t}, {"preset", engine::HapticPresetName(hap[haptics_].preset)}}.dump());
+
+    if (!e_.scene().FindObjectOfType<game::GameManager>()) return;
+    game::GameManager* gm = game::GameManager::Instance();
+    if (moves_ >= 0 && gm->movesMade != moves_)
+        Emit(json{{"event", "move"}, {"t", t}, {"left", gm->leftMoveCount()}}.dump());
+    moves_ = gm->movesMade;
+
+    presentation::UIManager* ui = presentation::UIManager::Instance();
+    auto panel = [&](const engine::Ref<engine::GameObject>& go, bool& shown, const char* name, bool byScale) {
+        bool now = go && go->activeInHierarchy() && (!byScale || go->transform()->localScale().x > 0);
+        if (now && !shown) Emit(json{{"event", "panel"}, {"t", t}, {"name", name}}.dump());
+        shown = now;
+    };
+    panel(ui->winPanel, win_, "success", true);
+    panel(ui->losePanel, lose_, "failure", true);
+    panel(ui->askForBossPanel, ask_, "boss_offer", false);
+}
+
+}  // namespace app

@@ -1,0 +1,634 @@
+#include "engine/platform/sdl/gl_renderer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/ui.h"
+
+namespace engine::sdl {
+
+namespace {
+
+// ---- shaders -----------------------------------------------------------------------------
+
+const char* kBoxVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vLocal;
+void main() {
+    vLocal = aPos;
+    vNormal = mat3(uModel) * aNormal;
+    gl_Position = uViewProj * uModel * vec4(aPos, 1.0);
+}
+)";
+
+const char* kBoxFs = R"(#version 330 core
+precision mediump float;
+uniform vec4 uColor;
+uniform vec3 uSize;
+uniform float uEdge;
+uniform vec3 uLightDir;
+in vec3 vNormal;
+in vec3 vLocal;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    // Distance to each pair of faces, in world units; on a face one of them is 0, and the
+    // second smallest is the distance to the nearest edge.
+    vec3 d = (vec3(1.0) - abs(vLocal) * 2.0) * uSize * 0.5;
+    float lo = min(d.x, min(d.y, d.z));
+    float hi = max(d.x, max(d.y, d.z));
+    float mid = d.x + d.y + d.z - lo - hi;
+    float edge = 1.0 - smoothstep(uEdge * 0.55, uEdge, mid);
+    vec3 c = uColor.rgb * (0.50 + 0.55 * diffuse);
+    c *= 1.0 - 0.38 * edge;
+    fragColor = vec4(c, uColor.a);
+}
+)";
+
+const char* kArrowFs = R"(#version 330 core
+precision mediump float;
+uniform vec4 uColor;
+in vec2 vUV;
+out vec4 fragColor;
+void main() {
+    // A double-headed arrow along u in [-1, 1].
+    vec2 p = vUV * 2.0 - 1.0;
+    float ax = abs(p.x);
+    bool shaft = ax < 0.62 && abs(p.y) < 0.16;
+    bool head = ax >= 0.50 && ax < 1.0 && abs(p.y) < (1.0 - ax) * 1.6;
+    if (!(shaft || head)) discard;
+    fragColor = uColor;
+}
+)";
+
+const char* kQuadVs = R"(#version 330 core
+layout(location = 0) in vec2 aUV;
+uniform vec4 uRect;     // x, y, width, height in pixels (origin bottom left)
+uniform vec2 uScreen;
+out vec2 vUV;
+void main() {
+    vUV = aUV;
+    vec2 p = uRect.xy + aUV * uRect.zw;
+    gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kArrowVs = R"(#version 330 core
+layout(location = 0) in vec2 aUV;
+uniform mat4 uViewProj;
+uniform vec3 uCenter;
+uniform vec3 uAlong;   // half length along the arrow
+uniform vec3 uAcross;  // half width across it
+out vec2 vUV;
+void main() {
+    vUV = aUV;
+    vec2 q = aUV * 2.0 - 1.0;
+    gl_Position = uViewProj * vec4(uCenter + uAlong * q.x + uAcross * q.y, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 330 core
+precision mediump float;
+uniform vec4 uColor;
+uniform vec4 uTopColor;
+uniform int uGradient;
+uniform vec2 uSize;       // pixels
+uniform float uRadius;    // pixels
+uniform int uIcon;        // 0 none, 1 coin, 2 hand press, 3 hand rest, 4 sound on, 5 sound off,
+                          // 6 vibration on, 7 vibration off, 8 close, 9 shadow
+uniform int uTextured;
+uniform sampler2D uTex;
+in vec2 vUV;
+out vec4 fragColor;
+
+float box(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + vec2(r);
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float circle(vec2 p, float r) { return length(p) - r; }
+float seg(vec2 p, vec2 a, vec2 b) {
+    vec2 pa = p - a, ba = b - a;
+    float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+    return length(pa - ba * h);
+}
+
+void main() {
+    vec4 col = uColor;
+    if (uGradient == 1) col = mix(uColor, uTopColor, vUV.y);
+    if (uTextured == 1) {
+        vec4 t = texture(uTex, vec2(vUV.x, 1.0 - vUV.y));
+        fragColor = vec4(col.rgb * t.rgb, col.a * t.a);
+        return;
+    }
+    vec2 p = (vUV - 0.5) * uSize;
+    float s = min(uSize.x, uSize.y);
+    float aa = 1.0;
+    float d;
+    if (uIcon == 9) {
+        d = box(p, uSize * 0.5 - vec2(uRadius * 0.5), uRadius);
+        float a = 1.0 - smoothstep(-uRadius * 0.6, uRadius * 0.4, d);
+        fragColor = vec4(0.0, 0.0, 0.0, 0.28 * a * col.a);
+        return;
+    }
+    if (uIcon == 0) {
+        d = box(p, uSize * 0.5, min(uRadius, s * 0.5));
+    } else if (uIcon == 1) {
+        float outer = circle(p, s * 0.48);
+        float inner = abs(circle(p, s * 0.32)) - s * 0.035;
+        d = outer;
+        float ring = 1.0 - smoothstep(-aa, aa, inner);
+        col.rgb = mix(col.rgb, col.rgb * 0.72, ring);
+    } else if (uIcon == 2 || uIcon == 3) {
+        // A hand: palm and a raised finger; pressing draws a ring at the fingertip.
+        float palm = box(p - vec2(0.0, -s * 0.15), vec2(s * 0.22, s * 0.2), s * 0.08);
+        float finger = seg(p, vec2(-s * 0.05, -s * 0.05), vec2(-s * 0.05, s * 0.36)) - s * 0.07;
+        d = min(palm, finger);
+        if (uIcon == 2) d = min(d, abs(circle(p - vec2(-s * 0.05, s * 0.38), s * 0.12)) - s * 0.025);
+    } else if (uIcon == 4 || uIcon == 5) {
+        float body = box(p - vec2(-s * 0.16, 0.0), vec2(s * 0.1, s * 0.12), s * 0.02);
+        float cone = max(abs(p.y) - (s * 0.1 + (p.x + s * 0.1) * 0.9), max(-(p.x + s * 0.1), p.x - s * 0.08));
+        d = min(body, cone);
+        if (uIcon == 4) {
+            float w1 = abs(circle(p - vec2(s * 0.05, 0.0), s * 0.2)) - s * 0.025;
+            w1 = max(w1, -(p.x - s * 0.14));
+            d = min(d, w1);
+        } else {
+            d = min(d, seg(p, vec2(s * 0.16, -s * 0.12), vec2(s * 0.36, s * 0.12)) - s * 0.03);
+            d = min(d, seg(p, vec2(s * 0.16, s * 0.12), vec2(s * 0.36, -s * 0.12)) - s * 0.03);
+        }
+    } else if (uIcon == 6 || uIcon == 7) {
+        d = abs(box(p, vec2(s * 0.14, s * 0.26), s * 0.05)) - s * 0.03;
+        if (uIcon == 6) {
+            d = min(d, seg(p, vec2(-s * 0.28, -s * 0.12), vec2(-s * 0.28, s * 0.12)) - s * 0.025);
+            d = min(d, seg(p, vec2(s * 0.28, -s * 0.12), vec2(s * 0.28, s * 0.12)) - s * 0.025);
+        } else {
+            d = min(d, seg(p, vec2(-s * 0.32, -s * 0.32), vec2(s * 0.32, s * 0.32)) - s * 0.03);
+        }
+    } else {
+        d = min(seg(p, vec2(-s * 0.2, -s * 0.2), vec2(s * 0.2, s * 0.2)), seg(p, vec2(-s * 0.2, s * 0.2), vec2(s * 0.2, -s * 0.2))) - s * 0.05;
+        float bg = circle(p, s * 0.48);
+        if (d > 0.0) { col = vec4(0.0, 0.0, 0.0, 0.3 * col.a); d = bg; }
+    }
+    float a = 1.0 - smoothstep(-aa, aa, d);
+    if (a <= 0.0) discard;
+    fragColor = vec4(col.rgb, col.a * a);
+}
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("shader: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Program(const char* vs, const char* fs, std::string& error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("link: ") + log;
+        return 0;
+    }
+    return p;
+}
+
+int IconOf(const std::string& sprite) {
+    static const std::map<std::string, int> icons = {
+        {"coin", 1}, {"hand_press", 2}, {"hand_rest", 3}, {"sound_on", 4}, {"sound_off", 5},
+        {"vibration_on", 6}, {"vibration_off", 7}, {"close", 8}};
+    auto it = icons.find(sprite);
+    return it == icons.end() ? 0 : it->second;
+}
+
+struct DrawBox {
+    Matrix4x4 model;
+    Vector3 size;
+    Color color;
+    float edge;
+    float depth;  // view depth of the centre, for sorting
+};
+
+std::string StripTags(const std::string& s, bool& bold) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '<') {
+            auto end = s.find('>', i);
+            if (end != std::string::npos) {
+                std::string tag = s.substr(i + 1, end - i - 1);
+                if (tag == "b") bold = true;
+                if (tag == "b" || tag == "/b" || tag.rfind("color", 0) == 0 || tag == "/color" || tag.rfind("size", 0) == 0 ||
+                    tag == "/size" || tag == "i" || tag == "/i") {
+                    i = end;
+                    continue;
+                }
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- text cache --------------------------------------------------------------------------
+
+class TextCache {
+public:
+    bool Init(const std::string& regular, const std::string& bold, std::string& error) {
+        if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+            error = std::string("TTF_Init: ") + TTF_GetError();
+            return false;
+        }
+        regular_ = regular;
+        bold_ = bold;
+        TTF_Font* probe = TTF_OpenFont(regular.c_str(), 20);
+        if (!probe) {
+            error = "cannot open font " + regular + ": " + TTF_GetError();
+            return false;
+        }
+        TTF_CloseFont(probe);
+        return true;
+    }
+    ~TextCache() {
+        for (auto& [k, e] : entries_) glDeleteTextures(1, &e.tex);
+        for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    }
+    struct Entry {
+        GLuint tex = 0;
+        int w = 0, h = 0;
+        std::int64_t used = 0;
+    };
+    const Entry* Get(const std::string& text, int px, bool bold, int outline, std::int64_t frame) {
+        if (text.empty() || px <= 0) return nullptr;
+        std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(outline) + "|" + text;
+        auto it = entries_.find(key);
+        if (it != entries_.end()) {
+            it->second.used = frame;
+            return &it->second;
+        }
+        TTF_Font* font = Font(px, bold);
+        if (!font) return nullptr;
+        TTF_SetFontOutline(font, outline);
+        SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+        TTF_SetFontOutline(font, 0);
+        if (!s) return nullptr;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(s);
+        if (!rgba) return nullptr;
+        Entry e;
+        e.w = rgba->w;
+        e.h = rgba->h;
+        e.used = frame;
+        glGenTextures(1, &e.tex);
+        glBindTexture(GL_TEXTURE_2D, e.tex);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        SDL_FreeSurface(rgba);
+        return &entries_.emplace(key, e).first->second;
+    }
+    // Frees textures not used for a while (a count-up makes many short-lived labels).
+    void Trim(std::int64_t frame) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (frame - it->second.used > 120) {
+                glDeleteTextures(1, &it->second.tex);
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    TTF_Font* Font(int px, bool bold) {
+        int key = px * 2 + (bold ? 1 : 0);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont((bold ? bold_ : regular_).c_str(), px);
+        if (!f) f = TTF_OpenFont(regular_.c_str(), px);
+        fonts_[key] = f;
+        return f;
+    }
+    std::string regular_, bold_;
+    std::map<int, TTF_Font*> fonts_;
+    std::map<std::string, Entry> entries_;
+};
+
+// ---- renderer ----------------------------------------------------------------------------
+
+struct GlRenderer::Impl {
+    GLuint boxProgram = 0, arrowProgram = 0, uiProgram = 0;
+    GLuint cubeVao = 0, cubeVbo = 0, quadVao = 0, quadVbo = 0;
+    TextCache text;
+    std::vector<DrawBox> opaque, transparent;
+
+    void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0,
+                  bool gradient = false, Color top = {}, GLuint tex = 0) {
+        glUseProgram(uiProgram);
+        glUniform4f(glGetUniformLocation(uiProgram, "uRect"), x, y, w, h);
+        glUniform2f(glGetUniformLocation(uiProgram, "uScreen"), static_cast<float>(width), static_cast<float>(height));
+        glUniform4f(glGetUniformLocation(uiProgram, "uColor"), c.r, c.g, c.b, c.a);
+        glUniform4f(glGetUniformLocation(uiProgram, "uTopColor"), top.r, top.g, top.b, top.a);
+        glUniform1i(glGetUniformLocation(uiProgram, "uGradient"), gradient ? 1 : 0);
+        glUniform2f(glGetUniformLocation(uiProgram, "uSize"), w, h);
+        glUniform1f(glGetUniformLocation(uiProgram, "uRadius"), radius);
+        glUniform1i(glGetUniformLocation(uiProgram, "uIcon"), icon);
+        glUniform1i(glGetUniformLocation(uiProgram, "uTextured"), tex ? 1 : 0);
+        if (tex) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glUniform1i(glGetUniformLocation(uiProgram, "uTex"), 0);
+        }
+        glBindVertexArray(quadVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    void DrawText(const std::string& raw, int px, bool bold, bool outline, Color c, Color outlineColor, const Rect& r,
+                  TextAnchor align, int width, int height, std::int64_t frame) {
+        bool b = bold;
+        std::string s = StripTags(raw, b);
+        if (s.empty()) return;
+        // One line per line break.
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (true) {
+            auto nl = s.find('\n', start);
+            lines.push_back(s.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+        int o = outline ? std::max(1, px / 16) : 0;
+        float lineH = static_cast<float>(px) * 1.2f;
+        float total = lineH * static_cast<float>(lines.size());
+        int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
+        float top = row == 0 ? r.y + r.height : (row == 1 ? r.y + r.height * 0.5f + total * 0.5f : r.y + total);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const TextCache::Entry* e = text.Get(lines[i], px, b, 0, frame);
+            if (!e) continue;
+            float w = static_cast<float>(e->w), h = static_cast<float>(e->h);
+            float x = col == 0 ? r.x : (col == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w);
+            float y = top - lineH * static_cast<float>(i + 1) + (lineH - h) * 0.5f;
+            if (o > 0) {
+                if (const TextCache::Entry* oe = text.Get(lines[i], px, b, o, frame)) {
+                    Color oc = outlineColor;
+                    oc.a *= c.a;
+                    DrawQuad(x - static_cast<float>(o), y - static_cast<float>(o), static_cast<float>(oe->w),
+                             static_cast<float>(oe->h), oc, width, height, 0, 0, false, {}, oe->tex);
+                }
+            }
+            DrawQuad(x, y, w, h, c, width, height, 0, 0, false, {}, e->tex);
+        }
+    }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPath, std::string& error) {
+    Impl& m = *impl_;
+    m.boxProgram = Program(kBoxVs, kBoxFs, error);
+    if (!m.boxProgram) return false;
+    m.arrowProgram = Program(kArrowVs, kArrowFs, error);
+    if (!m.arrowProgram) return false;
+    m.uiProgram = Program(kQuadVs, kUiFs, error);
+    if (!m.uiProgram) return false;
+    if (!m.text.Init(fontPath, boldFontPath, error)) return false;
+
+    // A unit cube, -0.5..0.5, with face normals.
+    std::vector<float> v;
+    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const auto& f : n) {
+        Vector3 nn{f[0], f[1], f[2]};
+        Vector3 u = std::fabs(nn.y) > 0.5f ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+        Vector3 w = Vector3::Cross(nn, u);
+        Vector3 c = nn * 0.5f;
+        Vector3 corners[4] = {c - u * 0.5f - w * 0.5f, c + u * 0.5f - w * 0.5f, c + u * 0.5f + w * 0.5f, c - u * 0.5f + w * 0.5f};
+        int idx[6] = {0, 1, 2, 0, 2, 3};
+        for (int i : idx) v.insert(v.end(), {corners[i].x, corners[i].y, corners[i].z, nn.x, nn.y, nn.z});
+    }
+    glGenVertexArrays(1, &m.cubeVao);
+    glGenBuffers(1, &m.cubeVbo);
+    glBindVertexArray(m.cubeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.cubeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+
+    const float q[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    glGenVertexArrays(1, &m.quadVao);
+    glGenBuffers(1, &m.quadVbo);
+    glBindVertexArray(m.quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof q, q, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    return true;
+}
+
+void GlRenderer::Draw(Engine& e, int width, int height) {
+    Impl& m = *impl_;
+    const std::int64_t frame = e.clock().frameCount;
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0.85f, 0.89f, 0.94f, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Background: light at the top.
+    m.DrawQuad(0, 0, static_cast<float>(width), static_cast<float>(height), {0.64f, 0.72f, 0.82f, 1}, width, height, 0, 0,
+               true, {0.93f, 0.95f, 0.98f, 1});
+
+    Scene& scene = e.scene();
+    Camera* cam = Camera::main();
+    if (cam) {
+        Matrix4x4 proj = Matrix4x4::Perspective(cam->fieldOfView, static_cast<float>(width) / std::max(1, height),
+                                                cam->nearClipPlane, cam->farClipPlane);
+        Matrix4x4 view = cam->worldToCameraMatrix();
+        Matrix4x4 vp = proj * view;
+        m.opaque.clear();
+        m.transparent.clear();
+        struct ArrowDraw {
+            Vector3 center, along, across;
+        };
+        std::vector<ArrowDraw> arrows;
+        for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+            if (!r->rendererEnabled() || !r->enabled()) continue;
+            Transform* t = r->transform();
+            Matrix4x4 world = t->localToWorldMatrix();
+            Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
+            std::vector<BoxPart> parts = r->parts.empty() ? std::vector<BoxPart>{BoxPart{}} : r->parts;
+            if (r->mesh == MeshKind::Arrow) {
+                // Arrow glyphs on the faces parallel to the marker's axis.
+                Matrix4x4 parent = t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity();
+                Vector3 axisLocal = t->localRotation() * Vector3::forward();
+                for (const BoxPart& p : parts) {
+                    Vector3 half = p.size * 0.5f;
+                    const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+                    for (const Vector3& nrm : normals) {
+                        if (std::fabs(Vector3::Dot(nrm, axisLocal)) > 0.1f) continue;
+                        Vector3 across = Vector3::Cross(nrm, axisLocal);
+                        float lenAlong = std::fabs(Vector3::Dot(half, Vector3{std::fabs(axisLocal.x), std::fabs(axisLocal.y), std::fabs(axisLocal.z)}));
+                        float lenAcross = std::fabs(Vector3::Dot(half, Vector3{std::fabs(across.x), std::fabs(across.y), std::fabs(across.z)}));
+                        float faceOff = std::fabs(Vector3::Dot(half, Vector3{std::fabs(nrm.x), std::fabs(nrm.y), std::fabs(nrm.z)}));
+                        Vector3 centerLocal = p.offset + nrm * (faceOff + 0.004f);
+                        float along = std::min(lenAlong * 0.7f, 0.45f);
+                        float width2 = std::min(lenAcross * 0.45f, along * 0.5f);
+                        ArrowDraw a;
+                        a.center = parent.MultiplyPoint3x4(centerLocal);
+                        a.along = parent.MultiplyVector(axisLocal * along);
+                        a.across = parent.MultiplyVector(across * width2);
+                        arrows.push_back(a);
+                    }
+                }
+                continue;
+            }
+            for (const BoxPart& p : parts) {
+                Matrix4x4 model = world * Matrix4x4::TRS(p.offset, Quaternion::identity(), p.size);
+                Vector3 ls = t->lossyScale();
+                Vector3 size = Vector3::Scale(p.size, ls);
+                Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
+                float depth = view.MultiplyPoint3x4(centre).z;
+                float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
+                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth};
+                (c.a < 0.999f ? m.transparent : m.opaque).push_back(b);
+            }
+        }
+        Vector3 light = (Vector3{-0.3f, -1.0f, 0.55f}).normalized();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(m.boxProgram);
+        glUniformMatrix4fv(glGetUniformLocation(m.boxProgram, "uViewProj"), 1, GL_FALSE, vp.m);
+        glUniform3f(glGetUniformLocation(m.boxProgram, "uLightDir"), light.x, light.y, light.z);
+        glBindVertexArray(m.cubeVao);
+        auto drawBox = [&](const DrawBox& b) {
+            glUniformMatrix4fv(glGetUniformLocation(m.boxProgram, "uModel"), 1, GL_FALSE, b.model.m);
+            glUniform4f(glGetUniformLocation(m.boxProgram, "uColor"), b.color.r, b.color.g, b.color.b, b.color.a);
+            glUniform3f(glGetUniformLocation(m.boxProgram, "uSize"), b.size.x, b.size.y, b.size.z);
+            glUniform1f(glGetUniformLocation(m.boxProgram, "uEdge"), b.edge);
+            glDrawArrays(GL_TRIANGLES, 0, 36);
+        };
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        for (const DrawBox& b : m.opaque) drawBox(b);
+        glEnable(GL_BLEND);
+        // Arrows: white glyphs, never faded.
+        glUseProgram(m.arrowProgram);
+        glUniformMatrix4fv(glGetUniformLocation(m.arrowProgram, "uViewProj"), 1, GL_FALSE, vp.m);
+        glUniform4f(glGetUniformLocation(m.arrowProgram, "uColor"), 1, 1, 1, 0.92f);
+        glBindVertexArray(m.quadVao);
+        for (const ArrowDraw& a : arrows) {
+            glUniform3f(glGetUniformLocation(m.arrowProgram, "uCenter"), a.center.x, a.center.y, a.center.z);
+            glUniform3f(glGetUniformLocation(m.arrowProgram, "uAlong"), a.along.x, a.along.y, a.along.z);
+            glUniform3f(glGetUniformLocation(m.arrowProgram, "uAcross"), a.across.x, a.across.y, a.across.z);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        // Transparent boxes, far to near, back faces then front faces.
+        std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
+        glUseProgram(m.boxProgram);
+        glBindVertexArray(m.cubeVao);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_CULL_FACE);
+        for (const DrawBox& b : m.transparent) {
+            glCullFace(GL_BACK);
+            drawBox(b);
+            glCullFace(GL_FRONT);
+            drawBox(b);
+        }
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // ---- UI ----
+    for (Graphic* g : e.eventSystem().DrawList()) {
+        if (!g->gameObject()->activeInHierarchy()) continue;
+        auto* rt = g->GetComponent<RectTransform>();
+        if (!rt) continue;
+        Rect r = rt->screenRect();
+        if (r.width <= 0.5f || r.height <= 0.5f) continue;
+        Color c = g->effectiveColor();
+        if (c.a <= 0.003f) continue;
+        float scale = std::fabs(g->transform()->lossyScale().x);
+        if (auto* img = dynamic_cast<Image*>(g)) {
+            float radius = img->cornerRadius * scale;
+            if (img->shadow) m.DrawQuad(r.x + 6 * scale, r.y - 14 * scale, r.width, r.height, {0, 0, 0, c.a}, width, height, 9, std::max(radius, 20.0f));
+            m.DrawQuad(r.x, r.y, r.width, r.height, c, width, height, IconOf(img->sprite), radius, img->gradient, img->topColor);
+        } else if (auto* txt = dynamic_cast<Text*>(g)) {
+            int px = static_cast<int>(std::lround(static_cast<float>(txt->fontSize) * scale));
+            m.DrawText(txt->text(), px, txt->bold, txt->outline, c, txt->outlineColor, r, txt->alignment, width, height, frame);
+        }
+    }
+
+    // ---- immediate-mode GUI records (GUI pixels: origin top left) ----
+    for (const GuiRecord& rec : e.gui().records()) {
+        Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
+        if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
+            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button ? Color{0.15f, 0.15f, 0.18f, 0.85f} : Color{0, 0, 0, 0.7f},
+                       width, height, 0, 6);
+        if (!rec.text.empty())
+            m.DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,
+                       rec.kind == GuiRecord::Label ? TextAnchor::MiddleLeft : TextAnchor::MiddleCenter, width, height, frame);
+    }
+
+    // Haptic feedback on a desktop: a brief glow at the screen's edge.
+    if (pulse_ > 0.01f) {
+        float t = 10.0f * pulse_;
+        Color c{1, 1, 1, 0.5f * pulse_};
+        m.DrawQuad(0, 0, static_cast<float>(width), t, c, width, height);
+        m.DrawQuad(0, static_cast<float>(height) - t, static_cast<float>(width), t, c, width, height);
+        m.DrawQuad(0, 0, t, static_cast<float>(height), c, width, height);
+        m.DrawQuad(static_cast<float>(width) - t, 0, t, static_cast<float>(height), c, width, height);
+    }
+    m.text.Trim(frame);
+}
+
+}  // namespace engine::sdl

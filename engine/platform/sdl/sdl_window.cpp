@@ -1,0 +1,276 @@
+#include "engine/platform/sdl/sdl_window.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/platform/sdl/gl_renderer.h"
+#include "engine/platform/sdl/png.h"
+#include "engine/services/haptics.h"
+
+namespace engine::sdl {
+
+namespace {
+
+// Mixes overlapping one-shots on SDL's audio thread.
+class Mixer {
+public:
+    struct Voice {
+        const std::vector<float>* samples;
+        double pos;
+        double step;
+        float volume;
+    };
+    static void Callback(void* self, Uint8* stream, int len) {
+        static_cast<Mixer*>(self)->Fill(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float));
+    }
+    void Fill(float* out, std::size_t n) {
+        std::fill(out, out + n, 0.0f);
+        std::lock_guard<std::mutex> g(lock_);
+        if (paused_) return;
+        for (Voice& v : voices_) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::size_t k = static_cast<std::size_t>(v.pos);
+                if (k + 1 >= v.samples->size()) {
+                    v.pos = static_cast<double>(v.samples->size());
+                    break;
+                }
+                double f = v.pos - static_cast<double>(k);
+                float s = static_cast<float>((*v.samples)[k] * (1 - f) + (*v.samples)[k + 1] * f);
+                out[i] += s * v.volume;
+                v.pos += v.step;
+            }
+        }
+        voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
+                                     [](const Voice& v) { return v.pos + 1 >= static_cast<double>(v.samples->size()); }),
+                      voices_.end());
+        for (std::size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+    void Play(const AudioClip* clip, float pitch, float volume, int deviceRate) {
+        if (!clip || clip->samples.empty()) return;
+        std::lock_guard<std::mutex> g(lock_);
+        if (voices_.size() > 32) voices_.erase(voices_.begin());
+        voices_.push_back({&clip->samples, 0.0, static_cast<double>(clip->frequency) / deviceRate * std::max(0.05f, pitch), volume});
+    }
+    void SetPaused(bool p) {
+        std::lock_guard<std::mutex> g(lock_);
+        paused_ = p;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Voice> voices_;
+    bool paused_ = false;
+};
+
+}  // namespace
+
+struct SdlWindow::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    SDL_AudioDeviceID audio = 0;
+    int audioRate = 44100;
+    Mixer mixer;
+    GlRenderer renderer;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    bool first = true;
+    bool vsync = true;
+    float pulse = 0;
+    int drawW = 0, drawH = 0;
+    Engine* engine = nullptr;
+
+    ~Impl() {
+        if (engine) {
+            engine->audio().SetOutput({});
+            engine->audio().SetPauseOutput({});
+            engine->haptics().SetOutput({});
+        }
+        if (audio) SDL_CloseAudioDevice(audio);
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
+SdlWindow::~SdlWindow() = default;
+
+bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
+    Impl& m = *impl_;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    // Portrait, scaled down to fit the display when it is smaller.
+    int w = c.width, h = c.height;
+    SDL_Rect usable;
+    if (!c.exactSize && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        float s = std::min(1.0f, std::min(static_cast<float>(usable.w) * 0.95f / w, static_cast<float>(usable.h) * 0.92f / h));
+        w = static_cast<int>(static_cast<float>(w) * s);
+        h = static_cast<int>(static_cast<float>(h) * s);
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (c.hidden) flags |= SDL_WINDOW_HIDDEN;
+    m.window = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!m.window) {
+        error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+        return false;
+    }
+    m.gl = SDL_GL_CreateContext(m.window);
+    if (!m.gl) {
+        error = std::string("OpenGL 3.3 context: ") + SDL_GetError();
+        return false;
+    }
+    m.vsync = c.vsync;
+    SDL_GL_SetSwapInterval(c.vsync ? 1 : 0);
+    std::string font = c.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" : c.fontPath;
+    std::string bold = c.boldFontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : c.boldFontPath;
+    if (!m.renderer.Init(font, bold, error)) return false;
+    SDL_GL_GetDrawableSize(m.window, &m.drawW, &m.drawH);
+    e.screen().width = m.drawW;
+    e.screen().height = m.drawH;
+
+    // Sound: optional (a machine without an audio device still plays, silently).
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = 44100;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = 512;
+        want.callback = &Mixer::Callback;
+        want.userdata = &m.mixer;
+        m.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (m.audio) {
+            m.audioRate = have.freq;
+            SDL_PauseAudioDevice(m.audio, 0);
+        }
+    }
+    m.engine = &e;
+    Impl* self = &m;
+    e.audio().SetOutput([self](const AudioClip* clip, float pitch, float volume) {
+        if (self->audio) self->mixer.Play(clip, pitch, volume, self->audioRate);
+    });
+    e.audio().SetPauseOutput([self](bool p) { self->mixer.SetPaused(p); });
+    self->mixer.SetPaused(e.audio().paused());
+    e.haptics().SetOutput([self](HapticPreset p) { self->pulse = p == HapticPreset::SoftImpact ? 0.5f : 1.0f; });
+    return true;
+}
+
+bool SdlWindow::PollEvents(Engine& e) {
+    Impl& m = *impl_;
+    InputState& in = e.input();
+    SDL_Event ev;
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(m.window, &winW, &winH);
+    SDL_GL_GetDrawableSize(m.window, &m.drawW, &m.drawH);
+    e.screen().width = m.drawW;
+    e.screen().height = m.drawH;
+    float sx = static_cast<float>(m.drawW) / std::max(1, winW), sy = static_cast<float>(m.drawH) / std::max(1, winH);
+    auto toPointer = [&](float x, float y) { return Vector2{x * sx, static_cast<float>(m.drawH) - y * sy}; };
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: return false;
+            case SDL_MOUSEMOTION:
+                in.SetPointerPosition(toPointer(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT) {
+                    in.SetPointerPosition(toPointer(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+                    in.SetPointerDown(true);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT) in.SetPointerDown(false);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // The first finger is the pointer; others are ignored unless multi-touch is on.
+                SDL_TouchID touch = ev.tfinger.touchId;
+                SDL_Finger* first = SDL_GetNumTouchFingers(touch) > 0 ? SDL_GetTouchFinger(touch, 0) : nullptr;
+                if (ev.type != SDL_FINGERUP && first && first->id != ev.tfinger.fingerId && !in.multiTouchEnabled) break;
+                in.SetPointerPosition({ev.tfinger.x * static_cast<float>(m.drawW), (1.0f - ev.tfinger.y) * static_cast<float>(m.drawH)});
+                if (ev.type == SDL_FINGERDOWN) in.SetPointerDown(true);
+                if (ev.type == SDL_FINGERUP) in.SetPointerDown(false);
+                in.SetTouchCount(SDL_GetNumTouchFingers(touch));
+                break;
+            }
+            case SDL_MOUSEWHEEL: in.SetScroll({static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)}); break;
+            case SDL_KEYDOWN: {
+                if (ev.key.repeat) break;
+                const char* name = SDL_GetKeyName(ev.key.keysym.sym);
+                KeyCode k = KeyFromName(name);
+                if (k != KeyCode::None) in.PressKey(k);
+                break;
+            }
+            default: break;
+        }
+    }
+    return true;
+}
+
+double SdlWindow::FrameDelta() {
+    Impl& m = *impl_;
+    auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - m.last).count();
+    m.last = now;
+    if (m.first) {
+        m.first = false;
+        return 1.0 / 60.0;
+    }
+    // A stall (a dragged window, a breakpoint) must not jump the game ahead.
+    return std::min(dt, 0.1);
+}
+
+void SdlWindow::Present(Engine& e) {
+    Impl& m = *impl_;
+    m.renderer.SetPulse(m.pulse);
+    m.pulse = std::max(0.0f, m.pulse - 0.12f);
+    m.renderer.Draw(e, m.drawW, m.drawH);
+    SDL_GL_SwapWindow(m.window);
+    int fps = e.application().targetFrameRate;
+    if (!m.vsync && fps > 0) {
+        auto frame = std::chrono::duration<double>(1.0 / fps);
+        auto spent = std::chrono::steady_clock::now() - m.last;
+        if (spent < frame) std::this_thread::sleep_for(frame - spent);
+    }
+}
+
+bool SdlWindow::Screenshot(const std::string& path, std::string& error) {
+    Impl& m = *impl_;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m.drawW) * m.drawH * 4);
+    // The front buffer's content is not reliable after a swap: draw the frame again into the
+    // back buffer and read that.
+    if (m.engine) m.renderer.Draw(*m.engine, m.drawW, m.drawH);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, m.drawW, m.drawH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // Rows come bottom first; the PNG wants the top row first.
+    std::vector<std::uint8_t> flipped(pixels.size());
+    std::size_t row = static_cast<std::size_t>(m.drawW) * 4;
+    for (int y = 0; y < m.drawH; ++y)
+        std::copy_n(pixels.data() + static_cast<std::size_t>(m.drawH - 1 - y) * row, row, flipped.data() + static_cast<std::size_t>(y) * row);
+    for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+    return WritePng(path, m.drawW, m.drawH, flipped, error);
+}
+
+}  // namespace engine::sdl

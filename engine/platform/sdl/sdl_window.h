@@ -1,0 +1,51 @@
+// engine/platform/sdl/sdl_window.h — the window front end: an SDL2 window with an OpenGL 3.3
+// core context, mouse and touch as the one pointer, keys, the real frame clock, sound through
+// SDL's audio device, and the renderer.
+//
+// The window is portrait (1080 x 1920 reference, scaled to fit the display, resizable); the
+// engine's screen size follows the drawable size. Mouse and the first finger both drive the
+// engine's pointer (origin bottom left). Every one-shot play the engine asks for is mixed in
+// (overlapping, resampled by its pitch); the global pause silences the device. A haptic preset
+// shows as a brief pulse at the screen's edge.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::sdl {
+
+struct WindowConfig {
+    int width = 1080, height = 1920;  // reference size, scaled down to fit the display
+    std::string title = "Knockblock";
+    std::string fontPath;      // empty: the system's DejaVu Sans
+    std::string boldFontPath;  // empty: the system's DejaVu Sans Bold
+    bool vsync = true;
+    bool hidden = false;       // for off-screen runs (screenshots, benchmarks)
+    bool exactSize = false;    // keep width x height even when larger than the display
+};
+
+class SdlWindow {
+public:
+    SdlWindow();
+    ~SdlWindow();
+    // Opens the window and wires audio and haptics into `e`; false with `error` set.
+    bool Open(Engine& e, const WindowConfig& config, std::string& error);
+    // Feeds this frame's events into the engine's input; false once the window is closed.
+    bool PollEvents(Engine& e);
+    // Seconds since the previous call.
+    double FrameDelta();
+    // Draws the scene and shows it; waits to hold the target frame rate when vsync is off.
+    void Present(Engine& e);
+    // Writes the last drawn frame as a PNG.
+    bool Screenshot(const std::string& path, std::string& error);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::sdl
