@@ -45,8 +45,11 @@ engine::Rect TapRect(const std::string& name) {
     auto* r = go->GetComponent<engine::RectTransform>();
     if (!r) return {};
     engine::Rect rect = r->screenRect();
-    // Panels pop in by scale: wait until they are (nearly) full size.
-    if (go->transform()->lossyScale().x < 0.99f) return {};
+    // Panels pop in by scale: wait until they are (nearly) full size. The canvas root's own
+    // scale (the screen's fit) does not count.
+    float scale = 1;
+    for (engine::Transform* t = go->transform(); t && t->parent(); t = t->parent()) scale *= t->localScale().x;
+    if (scale < 0.99f) return {};
     return rect;
 }
 

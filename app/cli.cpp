@@ -1,0 +1,369 @@
+#include "app/cli.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "app/bot.h"
+#include "app/game_scene.h"
+#include "app/input_script.h"
+#include "app/level_tools.h"
+#include "app/scene_files.h"
+#include "app/trace.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/services/analytics_client.h"
+#include "engine/services/settings_store.h"
+#include "game/game_manager.h"
+#include "game/registry.h"
+#include "play/block.h"
+
+#ifndef KB_DEFAULT_ASSETS
+#define KB_DEFAULT_ASSETS "assets"
+#endif
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+WindowFactory windowFactory = nullptr;
+
+const char* kTopHelp =
+    "usage: knockblock [play] [options]\n"
+    "       knockblock levels check [--solution] [FILES...]\n"
+    "       knockblock levels new [options]\n"
+    "\n"
+    "A 3D block puzzle. With no arguments it plays: in a window when a display is there,\n"
+    "otherwise headless with the bot for three levels, printing a short play log.\n"
+    "Run a subcommand with --help for its options.\n";
+
+const char* kPlayHelp =
+    "usage: knockblock play [options]\n"
+    "\n"
+    "  --scene FILE       scene file (default: assets/scenes/game.json)\n"
+    "  --data-dir DIR     where settings.json and analytics.jsonl live\n"
+    "                     (default: $XDG_DATA_HOME/knockblock or ~/.local/share/knockblock)\n"
+    "  --headless         no window, even when a display is there\n"
+    "  --bot              a bot plays through the pointer\n"
+    "  --levels N         stop after N levels have ended (passed or failed)\n"
+    "  --input FILE       replay an input script (see docs/levels.md)\n"
+    "  --trace FILE       write every observable event as one JSON line\n"
+    "  --seed N           seed the shared random source\n"
+    "  --width W          screen width in pixels (default 1080)\n"
+    "  --height H         screen height in pixels (default 1920)\n"
+    "  --dev              show the developer tools\n"
+    "  --screenshot FILE  write a PNG of the last frame (window only)\n"
+    "  --frames N         stop after N frames\n"
+    "  --bench-frames N   print the median and worst frame time over N frames (window only)\n";
+
+int ParseInt(const std::string& opt, const std::string& v, int lo, int hi) {
+    try {
+        std::size_t used = 0;
+        long long n = std::stoll(v, &used);
+        if (used != v.size() || n < lo || n > hi) throw std::out_of_range("");
+        return static_cast<int>(n);
+    } catch (const std::exception&) {
+        throw UsageError(opt + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                         ", got \"" + v + "\"");
+    }
+}
+
+PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& help) {
+    PlayOptions o;
+    auto value = [&](const std::string& opt) -> std::string {
+        if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
+        return a[++i];
+    };
+    for (; i < a.size(); ++i) {
+        const std::string& s = a[i];
+        if (s == "--help" || s == "-h") help = true;
+        else if (s == "--scene") o.scene = value(s);
+        else if (s == "--data-dir") o.dataDir = value(s);
+        else if (s == "--headless") o.headless = true;
+        else if (s == "--bot") o.bot = true;
+        else if (s == "--levels") o.levels = ParseInt(s, value(s), 1, 1000000);
+        else if (s == "--input") o.input = value(s);
+        else if (s == "--trace") o.trace = value(s);
+        else if (s == "--seed") {
+            std::string v = value(s);
+            try {
+                std::size_t used = 0;
+                o.seed = std::stoull(v, &used);
+                if (used != v.size() || v.front() == '-') throw std::invalid_argument("");
+            } catch (const std::exception&) {
+                throw UsageError("--seed needs a non-negative whole number, got \"" + v + "\"");
+            }
+            o.seeded = true;
+        } else if (s == "--width") o.width = ParseInt(s, value(s), 64, 16384);
+        else if (s == "--height") o.height = ParseInt(s, value(s), 64, 16384);
+        else if (s == "--dev") o.dev = true;
+        else if (s == "--screenshot") o.screenshot = value(s);
+        else if (s == "--frames") o.frames = ParseInt(s, value(s), 1, 100000000);
+        else if (s == "--bench-frames") o.benchFrames = ParseInt(s, value(s), 1, 100000000);
+        else throw UsageError("unknown option \"" + s + "\" for play (see knockblock play --help)");
+    }
+    if (o.bot && !o.input.empty()) throw UsageError("--bot and --input cannot be used together");
+    return o;
+}
+
+// ---- the play log ------------------------------------------------------------------------
+
+class PlayLog {
+public:
+    explicit PlayLog(std::ostream& out) : out_(out) {}
+    void OnScene(engine::Engine& e) {
+        if (!e.scene().FindObjectOfType<game::GameManager>()) return;
+        game::GameManager* gm = game::GameManager::Instance();
+        boss_ = game::Registry::IsBossLevel();
+        number_ = gm->LevelNumber();
+        game::Level* t = boss_ ? gm->CurrentBossLevel() : gm->CurrentLevel();
+        budget_ = t ? t->totalMoveCount : -1;
+        blocks_ = static_cast<int>(game::BlockManager::Instance()->allBlocks.size());
+        if (!blocks_)
+            if (auto* copy = e.scene().FindObjectOfType<game::Level>())
+                blocks_ = static_cast<int>(copy->GetComponentsInChildren<play::Block>().size());
+        analytics_ = e.analytics().records().size();
+    }
+    void Poll(engine::Engine& e) {
+        const auto& r = e.analytics().records();
+        for (; analytics_ < r.size(); ++analytics_) {
+            if (r[analytics_].call != engine::AnalyticsCall::LevelCompleted &&
+                r[analytics_].call != engine::AnalyticsCall::LevelFailed)
+                continue;
+            bool passed = r[analytics_].call == engine::AnalyticsCall::LevelCompleted;
+            game::GameManager* gm = game::GameManager::Instance();
+            std::ostringstream line;
+            line << (boss_ ? "Boss level " : "Level ") << number_ << " (" << blocks_ << " blocks, "
+                 << (budget_ < 0 ? std::string("no move limit") : std::to_string(budget_) + " moves") << "): ";
+            if (passed && budget_ >= 0)
+                line << "passed in " << gm->movesMade << " moves, +" << gm->income << " coins";
+            else if (passed)
+                line << "passed, +" << gm->income << " coins";
+            else
+                line << "failed, out of moves";
+            line << "  [t=" << std::fixed << std::setprecision(1) << e.clock().time << "s]";
+            out_ << line.str() << "\n";
+        }
+    }
+
+private:
+    std::ostream& out_;
+    bool boss_ = false;
+    int number_ = 0, budget_ = -1, blocks_ = 0;
+    std::size_t analytics_ = 0;
+};
+
+int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
+    if (o.scene.empty()) o.scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
+    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+
+    // Everything that can be refused is read before anything is written to the data dir.
+    SceneSpec spec;
+    try {
+        spec = LoadSceneFile(o.scene);
+    } catch (const DataError& e) {
+        err << "knockblock: " << e.what() << "\n";
+        return 2;
+    }
+    std::vector<ScriptEvent> script;
+    if (!o.input.empty()) {
+        std::ifstream in(o.input);
+        if (!in) {
+            err << "knockblock: cannot open input script " << o.input << "\n";
+            return 2;
+        }
+        try {
+            script = ParseInputScript(in, o.input);
+        } catch (const std::exception& e) {
+            err << "knockblock: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    std::ofstream traceFile;
+    if (!o.trace.empty()) {
+        traceFile.open(o.trace, std::ios::trunc);
+        if (!traceFile) {
+            err << "knockblock: cannot write trace file " << o.trace << "\n";
+            return 2;
+        }
+    }
+
+    engine::Engine e;
+    e.screen().width = o.width;
+    e.screen().height = o.height;
+    e.application().persistentDataPath = o.dataDir;
+    e.application().assetsPath = fs::path(o.scene).parent_path().parent_path().string();
+    e.random().Seed(o.seeded ? o.seed : static_cast<std::uint64_t>(
+                                              std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    // The window, when asked for and possible.
+    std::unique_ptr<FrameDriver> window;
+    bool wantWindow = !o.headless && DisplayAvailable() && windowFactory;
+    if (!o.screenshot.empty() || o.benchFrames > 0) wantWindow = !o.headless && windowFactory;
+    if (wantWindow) {
+        std::string why;
+        window = windowFactory(e, o, why);
+        if (!window) {
+            if (!o.screenshot.empty() || o.benchFrames > 0) {
+                err << "knockblock: cannot open a window: " << why << "\n";
+                return 1;
+            }
+            err << "knockblock: no window (" << why << "); running headless\n";
+        }
+    }
+    if (!window && (!o.screenshot.empty() || o.benchFrames > 0)) {
+        err << "knockblock: --screenshot and --bench-frames need the window front end\n";
+        return 2;
+    }
+
+    auto store = std::make_unique<engine::FileSettingsStore>(o.dataDir);
+    if (!store->loadError().empty())
+        err << "knockblock: settings file " << store->path() << " is damaged (" << store->loadError()
+            << "); starting with defaults\n";
+    e.SetSettingsStore(std::move(store));
+    e.SetAnalyticsClient(std::make_unique<engine::FileAnalyticsClient>(o.dataDir));
+
+    std::unique_ptr<TraceWriter> trace;
+    if (traceFile.is_open())
+        trace = std::make_unique<TraceWriter>(e, [&traceFile](const std::string& line) { traceFile << line << "\n"; });
+    PlayLog log(out);
+    e.SetSceneLoadedHook([&](int) {
+        if (trace) trace->OnSceneLoaded();
+        if (o.playLog) log.OnScene(e);
+    });
+
+    std::unique_ptr<GameInstall> install;
+    try {
+        install = std::make_unique<GameInstall>(e, spec);
+    } catch (const std::exception& ex) {
+        err << "knockblock: cannot build the game scene: " << ex.what() << "\n";
+        return 1;
+    }
+    if (o.playLog) log.OnScene(e);
+
+    Bot bot(e);
+    ScriptPlayer player(script);
+    int ended = 0;
+    std::size_t counted = 0;
+    int frames = 0;
+    double idleSince = -1;
+    std::vector<double> frameTimes;
+    // A bound on headless runs so a stuck run ends: ten minutes of game time per level asked.
+    const double limit = o.levels > 0 ? 600.0 * o.levels : 3600.0;
+    while (true) {
+        if (window && !window->BeginFrame(e)) break;
+        if (o.bot) bot.Act();
+        else if (!script.empty()) player.Act(e);
+        auto start = std::chrono::steady_clock::now();
+        e.Step(window ? window->FrameDelta() : -1);
+        auto stop = std::chrono::steady_clock::now();
+        if (trace) trace->Poll();
+        if (o.playLog) log.Poll(e);
+        // Levels end with a level-completed or level-failed call.
+        const auto& calls = e.analytics().records();
+        for (; counted < calls.size(); ++counted)
+            if (calls[counted].call == engine::AnalyticsCall::LevelCompleted ||
+                calls[counted].call == engine::AnalyticsCall::LevelFailed)
+                ++ended;
+        if (window) {
+            window->EndFrame(e);
+            if (o.benchFrames > 0)
+                frameTimes.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        }
+        ++frames;
+        if (o.levels > 0 && ended >= o.levels) {
+            // Let the level's closing moments play out a little for the trace and the screen.
+            if (idleSince < 0) idleSince = e.clock().time;
+            if (e.clock().time - idleSince >= 0.0) break;
+        }
+        if (o.frames > 0 && frames >= o.frames) break;
+        if (o.benchFrames > 0 && frames >= o.benchFrames) break;
+        if (!window && !o.bot && player.done() && o.frames == 0 && o.levels == 0) break;
+        if (!window && e.clock().time > limit) {
+            err << "knockblock: stopped after " << static_cast<int>(limit) << " s of game time\n";
+            return 1;
+        }
+    }
+    if (window && !o.screenshot.empty()) {
+        std::string why;
+        if (!window->Screenshot(o.screenshot, why)) {
+            err << "knockblock: cannot write " << o.screenshot << ": " << why << "\n";
+            return 1;
+        }
+    }
+    if (o.benchFrames > 0 && !frameTimes.empty()) {
+        std::sort(frameTimes.begin(), frameTimes.end());
+        out << std::fixed << std::setprecision(3) << "frames " << frameTimes.size() << ", median "
+            << frameTimes[frameTimes.size() / 2] << " ms, worst " << frameTimes.back() << " ms\n";
+    }
+    if (o.playLog) {
+        out << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o.dataDir << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SetWindowFactory(WindowFactory factory) { windowFactory = factory; }
+
+bool DisplayAvailable() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+std::string DefaultAssetsDir() {
+    if (const char* env = std::getenv("KNOCKBLOCK_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    if (fs::is_directory("assets/scenes", ec)) return "assets";
+    return KB_DEFAULT_ASSETS;
+}
+
+std::string DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "knockblock").string();
+    if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local" / "share" / "knockblock").string();
+    return ".knockblock";
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        std::size_t i = 0;
+        if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+            out << kTopHelp;
+            return 0;
+        }
+        if (!args.empty() && args[0] == "levels") return RunLevelsCommand(args, 1, out, err);
+        bool implicit = args.empty();
+        if (!args.empty() && args[0] == "play") i = 1;
+        else if (!args.empty() && args[0].rfind("--", 0) != 0)
+            throw UsageError("unknown command \"" + args[0] + "\" (use play or levels; see knockblock --help)");
+        bool help = false;
+        PlayOptions o = ParsePlay(args, i, help);
+        if (help) {
+            out << kPlayHelp;
+            return 0;
+        }
+        // No arguments and no window: the bot plays three levels and says what happened.
+        bool bare = implicit || (args.size() == 1 && args[0] == "play");
+        if (bare && (!DisplayAvailable() || !windowFactory)) {
+            o.headless = true;
+            o.bot = true;
+            o.levels = 3;
+            o.playLog = true;
+            out << "knockblock: no display, so the bot plays three levels headless.\n";
+        } else if (o.bot && o.headless) {
+            o.playLog = true;
+        }
+        return RunPlay(o, out, err);
+    } catch (const UsageError& e) {
+        err << "knockblock: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+// The knockblock executable: the command line, with the window front end when it was built.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+
+#ifdef KB_HAVE_SDL
+#include "app/window/sdl_driver.h"
+#endif
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef KB_HAVE_SDL
+    app::SetWindowFactory(&app::MakeSdlDriver);
+#endif
+    try {
+        return app::RunCommandLine(args, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+        std::cerr << "knockblock: " << e.what() << "\n";
+        return 1;
+    }
+}
