@@ -1,0 +1,130 @@
+// The window front end under a virtual X display: screenshots of a real level after a scripted
+// drag, checked for the block colours, a faded block that shows the background through it, and
+// the title text. Skipped when xvfb-run is not installed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/window/png_read.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kScene = R"({"levels": ["cube.json"], "bossLevels": ["boss.json"], "bossLevelFrequency": 0,
+ "blockModelHitDuration": 0.08, "controlForNewBlockFrequency": 0.06, "obstacleDestroyDelay": 0.5, "coverAlpha": 1,
+ "firstTouchSensitivity": 20, "moveSensitivity": 10, "cameraRotateSensitivity": 0.25, "cameraAfterTurnStrength": 60,
+ "pivotPosition": [0, 0, 0], "pivotRotation": [30, 45, 0], "cameraDistance": 16, "fieldOfView": 40,
+ "playReleaseTime": 0.1, "referenceResolution": [1536, 2048], "moneyImageCount": 5})";
+
+using kbtest::Rgb;
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        root = fs::temp_directory_path() / ("kb_window_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "scenes");
+        fs::create_directories(root / "levels");
+        fs::create_directories(root / "data");
+        std::ofstream(root / "scenes" / "game.json") << kScene;
+        // A 3x3x3 cube of unit blocks in two colours: red on the left half, blue elsewhere.
+        std::ostringstream level;
+        level << R"({"totalMoveCount": 40, "blocks": [)";
+        bool first = true;
+        for (int x = -1; x <= 1; ++x)
+            for (int y = -1; y <= 1; ++y)
+                for (int z = -1; z <= 1; ++z) {
+                    level << (first ? "" : ",") << R"({"position": [)" << x << "," << y << "," << z
+                          << R"(], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": ")"
+                          << (x < 0 ? "#E03C2C" : "#2C7CE0") << R"(", "arrows": false})";
+                    first = false;
+                }
+        level << "]}";
+        std::ofstream(root / "levels" / "cube.json") << level.str();
+        std::ofstream(root / "levels" / "boss.json") << level.str();
+    }
+    void TearDown() override {
+        if (!root.empty() && !HasFailure()) fs::remove_all(root);
+    }
+    // Runs the game in a 540x960 window for `frames` frames with `script` and returns the image.
+    kbtest::Image Shot(const std::string& name, const std::string& script, int frames) {
+        fs::path s = root / (name + ".txt");
+        std::ofstream(s) << script;
+        fs::path png = root / (name + ".png");
+        std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(KB_KNOCKBLOCK) + " play --scene " +
+                          (root / "scenes" / "game.json").string() + " --data-dir " + (root / "data").string() +
+                          " --width 540 --height 960 --input " + s.string() + " --frames " + std::to_string(frames) +
+                          " --screenshot " + png.string() + " > " + (root / "log.txt").string() + " 2>&1";
+        int rc = std::system(cmd.c_str());
+        std::ifstream log(root / "log.txt");
+        std::stringstream text;
+        text << log.rdbuf();
+        EXPECT_EQ(rc, 0) << cmd << "\n" << text.str();
+        kbtest::Image img;
+        std::string error;
+        EXPECT_TRUE(kbtest::ReadPng(png.string(), img, error)) << error;
+        return img;
+    }
+    fs::path root;
+};
+
+bool NearHue(Rgb p, Rgb want) {
+    // Same colour up to lighting: the channel ratios match.
+    double s1 = p.r + p.g + p.b + 1e-9, s2 = want.r + want.g + want.b;
+    return std::fabs(p.r / s1 - want.r / s2) < 0.06 && std::fabs(p.g / s1 - want.g / s2) < 0.06 &&
+           std::fabs(p.b / s1 - want.b / s2) < 0.06 && s1 > 60;
+}
+
+}  // namespace
+
+TEST_F(Window, ScreenshotShowsBlocksFadedBlocksAndTitle) {
+    // A drag on an edge block sends it out; then a press on the centre block holds it, fading the others.
+    kbtest::Image plain = Shot("plain", "", 45);
+    kbtest::Image held = Shot("held", "at 0.8 down 270 480\n", 80);
+    ASSERT_EQ(plain.width, 540);
+    ASSERT_EQ(plain.height, 960);
+
+    int red = 0, blue = 0;
+    for (int y = 300; y < 700; ++y)
+        for (int x = 100; x < 440; ++x) {
+            Rgb p = plain.At(x, y);
+            red += NearHue(p, {224, 60, 44});
+            blue += NearHue(p, {44, 124, 224});
+        }
+    EXPECT_GT(red, 2000);
+    EXPECT_GT(blue, 2000);
+
+    // Faded blocks at alpha 0.4 are mixed with the light background: the cluster gets lighter and
+    // less saturated wherever a faded block is drawn, while the held block stays as it was.
+    long plainSat = 0, heldSat = 0;
+    for (int y = 300; y < 700; ++y)
+        for (int x = 60; x < 480; ++x) {
+            Rgb a = plain.At(x, y), b = held.At(x, y);
+            plainSat += std::max({a.r, a.g, a.b}) - std::min({a.r, a.g, a.b});
+            heldSat += std::max({b.r, b.g, b.b}) - std::min({b.r, b.g, b.b});
+        }
+    EXPECT_LT(heldSat, plainSat * 0.85);
+    Rgb centre = held.At(270, 480);
+    EXPECT_TRUE(NearHue(centre, {224, 60, 44})) << centre.r << "," << centre.g << "," << centre.b;
+
+    // The title: near-white text pixels in the top band, and none in an empty strip beside it.
+    int title = 0, empty = 0;
+    for (int y = 20; y < 120; ++y)
+        for (int x = 140; x < 400; ++x) {
+            Rgb p = plain.At(x, y);
+            title += p.r > 235 && p.g > 235 && p.b > 235;
+        }
+    for (int y = 160; y < 220; ++y)
+        for (int x = 140; x < 400; ++x) {
+            Rgb p = plain.At(x, y);
+            empty += p.r > 250 && p.g > 250 && p.b > 250;
+        }
+    EXPECT_GT(title, 300);
+    EXPECT_LT(empty, 20);
+}
