@@ -40,9 +40,9 @@ Engine::Engine()
 Engine::~Engine() {
     Engine* self = current;
     current = this;
+    scene_->DestroyAll();
     routines_->Clear();
     tweens_->KillAll();
-    scene_->DestroyAll();
     scene_.reset();
     templates_.reset();
     current = previous_;
@@ -75,10 +75,12 @@ void Engine::LoadSceneNow(int buildIndex) {
 }
 
 void Engine::DoLoadScene(int buildIndex) {
+    // Objects first: their OnDisable / OnDestroy may still make tweens and routines, and those
+    // must not outlive the scene either.
+    scene_->DestroyAll();
     routines_->Clear();
     tweens_->KillAll();
     eventSystem_->Reset();
-    scene_->DestroyAll();
     scene_ = std::make_unique<Scene>(true);
     activeSceneIndex_ = buildIndex;
     ++sceneLoads_;
@@ -87,6 +89,8 @@ void Engine::DoLoadScene(int buildIndex) {
         builders_.at(buildIndex)(*scene_);
     } catch (...) {
         scene_->DestroyAll();
+        routines_->Clear();
+        tweens_->KillAll();
         scene_ = std::make_unique<Scene>(true);
         throw;
     }

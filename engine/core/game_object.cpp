@@ -138,7 +138,7 @@ GameObject* GameObject::Create(const std::string& name) { return RunningScene().
 GameObject* GameObject::Find(const std::string& name) { return RunningScene().Find(name); }
 
 bool GameObject::activeInHierarchy() const {
-    if (!scene_ || !scene_->runs()) return false;
+    if (!scene_ || !scene_->runs() || !IsAlive()) return false;
     for (const Transform* t = transform_; t; t = t->parent())
         if (!t->gameObject()->activeSelf_) return false;
     return true;

@@ -49,6 +49,8 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
     std::vector<GameObject*> made;
     std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src,
                                                                        Transform* to) -> GameObject* {
+        // The children as they are before this copy joins them (a copy may go under its source).
+        const std::vector<Transform*> kids = src.transform()->children_;
         objects_.push_back(std::make_unique<GameObject>(src.name(), this));
         GameObject* go = objects_.back().get();
         made.push_back(go);
@@ -67,17 +69,18 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
         ctx.Map(src.transform(), t);
         for (const auto& c : src.components_) {
             if (c.get() == src.transform() || !c->IsAlive()) continue;
+            const Component& original = *c;
             if (!c->copy_)
-                throw std::logic_error("Component " + DemangledTypeName(typeid(*c)) +
+                throw std::logic_error("Component " + DemangledTypeName(typeid(original)) +
                                        " cannot be copied: add it with AddComponent<T> and keep it copy-constructible.");
-            std::unique_ptr<Component> dup = c->copy_(*c);
+            std::unique_ptr<Component> dup = c->copy_(original);
             if (!dup)
-                throw std::logic_error("Component " + DemangledTypeName(typeid(*c)) +
+                throw std::logic_error("Component " + DemangledTypeName(typeid(original)) +
                                        " is not copy-constructible, so its object cannot be copied.");
             ctx.Map(c.get(), dup.get());
             go->Attach(std::move(dup), c->copy_, c->hasUpdate_, c->hasLateUpdate_, c->hasGui_);
         }
-        for (Transform* child : src.transform()->children_) copy(*child->gameObject(), t);
+        for (Transform* child : kids) copy(*child->gameObject(), t);
         return go;
     };
     GameObject* root;
@@ -86,6 +89,18 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
         ctx.Apply();
     } catch (...) {
         --holdWake;
+        // No half-made copy stays behind: what was made so far is missing for every query and
+        // is freed at the end of the frame.
+        if (!made.empty())
+            if (Transform* p = made.front()->transform()->parent_) {
+                auto& sib = p->children_;
+                sib.erase(std::remove(sib.begin(), sib.end(), made.front()->transform()), sib.end());
+            }
+        for (GameObject* go : made) {
+            for (auto& c : go->components_) c->MarkDead();
+            go->MarkDead();
+        }
+        needsCompact_ = true;
         throw;
     }
     --holdWake;
@@ -141,16 +156,19 @@ void Scene::OnActivated(GameObject* go) {
 }
 
 void Scene::OnDeactivated(GameObject* go) {
+    // Index loops and a copy of the children: OnDisable may add components or move children.
     std::function<void(GameObject*)> sleep = [&](GameObject* g) {
-        for (auto& c : g->components_) {
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
             if (c->enabledNotified_) {
                 c->enabledNotified_ = false;
                 c->OnDisable();
             }
-            if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c.get());
+            if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c);
         }
-        for (Transform* t : g->transform()->children())
-            if (t->gameObject()->activeSelf()) sleep(t->gameObject());
+        std::vector<Transform*> kids = g->transform()->children();
+        for (Transform* t : kids)
+            if (t->parent() == g->transform() && t->gameObject()->activeSelf()) sleep(t->gameObject());
     };
     sleep(go);
 }
@@ -238,7 +256,28 @@ void Scene::DestroyNow(GameObject* go) {
     if (!go->IsAlive()) return;
     std::vector<Transform*> kids = go->transform()->children();
     for (Transform* t : kids) DestroyNow(t->gameObject());
-    for (auto& c : go->components_) DestroyComponentNow(c.get());
+    // OnDisable of every component, then OnDestroy of every component, and only then does the
+    // object read as missing: its hooks see the whole object (transform and siblings) while it
+    // is taken apart. Index loops: a hook may add components to this very object; they go too.
+    auto& cs = go->components_;
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        Component* c = cs[i].get();
+        if (c->IsAlive() && c->enabledNotified_) {
+            c->enabledNotified_ = false;
+            c->OnDisable();
+        }
+    }
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        Component* c = cs[i].get();
+        if (!c->IsAlive()) continue;
+        if (c->enabledNotified_) {
+            c->enabledNotified_ = false;
+            c->OnDisable();
+        }
+        if (c->awoken_) c->OnDestroy();
+        if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c);
+    }
+    for (std::size_t i = 0; i < cs.size(); ++i) cs[i]->MarkDead();
     go->MarkDead();
     if (Transform* p = go->transform()->parent_) {
         auto& sib = p->children_;
@@ -275,8 +314,9 @@ void Scene::DestroyAll() {
         GameObject* go = objects_[i].get();
         if (go->IsAlive() && go->transform()->parent() == nullptr) DestroyNow(go);
     }
-    for (auto& go : objects_)
-        if (go->IsAlive()) DestroyNow(go.get());
+    // Objects made by OnDestroy calls meanwhile (index loop: the list may grow).
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i]->IsAlive()) DestroyNow(objects_[i].get());
     destroys_.clear();
     Compact();
 }
@@ -284,6 +324,10 @@ void Scene::DestroyAll() {
 void Scene::Compact() {
     if (!needsCompact_) return;
     needsCompact_ = false;
+    // A dead object's components all go with it, whatever happened to them meanwhile.
+    for (auto& go : objects_)
+        if (!go->IsAlive())
+            for (auto& c : go->components_) c->MarkDead();
     auto dead = [](Component* c) { return !c->IsAlive(); };
     for (auto* list : {&pendingStart_, &updates_, &lateUpdates_, &guis_})
         list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());

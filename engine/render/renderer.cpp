@@ -20,9 +20,13 @@ Material* Renderer::material() {
 }
 
 void Renderer::SetMaterials(const std::vector<Material*>& list) {
-    materials_.clear();
+    // Copies first: `list` may hold this renderer's own materials (a list read, changed and
+    // written back), which the old list still owns until the swap.
+    std::vector<std::unique_ptr<Material>> copies;
+    copies.reserve(list.size());
     for (Material* m : list)
-        if (m) materials_.push_back(std::make_unique<Material>(*m));
+        if (m) copies.push_back(std::make_unique<Material>(*m));
+    materials_.swap(copies);
 }
 
 Material* Renderer::AddMaterial(const std::string& name) {

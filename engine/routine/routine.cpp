@@ -40,17 +40,27 @@ void RoutineScheduler::Finish(Routine::Handle h) {
     if (e) std::rethrow_exception(e);
 }
 
+bool RoutineScheduler::Resume(Routine::Handle h, const Component* host) {
+    executing_.push_back({h, host, false});
+    h.resume();  // an escaping exception is kept in the promise, never thrown here
+    bool stopped = executing_.back().stopped;
+    executing_.pop_back();
+    if (stopped) h.destroy();
+    return !stopped;
+}
+
 void RoutineScheduler::Start(Component* host, Routine routine) {
     if (!routine.valid()) return;
     if (IsMissing(host))
         throw std::logic_error("StartCoroutine on a missing component. Start routines on a live host.");
     Routine::Handle h = routine.release();
-    if (!host->isActiveAndEnabled() && host->gameObject() && !host->gameObject()->activeInHierarchy()) {
+    if (!host->gameObject() || !host->gameObject()->activeInHierarchy()) {
         // A switched-off host runs nothing.
         h.destroy();
         return;
     }
-    h.resume();
+    // The first run may switch the host off or stop its routines: Resume then drops this one.
+    if (!Resume(h, host)) return;
     if (h.done()) {
         Finish(h);
         return;
@@ -59,13 +69,13 @@ void RoutineScheduler::Start(Component* host, Routine routine) {
 }
 
 void RoutineScheduler::StopAll(Component* host) {
+    for (Executing& x : executing_)
+        if (x.hostKey == host) x.stopped = true;  // cannot free a frame that is executing
     for (auto& e : running_)
         if (e.hostKey == host && e.handle) {
-            if (e.handle == resuming_) {
-                resumingStopped_ = true;  // cannot free a frame that is executing
-            } else {
-                e.handle.destroy();
-            }
+            bool executing = std::any_of(executing_.begin(), executing_.end(),
+                                         [&](const Executing& x) { return x.handle == e.handle; });
+            if (!executing) e.handle.destroy();
             e.handle = nullptr;
         }
     if (!stepping_)
@@ -74,9 +84,15 @@ void RoutineScheduler::StopAll(Component* host) {
 }
 
 void RoutineScheduler::Clear() {
-    for (auto& e : running_)
-        if (e.handle) e.handle.destroy();
-    running_.clear();
+    for (Executing& x : executing_) x.stopped = true;
+    for (auto& e : running_) {
+        if (!e.handle) continue;
+        bool executing = std::any_of(executing_.begin(), executing_.end(),
+                                     [&](const Executing& x) { return x.handle == e.handle; });
+        if (!executing) e.handle.destroy();
+        e.handle = nullptr;
+    }
+    if (!stepping_) running_.clear();
 }
 
 bool RoutineScheduler::Ready(const Routine::Wait& w) const {
@@ -94,23 +110,24 @@ bool RoutineScheduler::Ready(const Routine::Wait& w) const {
 
 void RoutineScheduler::Step() {
     stepping_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{stepping_};
     std::size_t n = running_.size();
     std::exception_ptr failure;
     for (std::size_t i = 0; i < n; ++i) {
         Routine::Handle h = running_[i].handle;
         if (!h) continue;
-        if (!running_[i].host.alive()) {
+        Component* host = running_[i].host.get();
+        if (!host || !host->gameObject() || !host->gameObject()->activeInHierarchy()) {
             h.destroy();
             running_[i].handle = nullptr;
             continue;
         }
         if (!Ready(h.promise().wait)) continue;
-        resuming_ = h;
-        resumingStopped_ = false;
-        h.resume();
-        resuming_ = nullptr;
-        if (resumingStopped_) {
-            h.destroy();
+        if (!Resume(h, running_[i].hostKey)) {
+            running_[i].handle = nullptr;
             continue;
         }
         if (h.done()) {

@@ -114,12 +114,19 @@ private:
         const Component* hostKey;
         Routine::Handle handle;
     };
+    // A routine executing right now (routines may start routines, so these nest).
+    struct Executing {
+        Routine::Handle handle;
+        const Component* hostKey;
+        bool stopped;  // stopped while executing: its frame is freed once it suspends
+    };
     bool Ready(const Routine::Wait& w) const;
+    // Resumes `h` hosted by `host`; false when it was stopped meanwhile (its frame is then freed).
+    bool Resume(Routine::Handle h, const Component* host);
     static void Finish(Routine::Handle h);  // rethrows a stored exception after destroying
     std::vector<Entry> running_;
+    std::vector<Executing> executing_;
     bool stepping_ = false;
-    Routine::Handle resuming_ = nullptr;  // the routine running right now, if any
-    bool resumingStopped_ = false;        // it was stopped while running: drop it when it waits
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/services/settings_store.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,8 +69,10 @@ std::map<std::string, SettingsStore::Value> ParseSettingsJson(const std::string&
     for (auto it = j.begin(); it != j.end(); ++it) {
         const auto& v = it.value();
         if (v.is_number_integer()) {
-            auto n = v.get<std::int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX)
+            // Unsigned numbers above the signed 64-bit range would wrap when read as signed.
+            bool tooLarge = v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX);
+            auto n = tooLarge ? std::int64_t{0} : v.get<std::int64_t>();
+            if (tooLarge || n < INT32_MIN || n > INT32_MAX)
                 throw std::runtime_error("key \"" + it.key() + "\" holds an integer outside the 32-bit range");
             out[it.key()] = static_cast<std::int32_t>(n);
         } else if (v.is_string()) {
@@ -94,29 +97,43 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
     std::filesystem::path p(path);
     std::filesystem::path tmp = p;
     tmp += ".tmp";
+    std::error_code ignored;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + tmp.string());
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
-            std::filesystem::remove(tmp);
+            std::filesystem::remove(tmp, ignored);
             throw std::runtime_error("cannot write " + tmp.string() + " (disk full?)");
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        std::filesystem::remove(tmp);
+    if (::fsync(fd) != 0) {
+        ::close(fd);
+        std::filesystem::remove(tmp, ignored);
+        throw std::runtime_error("cannot flush " + tmp.string());
+    }
+    if (::close(fd) != 0) {
+        std::filesystem::remove(tmp, ignored);
         throw std::runtime_error("cannot flush " + tmp.string());
     }
     std::error_code ec;
     std::filesystem::rename(tmp, p, ec);
     if (ec) {
-        std::filesystem::remove(tmp);
+        std::filesystem::remove(tmp, ignored);
         throw std::runtime_error("cannot replace " + p.string() + ": " + ec.message());
+    }
+    // Make the rename itself durable: flush the folder entry too (best effort).
+    std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
     }
 }
 
@@ -142,8 +159,12 @@ void FileSettingsStore::Persist() {
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
     if (keepDamaged_) {
-        // Keep the damaged file for inspection instead of silently overwriting it.
+        // Keep the damaged file for inspection instead of silently overwriting it; when it
+        // cannot be kept, nothing is written (the next write tries again).
         std::filesystem::rename(path_, path_ + ".damaged", ec);
+        if (ec && std::filesystem::exists(path_))
+            throw std::runtime_error("cannot keep the damaged settings file " + path_ + " as " + path_ +
+                                     ".damaged (" + ec.message() + "); not overwriting it");
         keepDamaged_ = false;
     }
     WriteFileAtomically(path_, SettingsToJson(values_));

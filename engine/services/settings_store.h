@@ -6,7 +6,9 @@
 // texts as strings) and replaces the file atomically on every write (temporary file, flush,
 // rename), so a crash never loses or corrupts it. A damaged file is reported once on the
 // console and read as empty; the damaged file is kept beside it as settings.json.damaged
-// before the first write replaces it. Reached through the `SettingsStore` facade functions.
+// before the first write replaces it (a write that cannot keep it raises std::runtime_error
+// and writes nothing). A failed write raises std::runtime_error and leaves the old file.
+// Reached through the `SettingsStore` facade functions.
 #pragma once
 
 #include <cstdint>

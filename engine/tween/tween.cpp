@@ -96,13 +96,15 @@ struct Tween::Data {
     double elapsed = 0;
     ObjectHandle* targetCell = nullptr;  // raw view of targetHandle for the hot check
     ObjectHandle* linkCell = nullptr;
+    ObjectHandle* subjectCell = nullptr;  // liveness of the object written to (SetTarget may name another)
     void* subject = nullptr;  // Transform*, CanvasGroup* or Material*
     float s[4]{}, e[4]{};
+    std::int32_t si = 0, ei = 0;  // int tweens keep exact ends (a float holds only 24 bits)
     Quaternion qs, qe;
     std::uint32_t gen = 1;
     // cold
     const Object* target = nullptr;
-    std::shared_ptr<ObjectHandle> targetHandle, linkHandle;
+    std::shared_ptr<ObjectHandle> targetHandle, linkHandle, subjectHandle;
     std::string property;
     std::string id;
     std::function<float()> getF;
@@ -172,7 +174,7 @@ void Read(Tween::Data& d) {
             break;
         }
         case Tween::Data::Float: d.s[0] = d.getF(); break;
-        case Tween::Data::Int: d.s[0] = static_cast<float>(d.getI()); break;
+        case Tween::Data::Int: d.si = d.getI(); break;
         case Tween::Data::Vec3: {
             Vector3 v = d.getV();
             d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
@@ -221,7 +223,7 @@ void Apply(Tween::Data& d, float t) {
             break;
         case Tween::Data::Float: d.setF(d.s[0] + (d.e[0] - d.s[0]) * t); break;
         case Tween::Data::Int:
-            d.setI(static_cast<int>(std::lround(static_cast<double>(d.s[0]) + (double(d.e[0]) - d.s[0]) * t)));
+            d.setI(static_cast<int>(std::lround(static_cast<double>(d.si) + (static_cast<double>(d.ei) - d.si) * t)));
             break;
         case Tween::Data::Vec3:
             Lerp4(d.s, d.e, t, v, 3);
@@ -285,7 +287,7 @@ const std::string& Tween::Id() const {
 void Tween::Kill(bool complete) {
     Data* d = data();
     if (!d) return;
-    if (complete) {
+    if (complete && !Dead(d->subjectCell) && !Dead(d->targetCell) && !Dead(d->linkCell)) {
         if (!d->started) {
             Read(*d);
             d->started = true;
@@ -337,7 +339,13 @@ Tween TweenEngine::Make(Tween::Data&& nd) {
     d.live = true;
     (m.stepping ? m.incoming : m.order).push_back(slot);
     Tween t(this, slot, d.gen);
-    if (d.target) t.SetTarget(const_cast<Object*>(d.target));
+    if (d.target) {
+        // The target made with the tween is the object it writes to; SetTarget may change the
+        // target later, so the written object keeps its own liveness check.
+        d.subjectHandle = d.target->Handle();
+        d.subjectCell = d.subjectHandle.get();
+        t.SetTarget(const_cast<Object*>(d.target));
+    }
     return t;
 }
 
@@ -385,7 +393,7 @@ Tween TweenEngine::To(std::function<float()> get, std::function<void(float)> set
 }
 Tween TweenEngine::To(std::function<int()> get, std::function<void(int)> set, int end, float duration) {
     auto d = Base(Tween::Data::Int, duration);
-    d.getI = std::move(get); d.setI = std::move(set); d.e[0] = static_cast<float>(end);
+    d.getI = std::move(get); d.setI = std::move(set); d.ei = end;
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 end, float duration) {
@@ -494,7 +502,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         std::uint32_t slot = m.order[i];
         Tween::Data& d = m.slots[slot];
         if (!d.live) continue;
-        if (Dead(d.targetCell) || Dead(d.linkCell)) {
+        if (Dead(d.targetCell) || Dead(d.linkCell) || Dead(d.subjectCell)) {
             d.live = false;
             m.needsCompact = true;
             continue;

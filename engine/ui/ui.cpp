@@ -80,6 +80,7 @@ Vector2 Canvas::referenceSize() const {
 }
 
 void Canvas::LayoutAll() {
+    if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled()) scaler->Handle();
     const ScreenInfo& s = Engine::Current().screen();
     Transform* t = transform();
     if (!t->parent()) {
@@ -95,6 +96,99 @@ void Canvas::LayoutAll() {
         }
     };
     walk(t);
+}
+
+// ---- CanvasScaler ------------------------------------------------------------------------
+
+float CanvasScaler::ComputeScaleFactor(float current) const {
+    const ScreenInfo& s = Engine::Current().screen();
+    switch (uiScaleMode) {
+        case ScaleMode::ConstantPixelSize:
+            return scaleFactor > 0 ? scaleFactor : current;
+        case ScaleMode::ScaleWithScreenSize: {
+            if (s.width <= 0 || s.height <= 0 || !(referenceResolution.x > 0) || !(referenceResolution.y > 0))
+                return current;
+            float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+            if (!(m == m)) m = 0;  // NaN: match the width
+            float logW = std::log2(static_cast<float>(s.width) / referenceResolution.x);
+            float logH = std::log2(static_cast<float>(s.height) / referenceResolution.y);
+            float f = std::exp2(logW + (logH - logW) * m);
+            return std::isfinite(f) && f > 0 ? f : current;
+        }
+        case ScaleMode::ConstantPhysicalSize:
+            return s.dpi > 0 ? s.dpi / 96.0f : current;
+    }
+    return current;
+}
+
+void CanvasScaler::Handle() {
+    if (auto* c = GetComponent<Canvas>()) c->SetScaleFactor(ComputeScaleFactor(c->scaleFactor()));
+}
+
+// ---- Screen ------------------------------------------------------------------------------
+
+int Screen::width() { return Engine::Current().screen().width; }
+int Screen::height() { return Engine::Current().screen().height; }
+float Screen::dpi() { return Engine::Current().screen().dpi; }
+
+// ---- Text --------------------------------------------------------------------------------
+
+std::vector<TextRun> ParseRichText(const std::string& text) {
+    static const std::string kOpen = "<b>", kClose = "</b>";
+    // Pair the tags first; unpaired ones stay literal text.
+    std::vector<std::size_t> opens;
+    std::vector<bool> tagAt(text.size(), false);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, kOpen.size(), kOpen) == 0) {
+            opens.push_back(i);
+            i += kOpen.size();
+        } else if (text.compare(i, kClose.size(), kClose) == 0) {
+            if (!opens.empty()) {
+                tagAt[opens.back()] = true;
+                tagAt[i] = true;
+                opens.pop_back();
+            }
+            i += kClose.size();
+        } else {
+            ++i;
+        }
+    }
+    std::vector<TextRun> runs;
+    int depth = 0;
+    auto put = [&](char c) {
+        bool bold = depth > 0;
+        if (runs.empty() || runs.back().bold != bold) runs.push_back({"", bold});
+        runs.back().text += c;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (tagAt[i]) {
+            bool open = text.compare(i, kOpen.size(), kOpen) == 0;
+            depth += open ? 1 : -1;
+            i += open ? kOpen.size() : kClose.size();
+        } else {
+            put(text[i++]);
+        }
+    }
+    return runs;
+}
+
+std::vector<TextRun> Text::runs() const {
+    std::vector<TextRun> out = richText ? ParseRichText(text_) : std::vector<TextRun>{{text_, false}};
+    if (bold)
+        for (TextRun& r : out) r.bold = true;
+    if (out.size() > 1 && bold) {  // all bold now: one run
+        std::string all;
+        for (const TextRun& r : out) all += r.text;
+        out = {{all, true}};
+    }
+    if (!out.empty() && out.size() == 1 && out[0].text.empty()) out.clear();
+    return out;
+}
+
+std::string Text::displayText() const {
+    std::string s;
+    for (const TextRun& r : runs()) s += r.text;
+    return s;
 }
 
 // ---- Graphic -----------------------------------------------------------------------------

@@ -68,6 +68,26 @@ private:
     float scaleFactor_ = 1.0f;
 };
 
+// Scales the Canvas on the same object to the screen: before each layout pass it sets the
+// canvas scale factor by its scale mode. ConstantPixelSize uses `scaleFactor`;
+// ScaleWithScreenSize blends, by `matchWidthOrHeight` (0: width, 1: height), the ratios of the
+// screen's width and height to `referenceResolution`, in log space (so 0.5 is their geometric
+// mean); ConstantPhysicalSize uses the screen's dots per inch over 96. A screen or reference
+// with a side of 0 or less leaves the canvas scale factor as it is.
+class CanvasScaler : public Behaviour {
+public:
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize, ConstantPhysicalSize };
+    ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
+    float scaleFactor = 1.0f;
+    Vector2 referenceResolution{800, 600};
+    float matchWidthOrHeight = 0.0f;  // clamped to 0..1 when used
+
+    // The scale factor for the current screen, or `current` when it cannot be worked out.
+    float ComputeScaleFactor(float current) const;
+    // Sets the scale factor of the Canvas on this object (when there is one).
+    void Handle();
+};
+
 // Something drawn on a canvas; a pointer target when raycastTarget is on.
 class Graphic : public Behaviour {
 public:
@@ -91,11 +111,27 @@ public:
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
+// One stretch of a label's text in one weight.
+struct TextRun {
+    std::string text;
+    bool bold = false;
+    bool operator==(const TextRun&) const = default;
+};
+
+// Splits rich text into runs: "<b>" starts bold text and "</b>" ends it (tags nest); a tag
+// without its partner is shown as it stands, like any other text.
+std::vector<TextRun> ParseRichText(const std::string& text);
+
 class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
     const std::string& text() const { return text_; }
     void SetText(std::string t) { text_ = std::move(t); }
+    // The text as drawn, in runs (rich-text tags applied when richText is on; `bold` makes
+    // every run bold).
+    std::vector<TextRun> runs() const;
+    // The text as drawn without its tags.
+    std::string displayText() const;
     int fontSize = 48;
     bool bold = false;
     bool outline = false;
@@ -106,6 +142,13 @@ public:
 private:
     std::string text_;
 };
+
+// Facade over the current engine's screen (pixels).
+namespace Screen {
+int width();
+int height();
+float dpi();
+}  // namespace Screen
 
 // ---- pointer events ----
 
