@@ -252,7 +252,8 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     std::size_t counted = 0;
     int frames = 0;
     double idleSince = -1;
-    std::vector<double> frameTimes;
+    std::vector<double> frameTimes, stepTimes;
+    auto frameStart = std::chrono::steady_clock::now();
     // A bound on headless runs so a stuck run ends: ten minutes of game time per level asked.
     const double limit = o.levels > 0 ? 600.0 * o.levels : 3600.0;
     while (true) {
@@ -272,8 +273,12 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
                 ++ended;
         if (window) {
             window->EndFrame(e);
-            if (o.benchFrames > 0)
-                frameTimes.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            if (o.benchFrames > 0) {
+                auto now = std::chrono::steady_clock::now();
+                frameTimes.push_back(std::chrono::duration<double, std::milli>(now - frameStart).count());
+                stepTimes.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+                frameStart = now;
+            }
         }
         ++frames;
         if (o.levels > 0 && ended >= o.levels) {
@@ -297,9 +302,15 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         }
     }
     if (o.benchFrames > 0 && !frameTimes.empty()) {
+        // The first frames load shaders and fonts: leave them out of the statistics.
+        std::size_t skip = std::min<std::size_t>(frameTimes.size() / 10, 10);
+        frameTimes.erase(frameTimes.begin(), frameTimes.begin() + static_cast<std::ptrdiff_t>(skip));
+        stepTimes.erase(stepTimes.begin(), stepTimes.begin() + static_cast<std::ptrdiff_t>(skip));
         std::sort(frameTimes.begin(), frameTimes.end());
-        out << std::fixed << std::setprecision(3) << "frames " << frameTimes.size() << ", median "
-            << frameTimes[frameTimes.size() / 2] << " ms, worst " << frameTimes.back() << " ms\n";
+        std::sort(stepTimes.begin(), stepTimes.end());
+        out << std::fixed << std::setprecision(3) << "frames " << frameTimes.size() << ": frame time median "
+            << frameTimes[frameTimes.size() / 2] << " ms, worst " << frameTimes.back() << " ms; game step median "
+            << stepTimes[stepTimes.size() / 2] << " ms, worst " << stepTimes.back() << " ms\n";
     }
     if (o.playLog) {
         out << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o.dataDir << "\n";

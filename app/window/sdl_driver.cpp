@@ -21,6 +21,7 @@ public:
         bool offscreen = !o.screenshot.empty() || o.benchFrames > 0;
         c.exactSize = offscreen;
         c.vsync = !offscreen;
+        c.holdFrameRate = o.benchFrames == 0;  // a benchmark measures frames as fast as they come
         return window_.Open(e, c, error);
     }
     bool BeginFrame(engine::Engine& e) override { return window_.PollEvents(e); }

@@ -23,30 +23,43 @@ namespace {
 
 // ---- shaders -----------------------------------------------------------------------------
 
+// One box per instance: its model matrix, colour, world size and edge width come per instance.
 const char* kBoxVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in vec4 iSizeEdge;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vLocal;
+out vec4 vColor;
+out vec4 vSizeEdge;
 void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vLocal = aPos;
-    vNormal = mat3(uModel) * aNormal;
-    gl_Position = uViewProj * uModel * vec4(aPos, 1.0);
+    vNormal = mat3(model) * aNormal;
+    vColor = iColor;
+    vSizeEdge = iSizeEdge;
+    gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
 )";
 
 const char* kBoxFs = R"(#version 330 core
 precision mediump float;
-uniform vec4 uColor;
-uniform vec3 uSize;
-uniform float uEdge;
 uniform vec3 uLightDir;
 in vec3 vNormal;
 in vec3 vLocal;
+in vec4 vColor;
+in vec4 vSizeEdge;
 out vec4 fragColor;
 void main() {
+    vec4 uColor = vColor;
+    vec3 uSize = vSizeEdge.xyz;
+    float uEdge = vSizeEdge.w;
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     // Distance to each pair of faces, in world units; on a face one of them is 0, and the
@@ -90,18 +103,34 @@ void main() {
 }
 )";
 
+// Arrow glyph quads, batched: world position and glyph coordinates per vertex.
 const char* kArrowVs = R"(#version 330 core
-layout(location = 0) in vec2 aUV;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
 uniform mat4 uViewProj;
-uniform vec3 uCenter;
-uniform vec3 uAlong;   // half length along the arrow
-uniform vec3 uAcross;  // half width across it
 out vec2 vUV;
 void main() {
     vUV = aUV;
-    vec2 q = aUV * 2.0 - 1.0;
-    gl_Position = uViewProj * vec4(uCenter + uAlong * q.x + uAcross * q.y, 1.0);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
 }
+)";
+
+// The background: a vertical gradient from vertex colours, cheap per pixel.
+const char* kBackVs = R"(#version 330 core
+layout(location = 0) in vec2 aUV;
+uniform vec4 uBottom;
+uniform vec4 uTop;
+out vec4 vColor;
+void main() {
+    vColor = mix(uBottom, uTop, aUV.y);
+    gl_Position = vec4(aUV * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kBackFs = R"(#version 330 core
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 const char* kUiFs = R"(#version 330 core
@@ -360,30 +389,50 @@ private:
 // ---- renderer ----------------------------------------------------------------------------
 
 struct GlRenderer::Impl {
-    GLuint boxProgram = 0, arrowProgram = 0, uiProgram = 0;
-    GLuint cubeVao = 0, cubeVbo = 0, quadVao = 0, quadVbo = 0;
+    GLuint boxProgram = 0, arrowProgram = 0, uiProgram = 0, backProgram = 0;
+    GLuint cubeVao = 0, cubeVbo = 0, instanceVbo = 0, quadVao = 0, quadVbo = 0, arrowVao = 0, arrowVbo = 0;
+    struct {
+        GLint rect, screen, color, top, gradient, size, radius, icon, textured, tex;
+    } ui{};
+    GLint boxViewProj = -1, boxLight = -1, arrowViewProj = -1, arrowColor = -1, backBottom = -1, backTop = -1;
     TextCache text;
     std::vector<DrawBox> opaque, transparent;
+    std::vector<float> instances, arrowVerts;
 
     void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0,
                   bool gradient = false, Color top = {}, GLuint tex = 0) {
         glUseProgram(uiProgram);
-        glUniform4f(glGetUniformLocation(uiProgram, "uRect"), x, y, w, h);
-        glUniform2f(glGetUniformLocation(uiProgram, "uScreen"), static_cast<float>(width), static_cast<float>(height));
-        glUniform4f(glGetUniformLocation(uiProgram, "uColor"), c.r, c.g, c.b, c.a);
-        glUniform4f(glGetUniformLocation(uiProgram, "uTopColor"), top.r, top.g, top.b, top.a);
-        glUniform1i(glGetUniformLocation(uiProgram, "uGradient"), gradient ? 1 : 0);
-        glUniform2f(glGetUniformLocation(uiProgram, "uSize"), w, h);
-        glUniform1f(glGetUniformLocation(uiProgram, "uRadius"), radius);
-        glUniform1i(glGetUniformLocation(uiProgram, "uIcon"), icon);
-        glUniform1i(glGetUniformLocation(uiProgram, "uTextured"), tex ? 1 : 0);
+        glUniform4f(ui.rect, x, y, w, h);
+        glUniform2f(ui.screen, static_cast<float>(width), static_cast<float>(height));
+        glUniform4f(ui.color, c.r, c.g, c.b, c.a);
+        glUniform4f(ui.top, top.r, top.g, top.b, top.a);
+        glUniform1i(ui.gradient, gradient ? 1 : 0);
+        glUniform2f(ui.size, w, h);
+        glUniform1f(ui.radius, radius);
+        glUniform1i(ui.icon, icon);
+        glUniform1i(ui.textured, tex ? 1 : 0);
         if (tex) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, tex);
-            glUniform1i(glGetUniformLocation(uiProgram, "uTex"), 0);
+            glUniform1i(ui.tex, 0);
         }
         glBindVertexArray(quadVao);
         glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    // Draws `boxes` (in order) as instances of the unit cube.
+    void DrawBoxes(const std::vector<DrawBox>& boxes, std::size_t first, std::size_t count) {
+        if (count == 0) return;
+        instances.clear();
+        for (std::size_t i = first; i < first + count; ++i) {
+            const DrawBox& b = boxes[i];
+            instances.insert(instances.end(), b.model.m, b.model.m + 16);
+            instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge});
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
+        glBindVertexArray(cubeVao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(count));
     }
 
     void DrawText(const std::string& raw, int px, bool bold, bool outline, Color c, Color outlineColor, const Rect& r,
@@ -435,6 +484,17 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
     if (!m.arrowProgram) return false;
     m.uiProgram = Program(kQuadVs, kUiFs, error);
     if (!m.uiProgram) return false;
+    m.backProgram = Program(kBackVs, kBackFs, error);
+    if (!m.backProgram) return false;
+    auto loc = [&](const char* n) { return glGetUniformLocation(m.uiProgram, n); };
+    m.ui = {loc("uRect"), loc("uScreen"), loc("uColor"), loc("uTopColor"), loc("uGradient"),
+            loc("uSize"), loc("uRadius"), loc("uIcon"), loc("uTextured"), loc("uTex")};
+    m.boxViewProj = glGetUniformLocation(m.boxProgram, "uViewProj");
+    m.boxLight = glGetUniformLocation(m.boxProgram, "uLightDir");
+    m.arrowViewProj = glGetUniformLocation(m.arrowProgram, "uViewProj");
+    m.arrowColor = glGetUniformLocation(m.arrowProgram, "uColor");
+    m.backBottom = glGetUniformLocation(m.backProgram, "uBottom");
+    m.backTop = glGetUniformLocation(m.backProgram, "uTop");
     if (!m.text.Init(fontPath, boldFontPath, error)) return false;
 
     // A unit cube, -0.5..0.5, with face normals.
@@ -458,6 +518,23 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glGenBuffers(1, &m.instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+    const GLsizei stride = 24 * sizeof(float);
+    for (int i = 0; i < 6; ++i) {
+        glEnableVertexAttribArray(static_cast<GLuint>(2 + i));
+        glVertexAttribPointer(static_cast<GLuint>(2 + i), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<std::size_t>(i) * 4 * sizeof(float)));
+        glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
+    }
+
+    glGenVertexArrays(1, &m.arrowVao);
+    glGenBuffers(1, &m.arrowVbo);
+    glBindVertexArray(m.arrowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.arrowVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
 
     const float q[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
     glGenVertexArrays(1, &m.quadVao);
@@ -484,8 +561,11 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // Background: light at the top.
-    m.DrawQuad(0, 0, static_cast<float>(width), static_cast<float>(height), {0.64f, 0.72f, 0.82f, 1}, width, height, 0, 0,
-               true, {0.93f, 0.95f, 0.98f, 1});
+    glUseProgram(m.backProgram);
+    glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
+    glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
+    glBindVertexArray(m.quadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
 
     Scene& scene = e.scene();
     Camera* cam = Camera::main();
@@ -499,6 +579,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         struct ArrowDraw {
             Vector3 center, along, across;
         };
+        const Vector3 camPos = cam->transform()->position();
         std::vector<ArrowDraw> arrows;
         for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
             if (!r->rendererEnabled() || !r->enabled()) continue;
@@ -524,6 +605,9 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                         float width2 = std::min(lenAcross * 0.45f, along * 0.5f);
                         ArrowDraw a;
                         a.center = parent.MultiplyPoint3x4(centerLocal);
+                        // Faces turned away from the camera are never seen: skip them.
+                        Vector3 worldNormal = parent.MultiplyVector(nrm);
+                        if (Vector3::Dot(worldNormal, a.center - camPos) >= 0) continue;
                         a.along = parent.MultiplyVector(axisLocal * along);
                         a.across = parent.MultiplyVector(across * width2);
                         arrows.push_back(a);
@@ -546,42 +630,43 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glUseProgram(m.boxProgram);
-        glUniformMatrix4fv(glGetUniformLocation(m.boxProgram, "uViewProj"), 1, GL_FALSE, vp.m);
-        glUniform3f(glGetUniformLocation(m.boxProgram, "uLightDir"), light.x, light.y, light.z);
-        glBindVertexArray(m.cubeVao);
-        auto drawBox = [&](const DrawBox& b) {
-            glUniformMatrix4fv(glGetUniformLocation(m.boxProgram, "uModel"), 1, GL_FALSE, b.model.m);
-            glUniform4f(glGetUniformLocation(m.boxProgram, "uColor"), b.color.r, b.color.g, b.color.b, b.color.a);
-            glUniform3f(glGetUniformLocation(m.boxProgram, "uSize"), b.size.x, b.size.y, b.size.z);
-            glUniform1f(glGetUniformLocation(m.boxProgram, "uEdge"), b.edge);
-            glDrawArrays(GL_TRIANGLES, 0, 36);
-        };
+        glUniformMatrix4fv(m.boxViewProj, 1, GL_FALSE, vp.m);
+        glUniform3f(m.boxLight, light.x, light.y, light.z);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        for (const DrawBox& b : m.opaque) drawBox(b);
+        // Near to far, so hidden faces fail the depth test before they are shaded.
+        std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth < b.depth; });
+        m.DrawBoxes(m.opaque, 0, m.opaque.size());
         glEnable(GL_BLEND);
-        // Arrows: white glyphs, never faded.
-        glUseProgram(m.arrowProgram);
-        glUniformMatrix4fv(glGetUniformLocation(m.arrowProgram, "uViewProj"), 1, GL_FALSE, vp.m);
-        glUniform4f(glGetUniformLocation(m.arrowProgram, "uColor"), 1, 1, 1, 0.92f);
-        glBindVertexArray(m.quadVao);
+        glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
+        // Arrows: white glyphs, never faded, in one batch.
+        m.arrowVerts.clear();
         for (const ArrowDraw& a : arrows) {
-            glUniform3f(glGetUniformLocation(m.arrowProgram, "uCenter"), a.center.x, a.center.y, a.center.z);
-            glUniform3f(glGetUniformLocation(m.arrowProgram, "uAlong"), a.along.x, a.along.y, a.along.z);
-            glUniform3f(glGetUniformLocation(m.arrowProgram, "uAcross"), a.across.x, a.across.y, a.across.z);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
+            const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+            for (const auto& c : corners) {
+                Vector3 p = a.center + a.along * (c[0] * 2 - 1) + a.across * (c[1] * 2 - 1);
+                m.arrowVerts.insert(m.arrowVerts.end(), {p.x, p.y, p.z, c[0], c[1]});
+            }
         }
-        // Transparent boxes, far to near, back faces then front faces.
+        if (!m.arrowVerts.empty()) {
+            glUseProgram(m.arrowProgram);
+            glUniformMatrix4fv(m.arrowViewProj, 1, GL_FALSE, vp.m);
+            glUniform4f(m.arrowColor, 1, 1, 1, 0.92f);
+            glBindVertexArray(m.arrowVao);
+            glBindBuffer(GL_ARRAY_BUFFER, m.arrowVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.arrowVerts.size() * sizeof(float)), m.arrowVerts.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.arrowVerts.size() / 5));
+        }
+        // Transparent boxes, far to near, each with its back faces then its front faces.
         std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
         glUseProgram(m.boxProgram);
-        glBindVertexArray(m.cubeVao);
         glDepthMask(GL_FALSE);
         glEnable(GL_CULL_FACE);
-        for (const DrawBox& b : m.transparent) {
+        for (std::size_t i = 0; i < m.transparent.size(); ++i) {
             glCullFace(GL_BACK);
-            drawBox(b);
+            m.DrawBoxes(m.transparent, i, 1);
             glCullFace(GL_FRONT);
-            drawBox(b);
+            m.DrawBoxes(m.transparent, i, 1);
         }
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);

@@ -85,6 +85,7 @@ struct SdlWindow::Impl {
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     bool first = true;
     bool vsync = true;
+    bool hold = true;
     float pulse = 0;
     int drawW = 0, drawH = 0;
     Engine* engine = nullptr;
@@ -140,6 +141,7 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
         return false;
     }
     m.vsync = c.vsync;
+    m.hold = c.holdFrameRate;
     SDL_GL_SetSwapInterval(c.vsync ? 1 : 0);
     std::string font = c.fontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" : c.fontPath;
     std::string bold = c.boldFontPath.empty() ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : c.boldFontPath;
@@ -247,7 +249,7 @@ void SdlWindow::Present(Engine& e) {
     m.renderer.Draw(e, m.drawW, m.drawH);
     SDL_GL_SwapWindow(m.window);
     int fps = e.application().targetFrameRate;
-    if (!m.vsync && fps > 0) {
+    if (!m.vsync && m.hold && fps > 0) {
         auto frame = std::chrono::duration<double>(1.0 / fps);
         auto spent = std::chrono::steady_clock::now() - m.last;
         if (spent < frame) std::this_thread::sleep_for(frame - spent);
