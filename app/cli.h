@@ -1,0 +1,76 @@
+// app/cli.h — the `knockblock` command line.
+//
+//   knockblock [play] [options]         play the game (headless with the bot when no display)
+//   knockblock levels check [FILES...]  prove each level can be cleared within its budget
+//   knockblock levels new [options]     generate a level file that passes the check
+// Every subcommand has --help. Exit codes: 0 done, 1 a level cannot be cleared or the run
+// failed, 2 bad input (a refused scene, level, script or argument), with one line on stderr.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+// Runs the command line; returns the exit code. `out` and `err` receive the output.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Where files live when no option says otherwise.
+std::string DefaultAssetsDir();
+// `--data-dir`, else $XDG_DATA_HOME/knockblock, else ~/.local/share/knockblock.
+std::string DefaultDataDir();
+
+// A wrong argument: reported as one line and exit code 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- play ----
+struct PlayOptions {
+    std::string scene;       // scene file
+    std::string dataDir;     // where settings.json and analytics.jsonl live
+    bool headless = false;   // force the headless backend
+    bool bot = false;
+    int levels = 0;          // stop after this many levels ended (0: no limit)
+    std::string input;       // input script
+    std::string trace;       // trace file
+    std::uint64_t seed = 0;
+    bool seeded = false;
+    int width = 1080, height = 1920;
+    bool dev = false;        // developer tools shown
+    std::string screenshot;  // write a PNG of the last frame
+    int frames = 0;          // stop after this many frames (0: no limit)
+    int benchFrames = 0;     // print frame-time statistics over this many frames
+    bool playLog = false;    // print a short readable log of each level
+};
+
+// Drives frames in a window: polls the platform's events into the engine's input, times the
+// frame, draws after the engine's step. Made by the window front end, when there is one.
+class FrameDriver {
+public:
+    virtual ~FrameDriver() = default;
+    // Polls events; false when the window was closed.
+    virtual bool BeginFrame(engine::Engine& e) = 0;
+    // Seconds since the previous frame (real time).
+    virtual double FrameDelta() = 0;
+    // Shows the frame; waits for the target frame rate.
+    virtual void EndFrame(engine::Engine& e) = 0;
+    // Writes a PNG of the last frame; false with `error` set on failure.
+    virtual bool Screenshot(const std::string& path, std::string& error) = 0;
+};
+// Returns a driver, or null (with `error` set) when no window can be opened.
+using WindowFactory = std::unique_ptr<FrameDriver> (*)(engine::Engine& e, const PlayOptions& options, std::string& error);
+// Installs the window front end (main does this when the program was built with one).
+void SetWindowFactory(WindowFactory factory);
+// True when a display looks available ($DISPLAY or $WAYLAND_DISPLAY set).
+bool DisplayAvailable();
+
+}  // namespace app

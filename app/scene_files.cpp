@@ -1,0 +1,757 @@
+#include "app/scene_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/math/quaternion.h"
+#include "engine/physics/box_sweep.h"
+
+namespace app {
+
+using json = nlohmann::json;
+using engine::Vector2;
+using engine::Vector3;
+
+// ---- messages ------------------------------------------------------------------------------
+
+namespace {
+
+// Makes `s` safe for a one-line message: control characters become \n, \t or \xNN.
+std::string OneLine(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char ch : s) {
+        if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\r') {
+            out += "\\r";
+        } else if (ch == '\t') {
+            out += "\\t";
+        } else if (ch < 0x20 || ch == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+            out += buf;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out;
+}
+
+std::string Compose(const std::string& file, const std::string& field, const std::string& problem) {
+    std::string m = OneLine(file.empty() ? std::string("(unnamed)") : file);
+    if (!field.empty()) m += ": " + OneLine(field);
+    m += ": " + OneLine(problem);
+    return m;
+}
+
+// Shortest text that reads back as the same double.
+std::string Num(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// Shortest text that reads back as the same float.
+std::string NumF(float v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// A text cut to at most 40 characters for messages.
+std::string Short(const std::string& s) {
+    constexpr std::size_t kShown = 40;
+    if (s.size() <= kShown) return s;
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
+    return s.substr(0, cut) + "...";
+}
+std::string Quote(const std::string& s) { return "\"" + Short(s) + "\""; }
+
+// A whole number of a JSON value, as text.
+std::string IntText(const json& j) {
+    return j.is_number_unsigned() ? std::to_string(j.get<std::uint64_t>()) : std::to_string(j.get<std::int64_t>());
+}
+
+// What a JSON value is, for "found ..." in messages.
+std::string Describe(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "the whole number " + IntText(j);
+        case json::value_t::number_float: return "the number " + Num(j.get<double>());
+        case json::value_t::string: return "the text " + Quote(j.get<std::string>());
+        case json::value_t::array: return "an array of " + std::to_string(j.size()) + (j.size() == 1 ? " item" : " items");
+        case json::value_t::object: return "an object";
+        default: return "a value of an unexpected kind";
+    }
+}
+
+std::string Join(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+std::string Index(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+}  // namespace
+
+DataError::DataError(std::string file, std::string field, std::string problem)
+    : std::runtime_error(Compose(file, field, problem)),
+      file_(std::move(file)),
+      field_(std::move(field)),
+      problem_(std::move(problem)) {}
+
+// ---- reading JSON values -------------------------------------------------------------------
+
+namespace {
+
+struct Ctx {
+    const std::string& file;
+    [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+        throw DataError(file, field, problem);
+    }
+};
+
+// Parses `text`, refusing oversized files, duplicate keys and deep nesting.
+json ParseText(const Ctx& c, std::string_view text) {
+    if (text.size() > kMaxDataFileBytes)
+        c.Fail("", "the file has " + std::to_string(text.size()) + " bytes, more than the limit of " +
+                       std::to_string(kMaxDataFileBytes));
+    // Where the parser is: one frame per open array or object, with the path of that container.
+    struct Frame {
+        bool object;
+        std::string path;
+        std::size_t next = 0;  // arrays: index of the next element
+        std::string key;       // objects: the key just read
+        std::set<std::string> keys;
+    };
+    std::vector<Frame> stack;
+    // Path of the value that starts now (and, in an array, moves on to the next index).
+    auto valuePath = [&stack]() -> std::string {
+        if (stack.empty()) return "";
+        Frame& f = stack.back();
+        if (f.object) return Join(f.path, f.key);
+        return Index(f.path, f.next++);
+    };
+    json::parser_callback_t cb = [&](int, json::parse_event_t ev, json& parsed) -> bool {
+        switch (ev) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start: {
+                std::string p = valuePath();
+                if (static_cast<int>(stack.size()) >= kMaxJsonDepth)
+                    c.Fail(p, "arrays and objects are nested more than " + std::to_string(kMaxJsonDepth) + " deep");
+                stack.push_back(Frame{ev == json::parse_event_t::object_start, std::move(p), 0, {}, {}});
+                break;
+            }
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                if (!stack.empty()) stack.pop_back();
+                break;
+            case json::parse_event_t::key:
+                if (!stack.empty() && stack.back().object) {
+                    Frame& f = stack.back();
+                    f.key = parsed.get<std::string>();
+                    if (!f.keys.insert(f.key).second) c.Fail(Join(f.path, f.key), "the key appears twice in one object");
+                }
+                break;
+            case json::parse_event_t::value:
+                valuePath();
+                break;
+        }
+        return true;
+    };
+    try {
+        return json::parse(text.begin(), text.end(), cb);
+    } catch (const json::exception& e) {
+        // nlohmann's texts start with "[json.exception.parse_error.101] "; keep what follows.
+        std::string what = e.what();
+        std::size_t close = what.find("] ");
+        if (what.rfind("[json.exception.", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
+        c.Fail("", "not valid JSON: " + what);
+    }
+}
+
+// One JSON object with a fixed set of fields: refuses other types and unknown fields.
+class Fields {
+public:
+    Fields(const Ctx& c, const json& j, std::string path, std::initializer_list<const char*> known, const char* what)
+        : c_(c), j_(j), path_(std::move(path)) {
+        if (!j.is_object()) c.Fail(path_, std::string("expected an object (") + what + "), found " + Describe(j));
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) {
+                std::string list;
+                for (const char* k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+                c.Fail(Join(path_, Short(it.key())), std::string("unknown field (") + what + " has " + list + ")");
+            }
+        }
+    }
+    // The field's value, or null when it is absent.
+    const json* Optional(const char* key) const {
+        auto it = j_.find(key);
+        return it == j_.end() ? nullptr : &*it;
+    }
+    const json& Required(const char* key) const {
+        const json* v = Optional(key);
+        if (!v) c_.Fail(Path(key), "the required field is missing");
+        return *v;
+    }
+    std::string Path(const char* key) const { return Join(path_, key); }
+
+private:
+    const Ctx& c_;
+    const json& j_;
+    std::string path_;
+};
+
+std::int64_t ReadInt(const Ctx& c, const json& j, const std::string& path, std::int64_t lo, std::int64_t hi,
+                     const std::string& range) {
+    if (!j.is_number_integer()) c.Fail(path, "expected a whole number, found " + Describe(j));
+    bool out = false;
+    std::int64_t v = 0;
+    if (j.is_number_unsigned()) {
+        std::uint64_t u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(hi)) out = true;
+        else v = static_cast<std::int64_t>(u);
+    } else {
+        v = j.get<std::int64_t>();
+    }
+    if (out || v < lo || v > hi) c.Fail(path, IntText(j) + " is out of range (expected " + range + ")");
+    return v;
+}
+
+// A range of float values; limits and values are compared as the floats the game uses, so a
+// value written from a float reads back within the same range.
+struct Range {
+    float lo, hi;
+    bool loOpen = false;  // lo itself is not allowed
+    std::string Text() const {
+        return loOpen ? "more than " + NumF(lo) + " and at most " + NumF(hi) : NumF(lo) + " to " + NumF(hi);
+    }
+};
+
+float ReadFloat(const Ctx& c, const json& j, const std::string& path, const Range& r) {
+    if (!j.is_number()) c.Fail(path, "expected a number, found " + Describe(j));
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) c.Fail(path, "the number is not finite");
+    const bool fits = std::fabs(v) <= double(std::numeric_limits<float>::max());
+    const float f = fits ? static_cast<float>(v) : 0.0f;
+    if (!fits || f < r.lo || f > r.hi || (r.loOpen && f <= r.lo))
+        c.Fail(path, Num(v) + " is out of range (expected " + r.Text() + ")");
+    return f;
+}
+
+Vector3 ReadVector3(const Ctx& c, const json& j, const std::string& path, const Range& r) {
+    if (!j.is_array() || j.size() != 3) c.Fail(path, "expected an array of 3 numbers [x, y, z], found " + Describe(j));
+    return {ReadFloat(c, j[0], Index(path, 0), r), ReadFloat(c, j[1], Index(path, 1), r),
+            ReadFloat(c, j[2], Index(path, 2), r)};
+}
+
+Vector2 ReadVector2(const Ctx& c, const json& j, const std::string& path, const Range& r) {
+    if (!j.is_array() || j.size() != 2) c.Fail(path, "expected an array of 2 numbers [x, y], found " + Describe(j));
+    return {ReadFloat(c, j[0], Index(path, 0), r), ReadFloat(c, j[1], Index(path, 1), r)};
+}
+
+bool ReadBool(const Ctx& c, const json& j, const std::string& path) {
+    if (!j.is_boolean()) c.Fail(path, "expected true or false, found " + Describe(j));
+    return j.get<bool>();
+}
+
+int HexDigit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+engine::Color ReadColor(const Ctx& c, const json& j, const std::string& path) {
+    const std::string kExpected = "expected a colour text \"#RRGGBB\" (six hexadecimal digits), found ";
+    if (!j.is_string()) c.Fail(path, kExpected + Describe(j));
+    const std::string& s = j.get_ref<const std::string&>();
+    int d[6] = {};
+    bool ok = s.size() == 7 && s[0] == '#';
+    for (int i = 0; ok && i < 6; ++i) ok = (d[i] = HexDigit(s[static_cast<std::size_t>(i) + 1])) >= 0;
+    if (!ok) c.Fail(path, kExpected + Describe(j));
+    return {static_cast<float>(d[0] * 16 + d[1]) / 255.0f, static_cast<float>(d[2] * 16 + d[3]) / 255.0f,
+            static_cast<float>(d[4] * 16 + d[5]) / 255.0f, 1.0f};
+}
+
+// A list of `lo` to `hi` items.
+const json& ReadList(const Ctx& c, const json& j, const std::string& path, std::size_t lo, std::size_t hi) {
+    if (!j.is_array()) c.Fail(path, "expected an array, found " + Describe(j));
+    if (j.size() < lo) c.Fail(path, lo == 1 ? "the list is empty (it needs at least one item)"
+                                           : "the list has fewer than " + std::to_string(lo) + " items");
+    if (j.size() > hi)
+        c.Fail(path, "the list has " + std::to_string(j.size()) + " items, more than the limit of " + std::to_string(hi));
+    return j;
+}
+
+// ---- levels --------------------------------------------------------------------------------
+
+const Range kCoordinates{-kMaxCoordinate, kMaxCoordinate};
+const Range kAngles{-360, 360};
+const Range kSizes{kMinBoxSize, kMaxBoxSize};
+
+PieceSpec ReadPiece(const Ctx& c, const json& j, const std::string& path) {
+    Fields f(c, j, path, {"offset", "size"}, "a piece");
+    PieceSpec p;
+    p.offset = ReadVector3(c, f.Required("offset"), f.Path("offset"), kCoordinates);
+    p.size = ReadVector3(c, f.Required("size"), f.Path("size"), kSizes);
+    return p;
+}
+
+BlockSpec ReadBlock(const Ctx& c, const json& j, const std::string& path, int& totalPieces) {
+    Fields f(c, j, path, {"position", "rotation", "pieces", "color", "variant", "arrows"}, "a block");
+    BlockSpec b;
+    b.position = ReadVector3(c, f.Required("position"), f.Path("position"), kCoordinates);
+    b.rotation = ReadVector3(c, f.Required("rotation"), f.Path("rotation"), kAngles);
+    const json& pieces = ReadList(c, f.Required("pieces"), f.Path("pieces"), 1, kMaxPiecesPerBlock);
+    if (totalPieces + static_cast<int>(pieces.size()) > kMaxPieces)
+        c.Fail(f.Path("pieces"), "the level has more than " + std::to_string(kMaxPieces) + " pieces in all");
+    totalPieces += static_cast<int>(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) b.pieces.push_back(ReadPiece(c, pieces[i], Index(f.Path("pieces"), i)));
+    b.color = ReadColor(c, f.Required("color"), f.Path("color"));
+    if (const json* v = f.Optional("variant"))
+        b.variant = static_cast<int>(ReadInt(c, *v, f.Path("variant"), 0, std::numeric_limits<std::int32_t>::max(),
+                                             "0 to 2147483647"));
+    if (const json* v = f.Optional("arrows")) b.arrows = ReadBool(c, *v, f.Path("arrows"));
+    return b;
+}
+
+ObstacleSpec ReadObstacle(const Ctx& c, const json& j, const std::string& path) {
+    Fields f(c, j, path, {"position", "size", "rotation"}, "an obstacle");
+    ObstacleSpec o;
+    o.position = ReadVector3(c, f.Required("position"), f.Path("position"), kCoordinates);
+    o.size = ReadVector3(c, f.Required("size"), f.Path("size"), kSizes);
+    if (const json* v = f.Optional("rotation")) o.rotation = ReadVector3(c, *v, f.Path("rotation"), kAngles);
+    return o;
+}
+
+// Depth by which two boxes overlap: the least overlap of their shadows over the 15 axes of the
+// separating-axis test (zero or less when they are apart or only touch).
+double OverlapDepth(const engine::OrientedBox& a, const engine::OrientedBox& b) {
+    const double d[3] = {b.center[0] - a.center[0], b.center[1] - a.center[1], b.center[2] - a.center[2]};
+    auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    auto radius = [&](const engine::OrientedBox& box, const double* axis) {
+        return box.half[0] * std::fabs(dot(box.axis[0], axis)) + box.half[1] * std::fabs(dot(box.axis[1], axis)) +
+               box.half[2] * std::fabs(dot(box.axis[2], axis));
+    };
+    double depth = std::numeric_limits<double>::infinity();
+    auto test = [&](const double* axis) {
+        depth = std::min(depth, radius(a, axis) + radius(b, axis) - std::fabs(dot(d, axis)));
+    };
+    for (int i = 0; i < 3; ++i) test(a.axis[i]);
+    for (int i = 0; i < 3; ++i) test(b.axis[i]);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double* u = a.axis[i];
+            const double* v = b.axis[k];
+            double x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            double len = std::sqrt(dot(x, x));
+            if (len < 1e-7) continue;  // parallel edges: the face axes decide
+            for (double& e : x) e /= len;
+            test(x);
+        }
+    return depth;
+}
+
+// Refuses a box of one block that overlaps a box of another block, or an obstacle, by more
+// than float rounding (the depth the engine's physics counts as touching). Boxes of one block
+// may overlap each other, and so may obstacles.
+void CheckOverlaps(const Ctx& c, const LevelSpec& s) {
+    struct Box {
+        engine::OrientedBox box;
+        double lo[3], hi[3];
+        int owner;        // block index, or kBlocks + obstacle index
+        std::string name; // "blocks[1].pieces[0]" or "obstacles[2]"
+    };
+    std::vector<Box> boxes;
+    const int obstacleBase = static_cast<int>(s.blocks.size());
+    auto add = [&](const engine::BoxShape& shape, int owner, std::string name) {
+        Box b;
+        try {
+            b.box = engine::OrientedBox::FromShape(shape, "box");
+        } catch (const std::exception&) {
+            c.Fail(name, "the box is not finite");
+        }
+        double half[3];
+        b.box.WorldHalfSize(half);
+        for (int k = 0; k < 3; ++k) b.lo[k] = b.box.center[k] - half[k], b.hi[k] = b.box.center[k] + half[k];
+        b.owner = owner;
+        b.name = std::move(name);
+        boxes.push_back(std::move(b));
+    };
+    for (std::size_t i = 0; i < s.blocks.size(); ++i) {
+        const BlockSpec& blk = s.blocks[i];
+        const engine::Quaternion q = engine::Quaternion::Euler(blk.rotation);
+        for (std::size_t p = 0; p < blk.pieces.size(); ++p) {
+            const PieceSpec& piece = blk.pieces[p];
+            add({blk.position + q * piece.offset, piece.size * 0.5f, q}, static_cast<int>(i),
+                Index("blocks", i) + Index(".pieces", p));
+        }
+    }
+    for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
+        const ObstacleSpec& o = s.obstacles[i];
+        add({o.position, o.size * 0.5f, engine::Quaternion::Euler(o.rotation)}, obstacleBase + static_cast<int>(i),
+            Index("obstacles", i));
+    }
+
+    // Sweep along x over boxes sorted by their lower x bound; test the pairs whose bounds meet.
+    std::vector<std::size_t> order(boxes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return boxes[a].lo[0] != boxes[b].lo[0] ? boxes[a].lo[0] < boxes[b].lo[0] : a < b;
+    });
+    // The reported pair is the one whose later box comes first in the file (then the earlier box).
+    std::size_t bestLate = boxes.size(), bestEarly = 0;
+    double bestDepth = 0;
+    for (std::size_t oi = 0; oi < order.size(); ++oi) {
+        const Box& a = boxes[order[oi]];
+        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const Box& b = boxes[order[oj]];
+            if (b.lo[0] > a.hi[0]) break;
+            if (a.owner == b.owner) continue;
+            if (a.owner >= obstacleBase && b.owner >= obstacleBase) continue;
+            if (b.lo[1] > a.hi[1] || a.lo[1] > b.hi[1] || b.lo[2] > a.hi[2] || a.lo[2] > b.hi[2]) continue;
+            const double depth = OverlapDepth(a.box, b.box);
+            if (depth <= engine::ContactTolerance(std::max(a.box.scale, b.box.scale))) continue;
+            std::size_t late = std::max(order[oi], order[oj]), early = std::min(order[oi], order[oj]);
+            if (late < bestLate || (late == bestLate && early < bestEarly)) {
+                bestLate = late, bestEarly = early, bestDepth = depth;
+            }
+        }
+    }
+    if (bestLate < boxes.size()) {
+        char depth[32];
+        std::snprintf(depth, sizeof depth, "%.3g", bestDepth);
+        c.Fail(boxes[bestLate].name, "the box overlaps " + boxes[bestEarly].name + " by " + depth +
+                                         " units (boxes of different blocks, and blocks and obstacles, may touch but not overlap)");
+    }
+}
+
+LevelSpec ReadLevel(const Ctx& c, const json& root, const std::string& name) {
+    Fields f(c, root, "", {"totalMoveCount", "levelIncome", "blocks", "obstacles"}, "a level");
+    LevelSpec s;
+    s.file = name;
+    const std::string budgetRange = "-1 for no budget, or 1 to " + std::to_string(kMaxMoveCount);
+    s.totalMoveCount = static_cast<int>(ReadInt(c, f.Required("totalMoveCount"), f.Path("totalMoveCount"), -1,
+                                                kMaxMoveCount, budgetRange));
+    if (s.totalMoveCount == 0) c.Fail(f.Path("totalMoveCount"), "0 is out of range (expected " + budgetRange + ")");
+    if (const json* v = f.Optional("levelIncome"))
+        s.levelIncome = static_cast<int>(ReadInt(c, *v, f.Path("levelIncome"), -1, kMaxLevelIncome,
+                                                 "-1 for one unit per block, or 0 to " + std::to_string(kMaxLevelIncome)));
+    const json& blocks = ReadList(c, f.Required("blocks"), "blocks", 1, kMaxBlocks);
+    int totalPieces = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) s.blocks.push_back(ReadBlock(c, blocks[i], Index("blocks", i), totalPieces));
+    if (const json* v = f.Optional("obstacles")) {
+        const json& obstacles = ReadList(c, *v, "obstacles", 0, kMaxObstacles);
+        for (std::size_t i = 0; i < obstacles.size(); ++i)
+            s.obstacles.push_back(ReadObstacle(c, obstacles[i], Index("obstacles", i)));
+    }
+    CheckOverlaps(c, s);
+    return s;
+}
+
+// ---- scenes --------------------------------------------------------------------------------
+
+// A level file name: a relative path of plain segments that ends in ".json".
+std::string ReadLevelName(const Ctx& c, const json& j, const std::string& path) {
+    if (!j.is_string()) c.Fail(path, "expected a level file name, found " + Describe(j));
+    const std::string& s = j.get_ref<const std::string&>();
+    auto bad = [&](const std::string& why) { c.Fail(path, "the level file name " + Quote(s) + " " + why); };
+    if (s.empty()) c.Fail(path, "the level file name is empty");
+    if (s.size() > 255) bad("is longer than 255 characters");
+    for (unsigned char ch : s)
+        if (ch < 0x20 || ch == 0x7f || ch == '\\') bad("holds a control character or a backslash");
+    if (s.front() == '/') bad("is absolute (names are relative to the levels folder)");
+    if (s.size() < 6 || s.compare(s.size() - 5, 5, ".json") != 0) bad("does not end in \".json\"");
+    std::size_t start = 0;
+    while (true) {
+        std::size_t slash = s.find('/', start);
+        std::string seg = s.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (seg.empty() || seg == "." || seg == "..") bad("has an empty, \".\" or \"..\" folder part");
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return s;
+}
+
+std::vector<std::string> ReadLevelNames(const Ctx& c, const json& j, const std::string& path) {
+    const json& list = ReadList(c, j, path, 1, kMaxLevelsPerList);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) names.push_back(ReadLevelName(c, list[i], Index(path, i)));
+    return names;
+}
+
+struct SceneNames {
+    std::vector<std::string> levels, bossLevels;
+};
+
+SceneSpec ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
+    Fields f(c, root, "",
+             {"levels", "bossLevels", "bossLevelFrequency", "blockModelHitDuration", "controlForNewBlockFrequency",
+              "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "moveSensitivity",
+              "cameraRotateSensitivity", "cameraAfterTurnStrength", "pivotPosition", "pivotRotation",
+              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "moneyImageCount"},
+             "the scene");
+    SceneSpec s;
+    names.levels = ReadLevelNames(c, f.Required("levels"), "levels");
+    names.bossLevels = ReadLevelNames(c, f.Required("bossLevels"), "bossLevels");
+
+    auto real = [&](const char* key, float& out, const Range& r, bool required) {
+        const json* v = required ? &f.Required(key) : f.Optional(key);
+        if (v) out = ReadFloat(c, *v, f.Path(key), r);
+    };
+    s.bossLevelFrequency =
+        static_cast<int>(ReadInt(c, f.Required("bossLevelFrequency"), "bossLevelFrequency", 0, 1000, "0 (never) to 1000"));
+    real("blockModelHitDuration", s.blockModelHitDuration, {0, 10, true}, true);
+    real("controlForNewBlockFrequency", s.controlForNewBlockFrequency, {0, 10}, true);
+    real("obstacleDestroyDelay", s.obstacleDestroyDelay, {0, 60}, true);
+    real("coverAlpha", s.coverAlpha, {0, 1}, false);
+    real("firstTouchSensitivity", s.firstTouchSensitivity, {0, 10000}, false);
+    real("moveSensitivity", s.moveSensitivity, {0, 10000, true}, false);
+    real("cameraRotateSensitivity", s.cameraRotateSensitivity, {-100, 100}, true);
+    real("cameraAfterTurnStrength", s.cameraAfterTurnStrength, {0, 10000}, false);
+    if (const json* v = f.Optional("pivotPosition")) s.pivotPosition = ReadVector3(c, *v, "pivotPosition", kCoordinates);
+    if (const json* v = f.Optional("pivotRotation")) s.pivotRotation = ReadVector3(c, *v, "pivotRotation", kAngles);
+    real("cameraDistance", s.cameraDistance, {0, 1000, true}, false);
+    real("fieldOfView", s.fieldOfView, {1, 179}, false);
+    real("playReleaseTime", s.playReleaseTime, {0, 10}, true);
+    if (const json* v = f.Optional("referenceResolution"))
+        s.referenceResolution = ReadVector2(c, *v, "referenceResolution", {1, 100000});
+    if (const json* v = f.Optional("moneyImageCount"))
+        s.moneyImageCount = static_cast<int>(ReadInt(c, *v, "moneyImageCount", 0, 100, "0 to 100"));
+
+    // Every template needs its own identifier: no name twice, no two names with one hash.
+    std::map<std::string, std::string> seen;       // name -> field
+    std::map<std::int32_t, std::string> ids;       // identifier -> field
+    auto check = [&](const std::vector<std::string>& list, const char* key) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string field = Index(key, i);
+            auto [it, fresh] = seen.emplace(list[i], field);
+            if (!fresh) c.Fail(field, "the level file " + Quote(list[i]) + " is already listed at " + it->second);
+            auto [jt, freshId] = ids.emplace(StableId(list[i]), field);
+            if (!freshId)
+                c.Fail(field, "the level file name " + Quote(list[i]) + " has the same identifier as the one at " +
+                                  jt->second + " (rename one of them)");
+        }
+    };
+    check(names.levels, "levels");
+    check(names.bossLevels, "bossLevels");
+    return s;
+}
+
+// Reads a whole file (at most the size limit); on failure returns false and says why.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& problem) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) {
+        problem = "does not exist";
+        return false;
+    }
+    if (!fs::is_regular_file(st)) {
+        problem = "is not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    text.clear();
+    char buf[65536];
+    while (in) {
+        in.read(buf, sizeof buf);
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxDataFileBytes) {
+            problem = "has more than " + std::to_string(kMaxDataFileBytes) + " bytes, the limit for a scene or level file";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        problem = "cannot be read (an input error)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- public entry points -------------------------------------------------------------------
+
+LevelSpec LevelFromJson(const std::string& text, const std::string& path, const std::string& name) {
+    const Ctx c{path};
+    return ReadLevel(c, ParseText(c, text), name);
+}
+
+SceneSpec SceneFromJson(const std::string& text, const std::string& path, const LevelFileSource& source) {
+    const Ctx c{path};
+    SceneNames names;
+    SceneSpec s = ReadSceneValues(c, ParseText(c, text), names);
+    auto load = [&](const std::vector<std::string>& list, const char* key, std::vector<LevelSpec>& out) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            std::string levelPath = list[i];
+            std::string levelText = source(list[i], Index(key, i), levelPath);
+            out.push_back(LevelFromJson(levelText, levelPath, list[i]));
+        }
+    };
+    load(names.levels, "levels", s.levels);
+    load(names.bossLevels, "bossLevels", s.bossLevels);
+    return s;
+}
+
+std::string LevelFilePath(const std::string& scenePath, const std::string& name) {
+    namespace fs = std::filesystem;
+    return (fs::path(scenePath).parent_path() / ".." / "levels" / name).lexically_normal().string();
+}
+
+SceneSpec LoadSceneFile(const std::string& path) {
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the scene file " + problem);
+    LevelFileSource source = [&path](const std::string& name, const std::string& field, std::string& levelPath) {
+        levelPath = LevelFilePath(path, name);
+        std::string levelText, why;
+        if (!ReadWholeFile(levelPath, levelText, why)) throw DataError(path, field, "the level file " + levelPath + " " + why);
+        return levelText;
+    };
+    return SceneFromJson(text, path, source);
+}
+
+LevelSpec LoadLevelFile(const std::string& path, const std::string& name) {
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the level file " + problem);
+    return LevelFromJson(text, path, name.empty() ? std::filesystem::path(path).filename().string() : name);
+}
+
+// ---- writing levels ------------------------------------------------------------------------
+
+namespace {
+
+json Vec(Vector3 v) { return json::array({double(v.x), double(v.y), double(v.z)}); }
+
+// A colour as "#RRGGBB"; refuses what that text cannot hold.
+std::string ColorText(const engine::Color& col, const std::string& file, const std::string& path) {
+    const float ch[3] = {col.r, col.g, col.b};
+    const char* names[3] = {"red", "green", "blue"};
+    std::string out = "#";
+    for (int i = 0; i < 3; ++i) {
+        if (!(ch[i] >= 0.0f && ch[i] <= 1.0f))
+            throw DataError(file, path, std::string("the ") + names[i] + " channel is " + NumF(ch[i]) + ", outside 0 to 1");
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(std::lround(ch[i] * 255.0f)));
+        out += buf;
+    }
+    if (col.a != 1.0f) throw DataError(file, path, "the alpha is " + NumF(col.a) + "; level files hold opaque colours only");
+    return out;
+}
+
+// Compact JSON with floats written as the shortest text of their float value.
+void Emit(const json& j, std::string& out) {
+    switch (j.type()) {
+        case json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (!first) out += ", ";
+                first = false;
+                out += json(it.key()).dump() + ": ";
+                Emit(it.value(), out);
+            }
+            out += '}';
+            break;
+        }
+        case json::value_t::array: {
+            out += '[';
+            for (std::size_t i = 0; i < j.size(); ++i) {
+                if (i) out += ", ";
+                Emit(j[i], out);
+            }
+            out += ']';
+            break;
+        }
+        case json::value_t::number_float: out += NumF(static_cast<float>(j.get<double>())); break;
+        default: out += j.dump(); break;
+    }
+}
+
+}  // namespace
+
+std::string LevelToJson(const LevelSpec& spec) {
+    // nlohmann's objects keep keys sorted; the text below writes them in the documented order.
+    json blocks = json::array();
+    for (std::size_t i = 0; i < spec.blocks.size(); ++i) {
+        const BlockSpec& b = spec.blocks[i];
+        json pieces = json::array();
+        // An empty piece list means one unit cube in memory; the file says so explicitly.
+        std::vector<PieceSpec> list = b.pieces.empty() ? std::vector<PieceSpec>{PieceSpec{}} : b.pieces;
+        for (const PieceSpec& p : list) pieces.push_back(json{{"offset", Vec(p.offset)}, {"size", Vec(p.size)}});
+        blocks.push_back(json{{"position", Vec(b.position)},
+                              {"rotation", Vec(b.rotation)},
+                              {"pieces", pieces},
+                              {"color", ColorText(b.color, spec.file, Index("blocks", i) + ".color")},
+                              {"variant", b.variant},
+                              {"arrows", b.arrows}});
+    }
+    json obstacles = json::array();
+    for (const ObstacleSpec& o : spec.obstacles)
+        obstacles.push_back(json{{"position", Vec(o.position)}, {"size", Vec(o.size)}, {"rotation", Vec(o.rotation)}});
+    json level{{"totalMoveCount", spec.totalMoveCount}, {"levelIncome", spec.levelIncome}, {"blocks", blocks},
+               {"obstacles", obstacles}};
+
+    // The same checks as a file gets: whatever is written here loads again.
+    const Ctx c{spec.file};
+    ReadLevel(c, level, spec.file);
+
+    auto line = [](const json& obj, std::initializer_list<const char*> keys) {
+        std::string out = "{";
+        bool first = true;
+        for (const char* k : keys) {
+            if (!first) out += ", ";
+            first = false;
+            out += std::string("\"") + k + "\": ";
+            Emit(obj.at(k), out);
+        }
+        return out + "}";
+    };
+    std::string out = "{\n";
+    out += "  \"totalMoveCount\": " + std::to_string(spec.totalMoveCount) + ",\n";
+    out += "  \"levelIncome\": " + std::to_string(spec.levelIncome) + ",\n";
+    out += "  \"blocks\": [\n";
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        out += "    " + line(blocks[i], {"position", "rotation", "pieces", "color", "variant", "arrows"});
+        out += i + 1 < blocks.size() ? ",\n" : "\n";
+    }
+    out += "  ],\n";
+    if (obstacles.empty()) {
+        out += "  \"obstacles\": []\n";
+    } else {
+        out += "  \"obstacles\": [\n";
+        for (std::size_t i = 0; i < obstacles.size(); ++i) {
+            out += "    " + line(obstacles[i], {"position", "size", "rotation"});
+            out += i + 1 < obstacles.size() ? ",\n" : "\n";
+        }
+        out += "  ]\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+}  // namespace app
