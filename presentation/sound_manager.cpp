@@ -21,10 +21,17 @@ void SoundManager::Start() {
     _timer = playReleaseTime;
 }
 
+namespace {
+// Float frame steps do not add up exactly (six steps of 1/60 s leave a 0.1 s timer a hair above
+// zero), so the window counts as over within a tenth of a millisecond of zero: far below one
+// frame, and the window then lasts exactly its length in whole frames.
+constexpr float kWindowTolerance = 1e-4f;
+}  // namespace
+
 void SoundManager::Update() {
     if (_canPlay) return;
     _timer -= engine::Time::deltaTime();
-    if (_timer <= 0) {
+    if (_timer <= kWindowTolerance) {
         _canPlay = true;
         _timer = playReleaseTime;
     }

@@ -141,14 +141,17 @@ engine::Routine UIManager::MoneyImages() {
 }
 
 engine::Routine MoneyImage::Animate() {
-    engine::Transform* t = transform();
-    engine::Tweens::Scale(t, Vector3::one(), 0.125f).SetEase(engine::Ease::OutBack);
+    // The routine runs on the UIManager, so it outlives this image if the image is destroyed
+    // while it waits: the image is read through a Ref and the routine ends once it is missing.
+    engine::Ref<engine::Transform> t(transform());
+    engine::Tweens::Scale(t.get(), Vector3::one(), 0.125f).SetEase(engine::Ease::OutBack);
     co_await engine::WaitForSeconds{0.3f};
+    if (!t) co_return;
     UIManager* ui = UIManager::Instance();
     Vector3 to = ui->moneyImageTransform ? ui->moneyImageTransform->position() : t->position();
-    engine::Tweens::Move(t, to, 0.125f);
+    engine::Tweens::Move(t.get(), to, 0.125f);
     co_await engine::WaitForSeconds{0.1f};
-    t->SetLocalScale(Vector3::zero());
+    if (t) t->SetLocalScale(Vector3::zero());
 }
 
 // ---- Hand --------------------------------------------------------------------------------

@@ -4,9 +4,13 @@
 // (n - 1 draws for n elements, the one for position i from [i, n)). GetRandom: one element,
 // or the default value for an absent or empty list (no draw). IsNullOrEmpty: absent or empty.
 // ForEach: calls an action on each element in order; an exception stops the walk and reaches
-// the caller. No state; main thread only (the random source is shared).
+// the caller. No state; main thread only (the random source is shared). Depends on the
+// engine's random source.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -16,18 +20,23 @@ namespace toolkit {
 
 class ListExtensions {
 public:
+    // Reorders `ts` (any list with a count and indexed reads and writes) in place.
     template <class L>
     static void Shuffle(L& ts) {
-        const int n = static_cast<int>(ts.size());
+        // The element type itself, not what indexing returns: for proxy lists such as
+        // std::vector<bool> a copy of `ts[i]` would still refer into the list.
+        using T = std::ranges::range_value_t<L>;
+        const int n = static_cast<int>(std::size(ts));
         for (int i = 0; i <= n - 2; ++i) {
             int j = engine::Random::Range(i, n);
-            auto a = ts[static_cast<std::size_t>(i)];
-            auto b = ts[static_cast<std::size_t>(j)];
-            ts[static_cast<std::size_t>(i)] = b;
-            ts[static_cast<std::size_t>(j)] = a;
+            T a = ts[static_cast<std::size_t>(i)];
+            T b = ts[static_cast<std::size_t>(j)];
+            ts[static_cast<std::size_t>(i)] = std::move(b);
+            ts[static_cast<std::size_t>(j)] = std::move(a);
         }
     }
 
+    // One element drawn uniformly; the default value of T (no draw) when absent or empty.
     template <class T>
     static T GetRandom(const std::vector<T>* ts) {
         if (!ts || ts->empty()) return T{};
@@ -38,6 +47,7 @@ public:
         return GetRandom(&ts);
     }
 
+    // True when the list is absent or holds no element.
     template <class T>
     static bool IsNullOrEmpty(const std::vector<T>* ts) {
         return !ts || ts->empty();
@@ -47,9 +57,13 @@ public:
         return ts.empty();
     }
 
+    // Calls `action` with each element of `array` in order; the sequence is walked once (a
+    // single-pass sequence works too). An exception from `action` ends the walk and passes on.
     template <class Seq, class F>
-    static void ForEach(const Seq& array, F&& action) {
-        for (auto it = std::begin(array), end = std::end(array); it != end; ++it) action(*it);
+    static void ForEach(Seq&& array, F&& action) {
+        auto it = std::begin(array);
+        auto end = std::end(array);
+        for (; it != end; ++it) action(*it);
     }
 };
 

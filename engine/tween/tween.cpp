@@ -90,6 +90,10 @@ struct Tween::Data {
     Kind kind = Move;
     Ease ease = kDefaultEase;
     bool live = false, paused = false, started = false, unscaled = false, beyond360 = false;
+    bool hasUpdate = false;  // onUpdate is set: tested every step, here beside the other flags
+    // Made inside a frame, before the tween step: that frame's time was already counted when
+    // the tween began, so its first step adds nothing (like a routine's wait).
+    bool bornInFrame = false;
     LoopType loopType = LoopType::Restart;
     int loops = 1;
     float duration = 0, delay = 0;
@@ -126,6 +130,7 @@ struct TweenEngine::Impl {
     std::vector<std::uint32_t> incoming;  // made during Step; join the order afterwards
     bool stepping = false;
     bool needsCompact = false;
+    std::int64_t lastStepFrame = -1;  // the frame whose tween step has run
 
     Tween::Data* Lookup(std::uint32_t slot, std::uint32_t gen) {
         if (slot >= slots.size()) return nullptr;
@@ -138,8 +143,13 @@ namespace {
 
 inline bool Dead(const ObjectHandle* cell) { return cell && !cell->object; }
 
-void Lerp4(const float* a, const float* b, float t, float* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
+// The values between a and b at t, built in registers (filling an array and reading it back
+// as a vector stalls every step on the store).
+Vector3 Lerp3(const float* a, const float* b, float t) {
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+engine::Color Lerp4(const float* a, const float* b, float t) {
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, a[3] + (b[3] - a[3]) * t};
 }
 
 void Read(Tween::Data& d) {
@@ -189,27 +199,27 @@ void Read(Tween::Data& d) {
 }
 
 void Apply(Tween::Data& d, float t) {
-    float v[4];
     switch (d.kind) {
-        case Tween::Data::Move:
-            Lerp4(d.s, d.e, t, v, 3);
-            static_cast<Transform*>(d.subject)->SetPosition({v[0], v[1], v[2]});
+        case Tween::Data::Move: {
+            auto* tr = static_cast<Transform*>(d.subject);
+            // A root's world position is its local one: no matrix to invert.
+            if (tr->parent()) tr->SetPosition(Lerp3(d.s, d.e, t));
+            else tr->SetLocalPosition(Lerp3(d.s, d.e, t));
             break;
+        }
         case Tween::Data::LocalMove:
-            Lerp4(d.s, d.e, t, v, 3);
-            static_cast<Transform*>(d.subject)->SetLocalPosition({v[0], v[1], v[2]});
+            static_cast<Transform*>(d.subject)->SetLocalPosition(Lerp3(d.s, d.e, t));
             break;
         case Tween::Data::Scale:
-            Lerp4(d.s, d.e, t, v, 3);
-            static_cast<Transform*>(d.subject)->SetLocalScale({v[0], v[1], v[2]});
+            static_cast<Transform*>(d.subject)->SetLocalScale(Lerp3(d.s, d.e, t));
             break;
         case Tween::Data::Rotate:
             static_cast<Transform*>(d.subject)->SetRotation(Quaternion::SlerpUnclamped(d.qs, d.qe, t));
             break;
         case Tween::Data::LocalRotate:
             if (d.beyond360) {
-                Lerp4(d.s, d.e, t, v, 3);
-                static_cast<Transform*>(d.subject)->SetLocalRotation(Quaternion::Euler(v[0], v[1], v[2]));
+                Vector3 v = Lerp3(d.s, d.e, t);
+                static_cast<Transform*>(d.subject)->SetLocalRotation(Quaternion::Euler(v.x, v.y, v.z));
             } else {
                 static_cast<Transform*>(d.subject)->SetLocalRotation(Quaternion::SlerpUnclamped(d.qs, d.qe, t));
             }
@@ -218,20 +228,17 @@ void Apply(Tween::Data& d, float t) {
             static_cast<CanvasGroup*>(d.subject)->SetAlpha(d.s[0] + (d.e[0] - d.s[0]) * t);
             break;
         case Tween::Data::ColorProp:
-            Lerp4(d.s, d.e, t, v, 4);
-            static_cast<Material*>(d.subject)->SetColor(d.property, {v[0], v[1], v[2], v[3]});
+            static_cast<Material*>(d.subject)->SetColor(d.property, Lerp4(d.s, d.e, t));
             break;
         case Tween::Data::Float: d.setF(d.s[0] + (d.e[0] - d.s[0]) * t); break;
         case Tween::Data::Int:
             d.setI(static_cast<int>(std::lround(static_cast<double>(d.si) + (static_cast<double>(d.ei) - d.si) * t)));
             break;
         case Tween::Data::Vec3:
-            Lerp4(d.s, d.e, t, v, 3);
-            d.setV({v[0], v[1], v[2]});
+            d.setV(Lerp3(d.s, d.e, t));
             break;
         case Tween::Data::ColorFn:
-            Lerp4(d.s, d.e, t, v, 4);
-            d.setC({v[0], v[1], v[2], v[3]});
+            d.setC(Lerp4(d.s, d.e, t));
             break;
     }
 }
@@ -269,7 +276,13 @@ Tween& Tween::SetLink(Object* owner) {
     }
     return *this;
 }
-Tween& Tween::OnUpdate(std::function<void()> f) { if (auto* d = data()) d->onUpdate = std::move(f); return *this; }
+Tween& Tween::OnUpdate(std::function<void()> f) {
+    if (auto* d = data()) {
+        d->onUpdate = std::move(f);
+        d->hasUpdate = static_cast<bool>(d->onUpdate);
+    }
+    return *this;
+}
 Tween& Tween::OnComplete(std::function<void()> f) { if (auto* d = data()) d->onComplete = std::move(f); return *this; }
 
 bool Tween::IsActive() const { return data() != nullptr; }
@@ -337,6 +350,10 @@ Tween TweenEngine::Make(Tween::Data&& nd) {
     }
     Tween::Data& d = m.slots[slot];
     d.live = true;
+    if (Engine::HasCurrent()) {
+        Engine& e = Engine::Current();
+        d.bornInFrame = e.inFrame() && !m.stepping && m.lastStepFrame != e.clock().frameCount;
+    }
     (m.stepping ? m.incoming : m.order).push_back(slot);
     Tween t(this, slot, d.gen);
     if (d.target) {
@@ -497,6 +514,7 @@ std::vector<Tween> TweenEngine::TweensOf(const Object* target) const {
 void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
     Impl& m = *impl_;
     m.stepping = true;
+    if (Engine::HasCurrent()) m.lastStepFrame = Engine::Current().clock().frameCount;
     const std::size_t n = m.order.size();
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t slot = m.order[i];
@@ -508,6 +526,10 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
             continue;
         }
         if (d.paused) continue;
+        if (d.bornInFrame) {
+            d.bornInFrame = false;
+            continue;
+        }
         d.elapsed += d.unscaled ? unscaledDelta : scaledDelta;
         double pos = d.elapsed - d.delay;
         if (pos < -kTimeTolerance) continue;
@@ -529,12 +551,15 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
             if (d.onComplete) d.onComplete();
             continue;
         }
-        double loop = dur > 0 ? std::floor(pos / dur) : 0;
-        double local = pos - loop * dur;
-        float f = dur > 0 ? static_cast<float>(local / dur) : 1.0f;
-        if (d.loopType == LoopType::Yoyo && static_cast<long long>(loop) % 2 == 1) f = 1.0f - f;
+        // The run under way is the whole part of q = pos / dur (q >= 0, so truncation is the
+        // floor while it fits); in the first run the fraction is q itself, with no floor and
+        // no second division.
+        const double q = dur > 0 ? pos / dur : 0;
+        const long long run = q < 1 ? 0 : q < 4e18 ? static_cast<long long>(q) : static_cast<long long>(std::floor(q));
+        float f = dur > 0 ? static_cast<float>(run == 0 ? q : (pos - static_cast<double>(run) * dur) / dur) : 1.0f;
+        if (d.loopType == LoopType::Yoyo && run % 2 == 1) f = 1.0f - f;
         Apply(d, EaseValue(d.ease, f));
-        if (d.onUpdate) d.onUpdate();
+        if (d.hasUpdate && d.onUpdate) d.onUpdate();
     }
     m.stepping = false;
     if (!m.incoming.empty()) {

@@ -106,8 +106,8 @@ protected:
 
 TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
     const app::SceneSpec s = app::LoadSceneFile(ShippedScene());
-    ASSERT_EQ(s.levels.size(), 3u);
-    ASSERT_EQ(s.bossLevels.size(), 1u);
+    ASSERT_EQ(s.levels.size(), 40u);
+    ASSERT_EQ(s.bossLevels.size(), 6u);
     EXPECT_EQ(s.levels[0].file, "level01.json");
     EXPECT_EQ(s.levels[2].file, "level03.json");
     EXPECT_EQ(s.bossLevels[0].file, "boss01.json");
@@ -386,6 +386,12 @@ TEST_F(TempTree, RefusesBadSceneValuesAndLevelNames) {
         {"not json", [](json& j) { j["levels"][0] = "a.txt"; }, "levels[0]", "does not end in \".json\""},
         {"listed twice", [](json& j) { j["levels"] = {"a.json", "b.json", "a.json"}; }, "levels[2]", "already listed at levels[0]"},
         {"ordinary and boss", [](json& j) { j["bossLevels"] = {"a.json"}; }, "bossLevels[0]", "already listed at levels[0]"},
+        // Two names whose 32-bit identifiers collide would make two templates one.
+        {"same identifier", [](json& j) {
+             j["levels"] = {"l49.json"};
+             j["bossLevels"] = {"l320752.json"};
+         }, "bossLevels[0]",
+         "has the same identifier as the one at levels[0]"},
         {"missing tuning value", [](json& j) { j.erase("cameraRotateSensitivity"); }, "cameraRotateSensitivity", "missing"},
         {"frequency negative", [](json& j) { j["bossLevelFrequency"] = -1; }, "bossLevelFrequency", "out of range"},
         {"frequency fraction", [](json& j) { j["bossLevelFrequency"] = 2.5; }, "bossLevelFrequency", "whole number"},

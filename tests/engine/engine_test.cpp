@@ -22,16 +22,18 @@ using engine::Scene;
 std::vector<std::string>* gOrder = nullptr;
 void Note(const std::string& s) { gOrder->push_back(s); }
 
-// Takes part in every step of a frame: a routine and a tween made in Start, and in the second
-// Update a destroy and a scene load.
+// Takes part in every step of a frame: a tween made when the scene wakes (between frames), a
+// routine made in Start, and in the second Update a destroy and a scene load.
 class Everything : public engine::Behaviour, public engine::IPointerDownHandler {
 public:
     int updates = 0;
-    void Awake() override { Note("Awake"); }
+    void Awake() override {
+        Note("Awake");
+        engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, 0.5f).OnUpdate([] { Note("tween"); });
+    }
     void Start() override {
         Note("Start");
         StartCoroutine(Resumed());
-        engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, 0.5f).OnUpdate([] { Note("tween"); });
     }
     void Update() override {
         Note("Update");
@@ -78,7 +80,7 @@ TEST(EngineTest, OneFrameRunsInputStartUpdateRoutinesTweensLateUpdateGuiDestroys
 
     e.Step();
     EXPECT_EQ(order, (std::vector<std::string>{"Start", "Update", "tween", "LateUpdate", "render", "OnGUI"}))
-        << "the routine made in Start waits for the next frame; the tween steps in this one";
+        << "the routine made in Start waits for the next frame; the tween made before the frame steps in it";
     order.clear();
 
     e.input().SetPointerPosition({540, 960});
