@@ -1,6 +1,7 @@
 #include "app/game_scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/sounds.h"
 #include "engine/physics/box_collider.h"
@@ -125,6 +126,38 @@ GameAssets::GameAssets(const SceneSpec& spec)
 
 namespace {
 
+// Moves the camera back along its view, at the first frame, when the level's cluster would not
+// fit the screen at the scene's camera distance (the largest levels); smaller levels keep it.
+class CameraFit : public engine::Behaviour {
+public:
+    float minDistance = 16;
+    void Start() override {
+        auto* cam = GetComponentInChildren<engine::Camera>();
+        game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
+        if (!cam || !level) return;
+        bool any = false;
+        Vector3 lo, hi;
+        for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
+            engine::BoxShape b = c->shape();
+            Vector3 e = b.halfExtents;
+            // The world box around the rotated box.
+            Vector3 ax = b.rotation * Vector3{e.x, 0, 0}, ay = b.rotation * Vector3{0, e.y, 0}, az = b.rotation * Vector3{0, 0, e.z};
+            Vector3 r{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                      std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
+            lo = any ? Vector3::Min(lo, b.center - r) : b.center - r;
+            hi = any ? Vector3::Max(hi, b.center + r) : b.center + r;
+            any = true;
+        }
+        if (!any) return;
+        Vector3 centre = (lo + hi) * 0.5f;
+        float radius = ((hi - lo) * 0.5f).magnitude() + (centre - transform()->position()).magnitude();
+        float halfV = cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad;
+        float halfH = std::atan(std::tan(halfV) * cam->aspect());
+        float need = radius / std::sin(std::min(halfV, halfH)) * 1.08f;
+        if (need > minDistance) cam->transform()->SetLocalPosition({0, 0, -need});
+    }
+};
+
 struct Ui {
     engine::Scene& scene;
 
@@ -186,6 +219,7 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
     camGo->transform()->SetLocalPosition({0, 0, -spec.cameraDistance});
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = spec.fieldOfView;
+    pivot->AddComponent<CameraFit>()->minDistance = spec.cameraDistance;
 
     // ---- managers ----
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
