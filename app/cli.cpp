@@ -170,6 +170,7 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         err << "knockblock: " << e.what() << "\n";
         return 2;
     }
+    spec.dev = o.dev;
     std::vector<ScriptEvent> script;
     if (!o.input.empty()) {
         std::ifstream in(o.input);

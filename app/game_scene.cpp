@@ -4,6 +4,13 @@
 #include <cmath>
 
 #include "app/sounds.h"
+#include "devtools/debug_manager.h"
+#include "devtools/developer_tools.h"
+#include "devtools/fps_counter.h"
+#include "devtools/gui_debugger.h"
+#include "engine/core/time.h"
+#include "game/registry.h"
+#include "toolkit/canvas_scaler.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
@@ -258,6 +265,8 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
     GameObject* canvasGo = scene.CreateGameObject("Canvas");
     auto* canvas = canvasGo->AddComponent<engine::Canvas>();
     canvas->SetScaleFactor(std::min(screen.width / spec.referenceResolution.x, screen.height / spec.referenceResolution.y));
+    // The reference scaler keeps the canvas fitted to the screen (also after a resize).
+    toolkit::AddCanvasReferenceScaler(canvasGo, spec.referenceResolution);
     Transform* root = canvasGo->transform();
     Ui u{scene};
 
@@ -396,6 +405,18 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
     group->blocksRaycasts = false;
     group->interactable = false;
     gm->canvasGroup = group;
+
+    // Developer tools: present in every scene, shown only with --dev.
+    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, spec.dev);
+    int index = 0;
+    devtools::GUIDebugger* inspector = tools.guiDebugger;
+    inspector->AddInt("Level", [] { return game::GameManager::Instance()->LevelNumber(); }, index);
+    inspector->AddInt("Moves Left", [] { return game::GameManager::Instance()->leftMoveCount(); }, index);
+    inspector->AddInt("Money", [] { return game::Registry::MoneyCount(); }, index);
+    inspector->AddFloat("Time Scale", [] { return engine::Time::timeScale(); }, index);
+    // Erasing the saved data starts the game over from a fresh scene.
+    tools.debugManager->onDataReset.AddPersistentListener(
+        engine::Callback<void()>([] { engine::SceneManager::LoadScene(game::kGameSceneIndex); }));
 }
 
 GameInstall::GameInstall(engine::Engine& e, SceneSpec spec) : spec_(std::move(spec)) {

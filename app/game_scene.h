@@ -77,6 +77,8 @@ struct SceneSpec {
     // UI
     engine::Vector2 referenceResolution{1536, 2048};
     int moneyImageCount = 5;
+    // Developer tools shown (the --dev switch; not read from the scene file).
+    bool dev = false;
 };
 
 // FNV-1a hash of `text` as a signed 32-bit identifier.
