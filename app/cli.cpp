@@ -59,7 +59,10 @@ const char* kPlayHelp =
     "  --dev              show the developer tools\n"
     "  --screenshot FILE  write a PNG of the last frame (window only)\n"
     "  --frames N         stop after N frames\n"
-    "  --bench-frames N   print the median and worst frame time over N frames (window only)\n";
+    "  --bench-frames N   print the median and worst frame time over N frames (window only)\n"
+    "\n"
+    "Environment: KNOCKBLOCK_FONT and KNOCKBLOCK_BOLD_FONT replace the UI font (DejaVu Sans),\n"
+    "KNOCKBLOCK_ASSETS the folder of scene and level files.\n";
 
 int ParseInt(const std::string& opt, const std::string& v, int lo, int hi) {
     try {
