@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 
@@ -50,6 +51,14 @@ int MathExtensions::SafeDivide(int a, int b, int defaultValue) {
 }
 
 // ---- Vector3Extensions -------------------------------------------------------------------
+
+Vector3 Vector3Extensions::LocalToWorld(Vector3 vector, const engine::Transform& transform) {
+    return transform.rotation() * vector;
+}
+
+Vector3 Vector3Extensions::WorldToLocal(Vector3 vector, const engine::Transform& transform) {
+    return Quaternion::Inverse(transform.rotation()) * vector;
+}
 
 Vector3 Vector3Extensions::JitterVector(Vector3 vector, float xJit, float yJit, float zJit) {
     // Separate statements fix the draw order x, y, z.

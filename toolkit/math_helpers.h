@@ -1,7 +1,7 @@
 // toolkit/math_helpers.h — small number and 3D-vector helpers.
 //
-// `MathExtensions`: a division that cannot fail. `Vector3Extensions`: random relative jitter and
-// removal of NaN components. `MathUtils`: the unit direction from one point to another, the look
+// `MathExtensions`: a division that cannot fail. `Vector3Extensions`: directions turned into or
+// out of an object's frame, random relative jitter and removal of NaN components. `MathUtils`: the unit direction from one point to another, the look
 // rotation towards a point, and rings of points around a centre.
 //
 // All arithmetic is 32-bit float unless an integer type is named. Coordinates are the engine's:
@@ -9,14 +9,18 @@
 // engine's shared random source (engine::Random), so an Engine must exist for `JitterVector`;
 // messages go to the engine's console (engine::Debug).
 //
-// State: none. Depends on engine/math (vectors, quaternions), engine/core/random.h and
-// engine/core/log.h.
+// State: none. Depends on engine/math (vectors, quaternions), engine/core/game_object.h
+// (transforms), engine/core/random.h and engine/core/log.h.
 #pragma once
 
 #include <vector>
 
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
+
+namespace engine {
+class Transform;
+}
 
 namespace toolkit {
 
@@ -34,6 +38,13 @@ public:
 class Vector3Extensions {
 public:
     Vector3Extensions() = delete;
+
+    // The direction `vector`, given in `transform`'s frame, in world space: rotated by the
+    // object's world rotation (no translation, no scale).
+    static engine::Vector3 LocalToWorld(engine::Vector3 vector, const engine::Transform& transform);
+    // The world direction `vector` in `transform`'s frame: rotated by the inverse of the
+    // object's world rotation (no translation, no scale).
+    static engine::Vector3 WorldToLocal(engine::Vector3 vector, const engine::Transform& transform);
 
     // Each component c becomes c + c·r with r a random float in [−jit, +jit] of that
     // component; the three numbers are always drawn, in the order x, y, z. Relative: a zero

@@ -51,6 +51,7 @@ public:
 
     // The clips, in the order they were added.
     const std::vector<AnimationClip*>& animationClips() const { return clips_; }
+    // The states, in the order they were added (the first is the default state).
     const std::vector<AnimatorState>& states() const { return states_; }
     // Index of the first state with this id, or −1.
     int FindState(int nameHash) const;
@@ -88,6 +89,7 @@ public:
     int currentStateNameHash() const;
     // Seconds of game time since the current state began.
     float currentStateTime() const { return stateTime_; }
+    // True while a cross-fade is under way.
     bool IsInTransition() const { return next_ >= 0; }
     // The state a cross-fade is heading for, or null.
     const AnimatorState* nextState() const;

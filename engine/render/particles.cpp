@@ -48,7 +48,7 @@ void ParticleSystem::Clear(bool withChildren) {
     for (ParticleSystem* ps : Targets(withChildren)) ps->ages_.clear();
 }
 
-bool ParticleSystem::IsAlive(bool withChildren) const {
+bool ParticleSystem::IsRunning(bool withChildren) const {
     for (ParticleSystem* ps : Targets(withChildren))
         if (ps->emitting_ || !ps->ages_.empty()) return true;
     return false;

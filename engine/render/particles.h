@@ -58,13 +58,17 @@ public:
     void Clear(bool withChildren = true);
 
     // ---- read-outs ----
+    // From Play until Stop, or until a one-shot system's last particle has died.
     bool isPlaying() const { return playing_; }
+    // While new particles are being made.
     bool isEmitting() const { return emitting_; }
+    // Particles alive now.
     int particleCount() const { return static_cast<int>(ages_.size()); }
     // Seconds into the current emission cycle.
     float time() const { return time_; }
     // True while the system (or, with `withChildren`, one below it) emits or has particles.
-    bool IsAlive(bool withChildren = true) const;
+    // (Object::IsAlive, unrelated, says whether the component has been destroyed.)
+    bool IsRunning(bool withChildren = true) const;
 
     // ---- cloning ----
     // Copies `original`'s object with its children under `parent` (null: the running scene's

@@ -44,7 +44,7 @@ TEST(ColorParse, AcceptsTheHexFormsAndNames) {
 }
 
 TEST(ColorParse, RefusesMalformedTextAndKeepsTheColour) {
-    const char* bad[] = {"",        "#",        "FF0000",   "#FF00",    "#FF00000", "#GG0000",
+    const char* bad[] = {"",        "#",        "FF0000",   "#FF000",   "#FF00000", "#GG0000",
                          " #FF0000", "#FF0000 ", "#FF 000",  "redd",     "#1234567890", "re d"};
     const Color before{0.25f, 0.5f, 0.75f, 1.0f};
     for (const char* text : bad) {

@@ -56,14 +56,14 @@ TEST_F(ParticlesTest, StopEmittingLetsTheParticlesLiveOutWhileClearRemovesThem) 
     EXPECT_FALSE(keep->isPlaying());
     EXPECT_FALSE(keep->isEmitting());
     EXPECT_EQ(keep->particleCount(), 10);
-    EXPECT_TRUE(keep->IsAlive());
+    EXPECT_TRUE(keep->IsRunning());
     EXPECT_EQ(clear->particleCount(), 0);
-    EXPECT_FALSE(clear->IsAlive());
+    EXPECT_FALSE(clear->IsRunning());
     Frames(10);
     EXPECT_EQ(keep->particleCount(), 10) << "no new particles, none old enough to die yet";
     Frames(25);
     EXPECT_EQ(keep->particleCount(), 0);
-    EXPECT_FALSE(keep->IsAlive());
+    EXPECT_FALSE(keep->IsRunning());
 }
 
 TEST_F(ParticlesTest, ChildSystemsFollowOnlyWithChildren) {
@@ -81,7 +81,7 @@ TEST_F(ParticlesTest, ChildSystemsFollowOnlyWithChildren) {
     EXPECT_TRUE(grandchild->isPlaying()) << "inactive systems below are played too";
     Frames(5);
     EXPECT_EQ(grandchild->particleCount(), 0) << "an inactive system does not age or emit";
-    EXPECT_TRUE(root->IsAlive(true));
+    EXPECT_TRUE(root->IsRunning(true));
     root->Stop(true, ParticleSystemStopBehavior::StopEmittingAndClear);
     EXPECT_FALSE(child->isPlaying());
     EXPECT_FALSE(grandchild->isPlaying());
@@ -91,14 +91,15 @@ TEST_F(ParticlesTest, ChildSystemsFollowOnlyWithChildren) {
 TEST_F(ParticlesTest, OneShotSystemStopsEmittingAtTheEndOfItsCycleThenStopsPlaying) {
     ParticleSystem* ps = Make("Burst");
     ps->loop = false;
-    ps->duration = 0.25f;  // 15 frames
+    ps->duration = 0.25f;      // 15 frames
+    ps->emissionRate = 30.0f;  // 7.5 particles in one cycle
     ps->Play();
     Frames(14);
     EXPECT_TRUE(ps->isEmitting());
     Frames(2);
     EXPECT_FALSE(ps->isEmitting());
     EXPECT_TRUE(ps->isPlaying()) << "its particles are still alive";
-    EXPECT_EQ(ps->particleCount(), 15);
+    EXPECT_EQ(ps->particleCount(), 7);
     Frames(31);
     EXPECT_EQ(ps->particleCount(), 0);
     EXPECT_FALSE(ps->isPlaying());

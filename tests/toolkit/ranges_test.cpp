@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "toolkit/math_helpers.h"
 
 namespace {
@@ -365,6 +367,35 @@ TEST(GetCircularPositions, CountBeyondAnIntIsRefused) {
     engine::Engine e;
     EXPECT_TRUE(MathUtils::GetCircularPositions({0, 0, 0}, 1 << 20, 1.0f, 1 << 12).empty());
     EXPECT_TRUE(e.log().Contains(engine::LogLevel::Error, "GetCircularPositions"));
+}
+
+}  // namespace
+
+// ---- directions in and out of an object's frame -------------------------------------------------
+
+namespace {
+
+TEST(Vector3ExtensionsFrames, LocalToWorldRotatesByTheWorldRotationOnlyAndWorldToLocalUndoesIt) {
+    engine::Engine e;
+    engine::GameObject* parent = e.scene().CreateGameObject("Parent");
+    parent->transform()->SetPosition({100, 0, 0});
+    parent->transform()->SetLocalScale({5, 5, 5});
+    parent->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+    engine::Transform* child = e.scene().CreateGameObject("Child", parent->transform())->transform();
+    child->SetLocalRotation(Quaternion::Euler(90, 0, 0));
+    child->SetLocalPosition({1, 2, 3});
+
+    // Forward of the child points down (its x tilt), and the parent's turn does not change that;
+    // right of the child is the parent's right, which the turn sends to −z.
+    ExpectNear(Vector3Extensions::LocalToWorld(Vector3::forward(), *child), {0, -1, 0});
+    ExpectNear(Vector3Extensions::LocalToWorld(Vector3::right(), *child), {0, 0, -1});
+    ExpectNear(Vector3Extensions::LocalToWorld({0, 0, 2}, *child), {0, -2, 0});  // no scale applied
+    ExpectNear(Vector3Extensions::LocalToWorld(Vector3::forward(), *child), child->forward());
+
+    ExpectNear(Vector3Extensions::WorldToLocal({0, -1, 0}, *child), Vector3::forward());
+    const Vector3 v{0.3f, -2.0f, 7.0f};
+    ExpectNear(Vector3Extensions::WorldToLocal(Vector3Extensions::LocalToWorld(v, *child), *child), v);
+    ExpectNear(Vector3Extensions::LocalToWorld(v, *e.scene().CreateGameObject("Plain")->transform()), v);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// toolkit/data/save_file.h — the file operations of the savers (internal).
+//
+// A save never writes over the only copy: AtomicFile writes a temporary file next to the
+// target, flushes it to the disk and renames it over the target, so a crash or a full disk
+// leaves either the old file or the new one, whole. Every failure raises DataError naming the
+// path and the system's reason. Owns no state; POSIX file calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace toolkit::detail {
+
+// A new version of one file, built in a temporary file in the same folder.
+class AtomicFile {
+public:
+    // Creates the temporary file for `path`. Throws DataError when it cannot be created.
+    explicit AtomicFile(std::string path);
+    // Closes and removes the temporary file unless Commit succeeded.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Appends bytes to the temporary file. Throws DataError on a write error (a full disk).
+    void Write(std::string_view bytes);
+    // Flushes the temporary file to the disk, closes it and renames it over the target.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(const char* action, int error) const;
+
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// True when something other than a folder exists at `path` (a file to load or delete).
+bool FileExists(const std::string& path);
+// The whole content of the file. Throws DataError when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path);
+// Removes the file. Throws DataError when that fails.
+void RemoveFile(const std::string& path);
+
+}  // namespace toolkit::detail

@@ -1,0 +1,171 @@
+// toolkit/data/savers.h — the savers of the data controller: one data object in one file,
+// as JSON text (JsonSaver) or as a binary object record (BinarySaver).
+//
+// Paths: inside the editor "Assets/data.json" / "Assets/data.bin" (relative to the working
+// folder); in a built game the persistent data directory followed by "/data.json" /
+// "/data.bin", fixed when the saver is made. The file names do not depend on T.
+//
+// Save writes the whole file anew through a temporary file in the same folder that is
+// flushed and renamed over the old one, so a failed save (a full disk, a crash) leaves the
+// old file as it was. Load reads the file; without a file it makes a new object, gives it
+// Init, saves it and returns it. Delete removes the file if there is one.
+//
+// Failures (each raises DataError, after the log line where there is one; errors level):
+//   - Save with no data object: "Data cannot be null", nothing logged, nothing written;
+//   - JSON conversion on save: "Serialization failed due to: " + message;
+//   - JSON file write: "File save failed due to: " + message;
+//   - binary record or binary file write: "Serialization failed due to: " + message;
+//   - binary file open (save or load), delete: the error only, nothing logged;
+//   - JSON file read: "Couldn't read data from " + path + " due to: " + message;
+//   - JSON text or binary record that does not give a T: "Deserialization failed due to: "
+//     + message.
+//
+// Savers log to, and read the application facts of, the engine of the calling thread, or of
+// the engine that a SaverEngineScope binds to a worker thread (the data controller's worker
+// threads use one, as the engine facades belong to the thread that made the engine).
+// Depends on the engine's log and application facts, json_format.h, binary_format.h.
+#pragma once
+
+#include <concepts>
+#include <string>
+
+#include "toolkit/data/binary_format.h"
+#include "toolkit/data/data.h"
+#include "toolkit/data/data_fields.h"
+#include "toolkit/data/json_format.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace toolkit {
+
+// A saved root data class: an IData with a field declaration and a parameterless constructor.
+template <class T>
+concept SavedDataType = DataClassType<T> && std::derived_from<T, IData> && std::copy_constructible<T>;
+
+namespace detail {
+
+// The engine whose log and application facts the savers use on this thread.
+engine::Engine& SaverEngine();
+
+// Binds the savers of the current thread to `engine` until the scope ends.
+class SaverEngineScope {
+public:
+    explicit SaverEngineScope(engine::Engine* engine);
+    ~SaverEngineScope();
+    SaverEngineScope(const SaverEngineScope&) = delete;
+    SaverEngineScope& operator=(const SaverEngineScope&) = delete;
+
+private:
+    engine::Engine* previous_;
+};
+
+// The persistent data directory followed by `suffix`.
+std::string PersistentFilePath(const char* suffix);
+// The editor path inside the editor, the build path otherwise.
+std::string ChoosePath(const std::string& editorPath, const std::string& buildPath);
+
+// The untyped work of the savers (see the failure list above).
+void JsonSave(const ClassInfo& info, const void* data, const std::string& path);
+bool JsonLoad(const ClassInfo& info, void* data, const std::string& path);  // false: no file
+void BinarySave(const ClassInfo& info, const void* data, const std::string& path);
+bool BinaryLoad(const ClassInfo& info, void* data, const std::string& path);  // false: no file
+void DeleteSaveFile(const std::string& path);
+[[noreturn]] void NullData();
+
+}  // namespace detail
+
+// ---- the saver interface ----
+
+template <class T>
+class ISaver {
+public:
+    virtual ~ISaver() = default;
+
+    // The file path used inside the editor.
+    virtual const std::string& EditorSavePath() const = 0;
+    // The file path used in a built game.
+    virtual const std::string& BuildSavePath() const = 0;
+    // The path that applies now.
+    virtual std::string GetPath() const = 0;
+    // Writes `data` to the file; a null pointer raises "Data cannot be null".
+    virtual void Save(const T* data) = 0;
+    // Reads the file, or creates, saves and returns the first data object.
+    virtual T Load() = 0;
+    // Removes the file; without a file, does nothing.
+    virtual void Delete() = 0;
+
+    // Writes `data` to the file.
+    void Save(const T& data) { Save(&data); }
+};
+
+// ---- JSON text ----
+
+template <SavedDataType T>
+class JsonSaver final : public ISaver<T> {
+public:
+    using ISaver<T>::Save;
+
+    JsonSaver() : editorSavePath_("Assets/data.json"), buildSavePath_(detail::PersistentFilePath("/data.json")) {}
+
+    const std::string& EditorSavePath() const override { return editorSavePath_; }
+    const std::string& BuildSavePath() const override { return buildSavePath_; }
+    std::string GetPath() const override { return detail::ChoosePath(editorSavePath_, buildSavePath_); }
+
+    void Save(const T* data) override {
+        if (data == nullptr) detail::NullData();
+        detail::JsonSave(ClassOf<T>(), data, GetPath());
+    }
+
+    T Load() override {
+        const std::string path = GetPath();
+        T data{};
+        if (detail::JsonLoad(ClassOf<T>(), &data, path)) return data;
+        data.Init();
+        Save(&data);
+        return data;
+    }
+
+    void Delete() override { detail::DeleteSaveFile(GetPath()); }
+
+private:
+    std::string editorSavePath_;
+    std::string buildSavePath_;
+};
+
+// ---- binary object record ----
+
+template <SavedDataType T>
+class BinarySaver final : public ISaver<T> {
+public:
+    using ISaver<T>::Save;
+
+    BinarySaver() : editorSavePath_("Assets/data.bin"), buildSavePath_(detail::PersistentFilePath("/data.bin")) {}
+
+    const std::string& EditorSavePath() const override { return editorSavePath_; }
+    const std::string& BuildSavePath() const override { return buildSavePath_; }
+    std::string GetPath() const override { return detail::ChoosePath(editorSavePath_, buildSavePath_); }
+
+    void Save(const T* data) override {
+        if (data == nullptr) detail::NullData();
+        detail::BinarySave(ClassOf<T>(), data, GetPath());
+    }
+
+    T Load() override {
+        const std::string path = GetPath();
+        T data{};
+        if (detail::BinaryLoad(ClassOf<T>(), &data, path)) return data;
+        data.Init();
+        Save(&data);
+        return data;
+    }
+
+    void Delete() override { detail::DeleteSaveFile(GetPath()); }
+
+private:
+    std::string editorSavePath_;
+    std::string buildSavePath_;
+};
+
+}  // namespace toolkit
