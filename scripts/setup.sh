@@ -4,12 +4,13 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config
+  clang libclang-rt-14-dev                       # the clang build and the libFuzzer targets
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
-  libtweeny-dev libbullet-dev
+  libtweeny-dev libbullet-dev                    # benchmark comparisons only
   libsdl2-dev libsdl2-ttf-dev libgl-dev fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth libgl1-mesa-dri                     # the window tests: a virtual display, software OpenGL
 )
 
 missing=()
