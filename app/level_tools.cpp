@@ -238,7 +238,13 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
     }
     g.name = outFile.empty() ? "generated.json" : fs::path(outFile).filename().string();
     LevelSpec level = GenerateLevel(g);
-    std::string text = LevelToJson(level);
+    std::string text;
+    try {
+        text = LevelToJson(level);
+    } catch (const DataError& e) {
+        err << "knockblock: " << e.what() << "\n";
+        return 2;
+    }
     if (outFile.empty()) {
         out << text << "\n";
     } else {

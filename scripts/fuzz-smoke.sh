@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
 seconds="${FUZZ_SECONDS:-20}"
-targets=(binary_record json_load)
+targets=(binary_record json_load loader settings)
 
 cd "$root"
 cmake --preset fuzz >/dev/null

@@ -61,7 +61,7 @@ std::map<std::string, SettingsStore::Value> ParseSettingsJson(const std::string&
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object()) throw std::runtime_error("the top level is not a JSON object");
