@@ -56,41 +56,35 @@ Vector3 LevelSim::Axis(int b, int axis) const {
     return blocks_[static_cast<std::size_t>(b)].rotation * local[axis];
 }
 
+bool LevelSim::Cast(const SimBlock& sb, const Piece& p, Vector3 dir, float maxDistance, engine::RaycastHit& hit) const {
+    // The block controller's cast: the piece's box, the block's other pieces left out.
+    engine::BoxShape s = ShapeOf(sb, p);
+    engine::BoxCastParams q;
+    q.center = s.center;
+    q.halfExtents = s.halfExtents;
+    q.rotation = s.rotation;
+    q.direction = dir;
+    q.maxDistance = maxDistance;
+    q.ignoreGroup = sb.group;
+    q.ignoreId = p.id;
+    return world_.BoxCast(q, hit);
+}
+
 bool LevelSim::CanLeave(int b, int axis) const {
     const SimBlock& sb = blocks_[static_cast<std::size_t>(b)];
-    Vector3 dir = Axis(b, axis);
-    for (const Piece& p : sb.pieces) {
-        engine::BoxShape s = ShapeOf(sb, p);
-        engine::BoxCastParams q;
-        q.center = s.center;
-        q.halfExtents = s.halfExtents;
-        q.rotation = s.rotation;
-        q.direction = dir;
-        q.maxDistance = play::kLeaveDistance;
-        q.ignoreGroup = sb.group;
-        q.ignoreId = p.id;
-        engine::RaycastHit hit;
-        if (world_.BoxCast(q, hit)) return false;
-    }
+    engine::RaycastHit hit;
+    for (const Piece& p : sb.pieces)
+        if (Cast(sb, p, Axis(b, axis), play::kLeaveDistance, hit)) return false;
     return true;
 }
 
 float LevelSim::SlideLimit(int b, int axis) const {
     const SimBlock& sb = blocks_[static_cast<std::size_t>(b)];
-    Vector3 dir = Axis(b, axis);
     float limit = std::numeric_limits<float>::infinity();
-    for (const Piece& p : sb.pieces) {
-        engine::BoxShape s = ShapeOf(sb, p);
-        engine::BoxCastParams q;
-        q.center = s.center;
-        q.halfExtents = s.halfExtents;
-        q.rotation = s.rotation;
-        q.direction = dir;
-        q.ignoreGroup = sb.group;
-        q.ignoreId = p.id;
-        engine::RaycastHit hit;
-        if (world_.BoxCast(q, hit)) limit = std::fmin(limit, std::fmax(hit.distance - play::kStopGap, 0.0f));
-    }
+    engine::RaycastHit hit;
+    for (const Piece& p : sb.pieces)
+        if (Cast(sb, p, Axis(b, axis), std::numeric_limits<float>::infinity(), hit))
+            limit = std::fmin(limit, std::fmax(hit.distance - play::kStopGap, 0.0f));
     return limit;
 }
 

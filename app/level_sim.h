@@ -63,6 +63,7 @@ private:
         bool present = true;
     };
     engine::BoxShape ShapeOf(const SimBlock& b, const Piece& p) const;
+    bool Cast(const SimBlock& b, const Piece& p, engine::Vector3 dir, float maxDistance, engine::RaycastHit& hit) const;
     std::string Key() const;
 
     engine::PhysicsWorld world_;
