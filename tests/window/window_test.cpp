@@ -57,7 +57,9 @@ protected:
         fs::path s = root / (name + ".txt");
         std::ofstream(s) << script;
         fs::path png = root / (name + ".png");
-        std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(KB_KNOCKBLOCK) + " play --scene " +
+        // The display libraries (D-Bus, the GL driver) keep a few allocations to the end of the
+        // process; leak checking of the game's own code is the job of the headless tests.
+        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(KB_KNOCKBLOCK) + " play --scene " +
                           (root / "scenes" / "game.json").string() + " --data-dir " + (root / "data").string() +
                           " --width 540 --height 960 --input " + s.string() + " --frames " + std::to_string(frames) +
                           " --screenshot " + png.string() + " > " + (root / "log.txt").string() + " 2>&1";
