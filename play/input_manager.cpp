@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/input/input.h"
 #include "engine/physics/box_collider.h"
@@ -113,9 +112,13 @@ void InputManager::Drag(Vector2 data) {
         float a = Vector2::Angle(direction2D, n);
         float value = (data.magnitude() / 90.0f / moveSensitivity) * (a - 90.0f);
         float s = value >= 0 ? 1.0f : -1.0f;
-        Vector3 offset = CalculateNextPosition(block, direction * s, std::fabs(value));
+        const std::vector<engine::BoxCollider*> colliders = CollidersOf(*block);
+        bool blocked = false;
+        Vector3 offset = NextPosition(block, colliders, direction * s, std::fabs(value), &blocked);
         block->transform()->SetPosition(block->transform()->position() + offset);
-        CheckDestroy(block, direction * s);
+        // A step that met something ends at most kStopGap short of it: the way out along the
+        // same direction is blocked, so the leave check's casts could only confirm that.
+        if (!blocked) LeaveIfClear(block, colliders, direction * s);
         return;
     }
     if (canRotate) {
@@ -164,9 +167,14 @@ std::pair<Vector3, Vector2> InputManager::CalculateDirection() {
 }
 
 Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis) {
+    return NextPosition(block, CollidersOf(*block), dir, dis);
+}
+
+Vector3 InputManager::NextPosition(Block* block, const std::vector<engine::BoxCollider*>& colliders, Vector3 dir,
+                                   float dis, bool* blocked) {
     float limit = dis;
     engine::BoxCollider* nearest = nullptr;
-    for (engine::BoxCollider* c : CollidersOf(*block)) {
+    for (engine::BoxCollider* c : colliders) {
         engine::BoxShape s = c->shape();
         engine::PhysicsHit hit;
         if (engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, limit,
@@ -176,13 +184,12 @@ Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis
             nearest = c;
         }
     }
+    if (blocked) *blocked = nearest != nullptr;
     if (nearest) {
-        engine::BoxShape s = nearest->shape();
-        engine::PhysicsHit hit;
-        float d = std::numeric_limits<float>::infinity();
-        if (engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, engine::Mathf::Infinity,
-                                     engine::Physics::DefaultRaycastLayers, nearest, nearest->group()))
-            d = std::max(hit.distance - kStopGap, 0.0f);
+        // Stop kStopGap short of what the nearest collider meets. Its cast above already found
+        // the nearest thing along `dir` (a cast without a distance limit from the same box, in
+        // the unchanged world, reports the same hit), so `limit` is that hit's distance.
+        const float d = std::max(limit - kStopGap, 0.0f);
         limit = std::min(limit, d);
         if (block->model) {
             engine::Tweens::Kill(block->model->transform());
@@ -195,7 +202,11 @@ Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis
 }
 
 void InputManager::CheckDestroy(Block* block, Vector3 newDirection) {
-    std::vector<engine::BoxCollider*> colliders = CollidersOf(*block);
+    LeaveIfClear(block, CollidersOf(*block), newDirection);
+}
+
+void InputManager::LeaveIfClear(Block* block, const std::vector<engine::BoxCollider*>& colliders,
+                                Vector3 newDirection) {
     for (engine::BoxCollider* c : colliders) {
         engine::BoxShape s = c->shape();
         engine::PhysicsHit hit;

@@ -12,11 +12,16 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/math/vector.h"
 #include "engine/render/renderer.h"
 #include "toolkit/mono_singleton.h"
+
+namespace engine {
+class BoxCollider;
+}
 
 namespace play {
 
@@ -62,6 +67,11 @@ public:
 
 private:
     static engine::Vector2 PointerPosition();
+    // CalculateNextPosition and CheckDestroy over colliders already gathered (one gathering
+    // serves a whole drag step); `blocked`, when given, is set to whether the slide met something.
+    engine::Vector3 NextPosition(Block* block, const std::vector<engine::BoxCollider*>& colliders,
+                                 engine::Vector3 dir, float dis, bool* blocked = nullptr);
+    void LeaveIfClear(Block* block, const std::vector<engine::BoxCollider*>& colliders, engine::Vector3 newDirection);
 };
 
 // Distance within which a block's path must be clear for it to leave the cluster.

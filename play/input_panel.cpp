@@ -10,7 +10,11 @@ float InputPanel::Factor() {
 
 void InputPanel::Start() { inputImage = GetComponent<engine::Image>(); }
 
+bool InputPanel::Off() const { return inputImage && !inputImage->enabled(); }
+
 void InputPanel::OnPointerDown(engine::PointerEventData& e) {
+    if (Off()) return;
+    _downRaised = true;
     float k = Factor();
     OnPointDownPosition.Invoke(e.position * k);
     OnPointerDownEvent.Invoke();
@@ -18,6 +22,7 @@ void InputPanel::OnPointerDown(engine::PointerEventData& e) {
 }
 
 void InputPanel::OnDrag(engine::PointerEventData& e) {
+    if (Off()) return;
     float k = Factor();
     OnDragDelta.Invoke(e.delta * k);
     OnDragPosition.Invoke(e.position * k);
@@ -25,6 +30,9 @@ void InputPanel::OnDrag(engine::PointerEventData& e) {
 }
 
 void InputPanel::OnPointerUp(engine::PointerEventData& e) {
+    // Switched off during a touch it took: the touch still ends.
+    if (Off() && !_downRaised) return;
+    _downRaised = false;
     float k = Factor();
     OnPointerUpPosition.Invoke(e.position * k);
     OnPointerUpEvent.Invoke();
@@ -32,6 +40,7 @@ void InputPanel::OnPointerUp(engine::PointerEventData& e) {
 }
 
 void InputPanel::OnPointerExit(engine::PointerEventData& e) {
+    if (Off()) return;
     float k = Factor();
     OnPointerExitPosition.Invoke(e.position * k);
     OnPointerExitEvent.Invoke();

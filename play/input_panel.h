@@ -6,6 +6,14 @@
 // pixels wide, and for down, up and exit one without arguments. Each callback raises its
 // events synchronously in a fixed order (position or step, then the plain event, then the full
 // record; drag: step, position, record). The scale factor is read at each event.
+//
+// While the image is switched off (Disable) the panel raises nothing: the event system may
+// still report a pointer leaving it or the rest of a drag that began on it, and those are
+// dropped too. The one exception is the pointer-up of a touch whose pointer-down the panel
+// raised while on: it is raised, so that a listener never keeps a touch that has no end.
+//
+// State: the twelve events, the image, and whether a raised pointer-down awaits its up.
+// Depends on the engine's UI event system and screen size, and on toolkit::MonoSingleton.
 #pragma once
 
 #include "engine/events/event.h"
@@ -41,7 +49,9 @@ public:
     EmptyEvent OnPointerExitEvent;
     engine::Ref<engine::Image> inputImage;
 
+    // Takes the image on the panel's own object.
     void Start() override;
+    // Raise the events of one pointer callback, in the fixed order; nothing while switched off.
     void OnPointerDown(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData& eventData) override;
     void OnPointerUp(engine::PointerEventData& eventData) override;
@@ -52,6 +62,9 @@ public:
 
 private:
     static float Factor();
+    // True while the image is switched off.
+    bool Off() const;
+    bool _downRaised = false;  // a pointer-down was raised and its up has not been
 };
 
 }  // namespace play

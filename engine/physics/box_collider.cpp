@@ -57,8 +57,11 @@ void BoxCollider::Sync() {
     PhysicsWorld& w = Engine::Current().physics();
     if (!id_.valid() || !w.Contains(id_)) return;
     w.Update(id_, shape());
-    w.SetLayer(id_, gameObject()->layer());
-    w.SetGroup(id_, group());
+    // A layer change touches the broadphase; most syncs are plain moves.
+    const int layer = gameObject()->layer();
+    if (w.Layer(id_) != layer) w.SetLayer(id_, layer);
+    const std::uint64_t g = group();
+    if (w.Group(id_) != g) w.SetGroup(id_, g);
 }
 
 void BoxCollider::OnTransformChanged() {
