@@ -6,40 +6,11 @@
 // "allocs_per_op"; a benchmark whose operation allocated fails with an error.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
+#include "bench/support/alloc_counter.h"
 #include "toolkit/message.h"
 #include "toolkit/value.h"
-
-namespace {
-
-std::atomic<std::int64_t> gAllocations{0};
-
-// Kept out of line so the compiler does not pair an inlined delete with malloc's free.
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -51,7 +22,7 @@ struct ScoreBoard {
 
 // Reports the allocations made since `before` per iteration; an allocation fails the run.
 void ReportAllocations(benchmark::State& state, std::int64_t before) {
-    const std::int64_t made = gAllocations.load(std::memory_order_relaxed) - before;
+    const std::int64_t made = static_cast<std::int64_t>(kb_bench::Allocations()) - before;
     state.counters["allocs_per_op"] =
         benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
     if (made != 0) state.SkipWithError("the measured operation allocated on the heap");
@@ -65,7 +36,7 @@ void BM_MessageIntSend(benchmark::State& state) {
         message.AddListener(toolkit::Message<int>::Listener::Bind(&board, &ScoreBoard::OnScore));
     }
     int score = 0;
-    const std::int64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::int64_t before = static_cast<std::int64_t>(kb_bench::Allocations());
     for (auto _ : state) {
         message.Send(score);
         score = (score + 1) & 1023;
@@ -84,7 +55,7 @@ void BM_ValueIntSet(benchmark::State& state) {
         value.AddChangeListener(toolkit::Value<int>::Listener::Bind(&board, &ScoreBoard::OnScore));
     }
     int next = 1;
-    const std::int64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::int64_t before = static_cast<std::int64_t>(kb_bench::Allocations());
     for (auto _ : state) {
         value.Set(next);  // 1, 0, 1, ...: every Set changes the value and tells all listeners
         next = 1 - next;

@@ -29,50 +29,14 @@
 #include "engine/core/scene.h"
 #include "toolkit/pooling.h"
 
-// ---- allocation counter ------------------------------------------------------------------
-
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-
-void* CountedAlloc(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* CountedAlignedAlloc(std::size_t n, std::align_val_t al) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    auto a = static_cast<std::size_t>(al);
-    std::size_t size = (n + a - 1) / a * a;
-    if (void* p = std::aligned_alloc(a, size ? size : a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedAlloc(n); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedAlloc(n); } catch (...) { return nullptr; }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "bench/support/alloc_counter.h"
 
 namespace {
 
 using Handle = std::shared_ptr<toolkit::PoolableObject>;
 
 void Report(benchmark::State& state, std::uint64_t before) {
-    const std::uint64_t made = gAllocations.load(std::memory_order_relaxed) - before;
+    const std::uint64_t made = kb_bench::Allocations() - before;
     state.counters["allocs_per_iter"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
@@ -96,7 +60,7 @@ struct Setup {
 
 void BM_Pool_HandOutAndTakeBack_Newest(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) {
         Handle h = s.pool->GetObject();
         benchmark::DoNotOptimize(s.pool->TryPoolObject(h));
@@ -112,7 +76,7 @@ void BM_Pool_HandOutAndTakeBack_Oldest(benchmark::State& state) {
         state.SkipWithError("needs copies in use");
         return;
     }
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     // `out` is a ring in hand-out order: the slot at `oldest` holds the oldest copy in use,
     // which is taken back and replaced by the copy just handed out.
     std::size_t oldest = 0;
@@ -129,7 +93,7 @@ BENCHMARK(BM_Pool_HandOutAndTakeBack_Oldest)->ArgName("in_use")->Arg(1)->Arg(100
 
 void BM_Pool_HandOutAndTakeBack_WithChild(benchmark::State& state) {
     Setup s(0, true);
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) {
         Handle h = s.pool->GetObject();
         benchmark::DoNotOptimize(s.pool->TryPoolObject(h));
@@ -146,7 +110,7 @@ void BM_Manager_GetAndRelease(benchmark::State& state) {
     e.Step();
     const engine::Vector3 where{1, 2, 3};
     const engine::Quaternion turn = engine::Quaternion::Euler(0, 90, 0);
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) {
         Handle h = manager->GetObject(bullet, where, turn);
         benchmark::DoNotOptimize(manager->ReleaseObject(h));
