@@ -1,12 +1,19 @@
 #include "engine/core/game_object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/routine/routine.h"
 
 namespace engine {
+
+namespace {
+std::atomic<std::uint64_t> sceneShape{0};
+}
+std::uint64_t detail::SceneShape() { return sceneShape.load(std::memory_order_relaxed); }
+void detail::SceneShapeChanged() { sceneShape.fetch_add(1, std::memory_order_relaxed); }
 
 // ---- Component ---------------------------------------------------------------------------
 
@@ -37,9 +44,27 @@ void Transform::RemoveChangeListener(Component* c) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), c), listeners_.end());
 }
 
+void Transform::ForgetWorld() {
+    worldCached_ = inverseCached_ = false;
+    for (Transform* child : children_)
+        if (child->worldCached_) child->ForgetWorld();
+}
+
 Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    if (!worldCached_) {
+        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        worldCached_ = true;
+    }
+    return world_;
+}
+
+Matrix4x4 Transform::worldToLocalMatrix() const {
+    if (!inverseCached_) {
+        inverse_ = localToWorldMatrix().inverse();
+        inverseCached_ = true;
+    }
+    return inverse_;
 }
 
 Vector3 Transform::position() const {
@@ -79,6 +104,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = parent;
+    detail::SceneShapeChanged();
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
@@ -148,6 +174,7 @@ void GameObject::SetActive(bool on) {
     if (on == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = on;
+    detail::SceneShapeChanged();
     bool now = activeInHierarchy();
     if (scene_ && was != now) {
         if (now) scene_->OnActivated(this);
@@ -165,6 +192,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, Component::CopyFn co
     c->hasGui_ = gui;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    detail::SceneShapeChanged();
     if (scene_) scene_->OnComponentAdded(raw);
     return raw;
 }

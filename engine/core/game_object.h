@@ -10,7 +10,8 @@
 // (Refs inside are remapped to the copy); AddComponent<T> records the copy function.
 //
 // Transform: local position, rotation and scale relative to the parent; world values derived
-// on demand (left-handed, y up, Euler angles in degrees applied z, then x, then y).
+// on demand (left-handed, y up, Euler angles in degrees applied z, then x, then y), the world
+// matrix and its inverse kept until this transform or an ancestor changes.
 #pragma once
 
 #include <functional>
@@ -28,6 +29,15 @@ class GameObject;
 class Transform;
 class Scene;
 class Routine;
+namespace detail {
+struct ComponentKinds;  // the UI passes' type test (engine/ui/ui.cpp)
+// A count that moves on with every change to which objects and components a scene holds and
+// which of them are live, roots or switched on (components added or destroyed; objects
+// switched, parented, copied or destroyed; scenes taken down). Engine caches of scene searches
+// (the UI's list of root canvases) are valid while it stands still.
+std::uint64_t SceneShape();
+void SceneShapeChanged();
+}  // namespace detail
 
 class Component : public Object {
 public:
@@ -82,6 +92,11 @@ private:
     bool enabledNotified_ = false;  // OnEnable delivered and not yet matched by OnDisable
     bool hasUpdate_ = false, hasLateUpdate_ = false, hasGui_ = false;
     bool destroyQueued_ = false;
+    // Which UI types this component is, worked out once by the UI passes (a component's
+    // dynamic type never changes) so the per-frame layout and pointer walks need no
+    // dynamic_cast. 0: not worked out yet.
+    friend struct detail::ComponentKinds;
+    mutable std::uint8_t uiKinds_ = 0;
 };
 
 class Behaviour : public Component {
@@ -115,7 +130,7 @@ public:
     // World scale, ignoring any shear from rotated parents.
     Vector3 lossyScale() const;
     Matrix4x4 localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    Matrix4x4 worldToLocalMatrix() const;
     Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
 
@@ -147,17 +162,25 @@ public:
 
 private:
     void Changed() {
+        if (worldCached_) ForgetWorld();
         if (!listeners_.empty() || !children_.empty()) NotifyChanged();
     }
     void NotifyChanged();
+    // Drops the kept world matrices of this transform and of every transform below it.
+    void ForgetWorld();
     friend class GameObject;
     friend class Scene;
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
+    // The world matrix and its inverse are kept from one change to the next (a world move of
+    // a child needs its parent's inverse every frame). A transform with a kept matrix has
+    // ancestors with kept matrices, so ForgetWorld stops where the matrices are gone already.
+    mutable bool worldCached_ = false, inverseCached_ = false;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     std::vector<Component*> listeners_;
+    mutable Matrix4x4 world_, inverse_;
 };
 
 class GameObject : public Object {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "engine/core/engine.h"
 #include "engine/routine/routine.h"
@@ -10,6 +11,7 @@ namespace engine {
 
 Scene::~Scene() {
     // Objects are freed without lifecycle calls here; DestroyAll is the orderly way out.
+    detail::SceneShapeChanged();
     for (auto& go : objects_) {
         for (auto& c : go->components_) c->MarkDead();
         go->MarkDead();
@@ -47,10 +49,19 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
     CloneContext ctx;
     ++holdWake;
     std::vector<GameObject*> made;
+    // The source hierarchy as it is before the copy starts: a copy placed anywhere inside its
+    // own source must not copy itself again.
+    std::unordered_set<const Transform*> original;
+    std::function<void(const Transform*)> note = [&](const Transform* t) {
+        original.insert(t);
+        for (const Transform* c : t->children_) note(c);
+    };
+    note(source.transform());
     std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src,
                                                                        Transform* to) -> GameObject* {
-        // The children as they are before this copy joins them (a copy may go under its source).
-        const std::vector<Transform*> kids = src.transform()->children_;
+        std::vector<Transform*> kids;
+        for (Transform* k : src.transform()->children_)
+            if (original.count(k)) kids.push_back(k);
         objects_.push_back(std::make_unique<GameObject>(src.name(), this));
         GameObject* go = objects_.back().get();
         made.push_back(go);
@@ -65,6 +76,7 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
             t->parent_ = to;
             to->children_.push_back(t);
         }
+        t->ForgetWorld();  // placed by hand above, past Changed()
         ctx.Map(&src, go);
         ctx.Map(src.transform(), t);
         for (const auto& c : src.components_) {
@@ -100,10 +112,12 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
             for (auto& c : go->components_) c->MarkDead();
             go->MarkDead();
         }
+        detail::SceneShapeChanged();
         needsCompact_ = true;
         throw;
     }
     --holdWake;
+    detail::SceneShapeChanged();  // switches and parents were set by hand above
     if (runs_ && !building_)
         for (GameObject* go : made)
             if (go->IsAlive() && go->activeInHierarchy()) Wake(go);
@@ -193,18 +207,20 @@ void Scene::OnEnabledChanged(Component* c) {
 
 void Scene::RunStarts() {
     // Components created by a Start join this same walk, so they start before their first Update.
-    std::vector<Component*> keep;
+    // The ones still waiting (switched off, or not awake) are kept in order at the front of the
+    // list itself, so a frame allocates nothing.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
         Component* c = pendingStart_[i];
         if (!c->IsAlive() || c->started_) continue;
-        if (!c->isActiveAndEnabled() || !c->awoken_) {
-            keep.push_back(c);
+        if (!c->awoken_ || !c->isActiveAndEnabled()) {  // the flag first: no walk up the parents
+            pendingStart_[kept++] = c;
             continue;
         }
         c->started_ = true;
         c->Start();
     }
-    pendingStart_.swap(keep);
+    pendingStart_.resize(kept);
 }
 
 void Scene::RunUpdates() {
@@ -249,6 +265,7 @@ void Scene::DestroyComponentNow(Component* c) {
     if (c->awoken_) c->OnDestroy();
     if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c);
     c->MarkDead();
+    detail::SceneShapeChanged();
     needsCompact_ = true;
 }
 
@@ -279,10 +296,12 @@ void Scene::DestroyNow(GameObject* go) {
     }
     for (std::size_t i = 0; i < cs.size(); ++i) cs[i]->MarkDead();
     go->MarkDead();
+    detail::SceneShapeChanged();
     if (Transform* p = go->transform()->parent_) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), go->transform()), sib.end());
         go->transform()->parent_ = nullptr;
+        go->transform()->ForgetWorld();
     }
     needsCompact_ = true;
 }
@@ -324,6 +343,7 @@ void Scene::DestroyAll() {
 void Scene::Compact() {
     if (!needsCompact_) return;
     needsCompact_ = false;
+    detail::SceneShapeChanged();
     // A dead object's components all go with it, whatever happened to them meanwhile.
     for (auto& go : objects_)
         if (!go->IsAlive())

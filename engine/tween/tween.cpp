@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -109,22 +108,50 @@ struct Tween::Data {
     // cold
     const Object* target = nullptr;
     std::shared_ptr<ObjectHandle> targetHandle, linkHandle, subjectHandle;
-    std::string property;
-    std::string id;
-    std::function<float()> getF;
-    std::function<void(float)> setF;
-    std::function<int()> getI;
-    std::function<void(int)> setI;
-    std::function<Vector3()> getV;
-    std::function<void(Vector3)> setV;
-    std::function<engine::Color()> getC;
-    std::function<void(engine::Color)> setC;
-    std::function<void()> onUpdate, onComplete;
+    // The parts most tweens never use, kept apart so the records the step walks stay small:
+    // made on the first write (x), read through cx (an empty one when there is none).
+    struct Extra {
+        std::string property;
+        std::string id;
+        std::function<float()> getF;
+        std::function<void(float)> setF;
+        std::function<int()> getI;
+        std::function<void(int)> setI;
+        std::function<Vector3()> getV;
+        std::function<void(Vector3)> setV;
+        std::function<engine::Color()> getC;
+        std::function<void(engine::Color)> setC;
+        std::function<void()> onUpdate, onComplete;
+    };
+    std::unique_ptr<Extra> extra;
+    Extra& x() {
+        if (!extra) extra = std::make_unique<Extra>();
+        return *extra;
+    }
+    const Extra& cx() const {
+        static const Extra& none = *new Extra();  // never freed: usable until the very end
+        return extra ? *extra : none;
+    }
 };
 
 
+namespace {
+// Tween records by slot. A record keeps its address for its whole life (a callback may make
+// tweens while the step holds the record it runs), and reaching one by slot is two loads.
+class SlotStore {
+public:
+    Tween::Data& operator[](std::size_t i) { return *items_[i]; }
+    const Tween::Data& operator[](std::size_t i) const { return *items_[i]; }
+    std::size_t size() const { return items_.size(); }
+    void push_back(Tween::Data&& d) { items_.push_back(std::make_unique<Tween::Data>(std::move(d))); }
+
+private:
+    std::vector<std::unique_ptr<Tween::Data>> items_;
+};
+}  // namespace
+
 struct TweenEngine::Impl {
-    std::deque<Tween::Data> slots;
+    SlotStore slots;
     std::vector<std::uint32_t> freeSlots;
     std::vector<std::uint32_t> order;     // live slots in creation order
     std::vector<std::uint32_t> incoming;  // made during Step; join the order afterwards
@@ -179,19 +206,19 @@ void Read(Tween::Data& d) {
         }
         case Tween::Data::Fade: d.s[0] = static_cast<CanvasGroup*>(d.subject)->alpha(); break;
         case Tween::Data::ColorProp: {
-            engine::Color c = static_cast<Material*>(d.subject)->GetColor(d.property);
+            engine::Color c = static_cast<Material*>(d.subject)->GetColor(d.cx().property);
             d.s[0] = c.r; d.s[1] = c.g; d.s[2] = c.b; d.s[3] = c.a;
             break;
         }
-        case Tween::Data::Float: d.s[0] = d.getF(); break;
-        case Tween::Data::Int: d.si = d.getI(); break;
+        case Tween::Data::Float: d.s[0] = d.cx().getF(); break;
+        case Tween::Data::Int: d.si = d.cx().getI(); break;
         case Tween::Data::Vec3: {
-            Vector3 v = d.getV();
+            Vector3 v = d.cx().getV();
             d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
             break;
         }
         case Tween::Data::ColorFn: {
-            engine::Color c = d.getC();
+            engine::Color c = d.cx().getC();
             d.s[0] = c.r; d.s[1] = c.g; d.s[2] = c.b; d.s[3] = c.a;
             break;
         }
@@ -228,17 +255,18 @@ void Apply(Tween::Data& d, float t) {
             static_cast<CanvasGroup*>(d.subject)->SetAlpha(d.s[0] + (d.e[0] - d.s[0]) * t);
             break;
         case Tween::Data::ColorProp:
-            static_cast<Material*>(d.subject)->SetColor(d.property, Lerp4(d.s, d.e, t));
+            static_cast<Material*>(d.subject)->SetColor(d.cx().property, Lerp4(d.s, d.e, t));
             break;
-        case Tween::Data::Float: d.setF(d.s[0] + (d.e[0] - d.s[0]) * t); break;
+        case Tween::Data::Float: d.cx().setF(d.s[0] + (d.e[0] - d.s[0]) * t); break;
         case Tween::Data::Int:
-            d.setI(static_cast<int>(std::lround(static_cast<double>(d.si) + (static_cast<double>(d.ei) - d.si) * t)));
+            d.cx().setI(
+                static_cast<int>(std::lround(static_cast<double>(d.si) + (static_cast<double>(d.ei) - d.si) * t)));
             break;
         case Tween::Data::Vec3:
-            d.setV(Lerp3(d.s, d.e, t));
+            d.cx().setV(Lerp3(d.s, d.e, t));
             break;
         case Tween::Data::ColorFn:
-            d.setC(Lerp4(d.s, d.e, t));
+            d.cx().setC(Lerp4(d.s, d.e, t));
             break;
     }
 }
@@ -259,7 +287,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     }
     return *this;
 }
-Tween& Tween::SetId(std::string id) { if (auto* d = data()) d->id = std::move(id); return *this; }
+Tween& Tween::SetId(std::string id) { if (auto* d = data()) d->x().id = std::move(id); return *this; }
 Tween& Tween::SetUpdate(bool unscaled) { if (auto* d = data()) d->unscaled = unscaled; return *this; }
 Tween& Tween::SetTarget(Object* target) {
     if (auto* d = data()) {
@@ -278,12 +306,15 @@ Tween& Tween::SetLink(Object* owner) {
 }
 Tween& Tween::OnUpdate(std::function<void()> f) {
     if (auto* d = data()) {
-        d->onUpdate = std::move(f);
-        d->hasUpdate = static_cast<bool>(d->onUpdate);
+        d->x().onUpdate = std::move(f);
+        d->hasUpdate = static_cast<bool>(d->cx().onUpdate);
     }
     return *this;
 }
-Tween& Tween::OnComplete(std::function<void()> f) { if (auto* d = data()) d->onComplete = std::move(f); return *this; }
+Tween& Tween::OnComplete(std::function<void()> f) {
+    if (auto* d = data()) d->x().onComplete = std::move(f);
+    return *this;
+}
 
 bool Tween::IsActive() const { return data() != nullptr; }
 bool Tween::IsPlaying() const { auto* d = data(); return d && !d->paused; }
@@ -294,7 +325,7 @@ float Tween::Elapsed() const { auto* d = data(); return d ? static_cast<float>(d
 const std::string& Tween::Id() const {
     static const std::string none;
     auto* d = data();
-    return d ? d->id : none;
+    return d ? d->cx().id : none;
 }
 
 void Tween::Kill(bool complete) {
@@ -309,8 +340,8 @@ void Tween::Kill(bool complete) {
         Apply(*d, EaseValue(d->ease, backAtStart ? 0.0f : 1.0f));
         d->live = false;
         engine_->impl_->needsCompact = true;
-        if (d->onComplete) {
-            auto cb = d->onComplete;
+        if (d->cx().onComplete) {
+            auto cb = d->cx().onComplete;
             cb();
         }
         return;
@@ -400,28 +431,28 @@ Tween TweenEngine::Fade(CanvasGroup* g, float end, float duration) {
 }
 Tween TweenEngine::Color(Material* mat, engine::Color end, const std::string& property, float duration) {
     auto d = Base(Tween::Data::ColorProp, duration);
-    d.subject = mat; d.target = mat; d.property = property; SetEnd4(d, end);
+    d.subject = mat; d.target = mat; d.x().property = property; SetEnd4(d, end);
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
     auto d = Base(Tween::Data::Float, duration);
-    d.getF = std::move(get); d.setF = std::move(set); d.e[0] = end;
+    d.x().getF = std::move(get); d.x().setF = std::move(set); d.e[0] = end;
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<int()> get, std::function<void(int)> set, int end, float duration) {
     auto d = Base(Tween::Data::Int, duration);
-    d.getI = std::move(get); d.setI = std::move(set); d.ei = end;
+    d.x().getI = std::move(get); d.x().setI = std::move(set); d.ei = end;
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 end, float duration) {
     auto d = Base(Tween::Data::Vec3, duration);
-    d.getV = std::move(get); d.setV = std::move(set); SetEnd3(d, end);
+    d.x().getV = std::move(get); d.x().setV = std::move(set); SetEnd3(d, end);
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<engine::Color()> get, std::function<void(engine::Color)> set, engine::Color end,
                       float duration) {
     auto d = Base(Tween::Data::ColorFn, duration);
-    d.getC = std::move(get); d.setC = std::move(set); SetEnd4(d, end);
+    d.x().getC = std::move(get); d.x().setC = std::move(set); SetEnd4(d, end);
     return Make(std::move(d));
 }
 
@@ -448,7 +479,7 @@ int TweenEngine::Kill(const std::string& id, bool complete) {
         std::vector<std::uint32_t> copy = *list;
         for (std::uint32_t slot : copy) {
             Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.id == id) {
+            if (d.live && d.cx().id == id) {
                 Tween(this, slot, d.gen).Kill(complete);
                 ++n;
             }
@@ -458,7 +489,7 @@ int TweenEngine::Kill(const std::string& id, bool complete) {
 }
 
 void TweenEngine::KillAll() {
-    for (auto& d : impl_->slots) d.live = false;
+    for (std::size_t i = 0; i < impl_->slots.size(); ++i) impl_->slots[i].live = false;
     impl_->needsCompact = true;
     if (!impl_->stepping) {
         impl_->order.clear();
@@ -488,7 +519,7 @@ bool TweenEngine::IsTweening(const Object* target) const {
 bool TweenEngine::IsTweening(const std::string& id) const {
     for (auto* list : {&impl_->order, &impl_->incoming})
         for (std::uint32_t slot : *list)
-            if (impl_->slots[slot].live && impl_->slots[slot].id == id) return true;
+            if (impl_->slots[slot].live && impl_->slots[slot].cx().id == id) return true;
     return false;
 }
 
@@ -547,19 +578,26 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
             Apply(d, EaseValue(d.ease, backAtStart ? 0.0f : 1.0f));
             d.live = false;
             m.needsCompact = true;
-            if (d.onUpdate) d.onUpdate();
-            if (d.onComplete) d.onComplete();
+            if (d.cx().onUpdate) d.cx().onUpdate();
+            if (d.cx().onComplete) d.cx().onComplete();
             continue;
         }
         // The run under way is the whole part of q = pos / dur (q >= 0, so truncation is the
         // floor while it fits); in the first run the fraction is q itself, with no floor and
         // no second division.
         const double q = dur > 0 ? pos / dur : 0;
-        const long long run = q < 1 ? 0 : q < 4e18 ? static_cast<long long>(q) : static_cast<long long>(std::floor(q));
+        const long long run = q < 1      ? 0
+                              : q < 4e18 ? static_cast<long long>(q)
+                                         : static_cast<long long>(std::floor(q));
         float f = dur > 0 ? static_cast<float>(run == 0 ? q : (pos - static_cast<double>(run) * dur) / dur) : 1.0f;
         if (d.loopType == LoopType::Yoyo && run % 2 == 1) f = 1.0f - f;
-        Apply(d, EaseValue(d.ease, f));
-        if (d.hasUpdate && d.onUpdate) d.onUpdate();
+        const float eased = EaseValue(d.ease, f);
+        // Apply's move of a root, inline: the commonest tween of all.
+        if (d.kind == Tween::Data::Move && !static_cast<Transform*>(d.subject)->parent())
+            static_cast<Transform*>(d.subject)->SetLocalPosition(Lerp3(d.s, d.e, eased));
+        else
+            Apply(d, eased);
+        if (d.hasUpdate && d.cx().onUpdate) d.cx().onUpdate();
     }
     m.stepping = false;
     if (!m.incoming.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "engine/core/engine.h"
@@ -11,24 +12,70 @@
 
 namespace engine {
 
-// ---- RectTransform -----------------------------------------------------------------------
+// ---- type tests of the UI passes ---------------------------------------------------------
+
+// The layout and pointer passes run every frame over every UI element and its ancestors; a
+// dynamic_cast per component there costs more than the rest of the frame. Each component
+// remembers which of these types it is, worked out with dynamic_cast on first need.
+struct detail::ComponentKinds {
+    enum : std::uint8_t { kKnown = 1, kCanvas = 2, kRect = 4, kGraphic = 8, kGroup = 16, kScaler = 32 };
+    static std::uint8_t Of(const Component* c) {
+        std::uint8_t k = c->uiKinds_;
+        if (k == 0) {
+            k = kKnown;
+            if (dynamic_cast<const Canvas*>(c)) k |= kCanvas;
+            if (dynamic_cast<const RectTransform*>(c)) k |= kRect;
+            if (dynamic_cast<const Graphic*>(c)) k |= kGraphic;
+            if (dynamic_cast<const CanvasGroup*>(c)) k |= kGroup;
+            if (dynamic_cast<const CanvasScaler*>(c)) k |= kScaler;
+            c->uiKinds_ = k;
+        }
+        return k;
+    }
+};
 
 namespace {
-// Size of the parent's rectangle in the parent's local (reference) pixels.
-Vector2 ParentSize(const Transform* t) {
-    const Transform* p = t->parent();
-    if (!p) return {0, 0};
-    if (auto* c = p->gameObject()->GetComponent<Canvas>()) return c->referenceSize();
-    if (auto* r = p->gameObject()->GetComponent<RectTransform>()) return r->size();
-    return {0, 0};
+using Kinds = detail::ComponentKinds;
+
+// The first live component of `go` of kind `kind` (which must be T's kind): GetComponent<T>.
+template <class T>
+T* First(const GameObject* go, std::uint8_t kind) {
+    for (const auto& c : go->components())
+        if ((Kinds::Of(c.get()) & kind) && c->IsAlive()) return static_cast<T*>(c.get());
+    return nullptr;
 }
-Vector2 ParentPivot(const Transform* t) {
+
+// ---- RectTransform -----------------------------------------------------------------------
+
+// Size of the parent's rectangle in the parent's local (reference) pixels, and the parent's
+// pivot (the centre for a canvas or a plain object).
+struct ParentRect {
+    Vector2 size{0, 0};
+    Vector2 pivot{0.5f, 0.5f};
+};
+ParentRect ParentOf(const Transform* t) {
+    ParentRect out;
     const Transform* p = t->parent();
-    if (p)
-        if (auto* r = p->gameObject()->GetComponent<RectTransform>(); r && !p->gameObject()->GetComponent<Canvas>())
-            return r->pivot;
-    return {0.5f, 0.5f};
+    if (!p) return out;
+    // The parent's first live canvas and first live rectangle, in one pass over its components.
+    const Canvas* c = nullptr;
+    const RectTransform* r = nullptr;
+    for (const auto& comp : p->gameObject()->components()) {
+        const std::uint8_t k = Kinds::Of(comp.get());
+        if (!(k & (Kinds::kCanvas | Kinds::kRect)) || !comp->IsAlive()) continue;
+        if (!c && (k & Kinds::kCanvas)) c = static_cast<const Canvas*>(comp.get());
+        if (!r && (k & Kinds::kRect)) r = static_cast<const RectTransform*>(comp.get());
+        if (c && r) break;
+    }
+    if (c) {
+        out.size = c->referenceSize();
+    } else if (r) {
+        out.size = r->size();
+        out.pivot = r->pivot;
+    }
+    return out;
 }
+Vector2 ParentSize(const Transform* t) { return ParentOf(t).size; }
 }  // namespace
 
 Vector2 RectTransform::size() const {
@@ -43,8 +90,9 @@ Rect RectTransform::rect() const {
 
 Rect RectTransform::screenRect() const {
     Rect r = rect();
-    Vector3 a = transform()->TransformPoint({r.x, r.y, 0});
-    Vector3 b = transform()->TransformPoint({r.x + r.width, r.y + r.height, 0});
+    const Matrix4x4 m = transform()->localToWorldMatrix();
+    Vector3 a = m.MultiplyPoint3x4({r.x, r.y, 0});
+    Vector3 b = m.MultiplyPoint3x4({r.x + r.width, r.y + r.height, 0});
     float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
     float y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     return {x0, y0, x1 - x0, y1 - y0};
@@ -56,13 +104,11 @@ void RectTransform::SetAnchoredPosition(Vector2 p) {
 }
 
 void RectTransform::Layout() {
-    Vector2 ps = ParentSize(transform());
-    Vector2 pp = ParentPivot(transform());
+    const ParentRect parent = ParentOf(transform());
+    const Vector2 ps = parent.size, pp = parent.pivot;
     // The reference point inside the parent, relative to the parent's pivot.
-    Vector2 s = size();
     Vector2 anchorRef{(anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x - pp.x) * ps.x,
                       (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y - pp.y) * ps.y};
-    (void)s;
     Vector3 lp = transform()->localPosition();
     if (!(ps == lastParentSize_)) {
         transform()->SetLocalPosition({anchorRef.x + anchoredPosition_.x, anchorRef.y + anchoredPosition_.y, lp.z});
@@ -79,23 +125,35 @@ Vector2 Canvas::referenceSize() const {
     return {static_cast<float>(s.width) / scaleFactor_, static_cast<float>(s.height) / scaleFactor_};
 }
 
+namespace {
+// Lays out every element below `x` whose object is switched on, parents before children.
+void LayoutBelow(Transform* x) {
+    for (Transform* c : x->children()) {
+        if (!c->gameObject()->activeSelf()) continue;
+        if (auto* r = First<RectTransform>(c->gameObject(), Kinds::kRect)) r->Layout();
+        LayoutBelow(c);
+    }
+}
+}  // namespace
+
 void Canvas::LayoutAll() {
-    if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled()) scaler->Handle();
+    if (auto* scaler = First<CanvasScaler>(gameObject(), Kinds::kScaler); scaler && scaler->isActiveAndEnabled())
+        scaler->Handle();
     const ScreenInfo& s = Engine::Current().screen();
     Transform* t = transform();
     if (!t->parent()) {
-        t->SetLocalPosition({s.width * 0.5f, s.height * 0.5f, 0});
-        t->SetLocalScale({scaleFactor_, scaleFactor_, scaleFactor_});
-        t->SetLocalRotation(Quaternion::identity());
+        // Set only what differs (to the bit): every set tells the whole UI hierarchy that it
+        // moved, and the canvas is placed again every frame.
+        const Vector3 position{s.width * 0.5f, s.height * 0.5f, 0};
+        const Vector3 scale{scaleFactor_, scaleFactor_, scaleFactor_};
+        const Quaternion rotation = Quaternion::identity();
+        const Vector3 p = t->localPosition(), sc = t->localScale();
+        const Quaternion r = t->localRotation();
+        if (std::memcmp(&p, &position, sizeof p) != 0) t->SetLocalPosition(position);
+        if (std::memcmp(&sc, &scale, sizeof sc) != 0) t->SetLocalScale(scale);
+        if (std::memcmp(&r, &rotation, sizeof r) != 0) t->SetLocalRotation(rotation);
     }
-    std::function<void(Transform*)> walk = [&](Transform* x) {
-        for (Transform* c : x->children()) {
-            if (!c->gameObject()->activeSelf()) continue;
-            if (auto* r = c->gameObject()->GetComponent<RectTransform>()) r->Layout();
-            walk(c);
-        }
-    };
-    walk(t);
+    LayoutBelow(t);
 }
 
 // ---- CanvasScaler ------------------------------------------------------------------------
@@ -122,7 +180,7 @@ float CanvasScaler::ComputeScaleFactor(float current) const {
 }
 
 void CanvasScaler::Handle() {
-    if (auto* c = GetComponent<Canvas>()) c->SetScaleFactor(ComputeScaleFactor(c->scaleFactor()));
+    if (auto* c = First<Canvas>(gameObject(), Kinds::kCanvas)) c->SetScaleFactor(ComputeScaleFactor(c->scaleFactor()));
 }
 
 // ---- Screen ------------------------------------------------------------------------------
@@ -196,20 +254,22 @@ std::string Text::displayText() const {
 Color Graphic::effectiveColor() const {
     Color c = color;
     for (const Transform* t = transform(); t; t = t->parent())
-        if (auto* g = t->gameObject()->GetComponent<CanvasGroup>(); g && g->enabled()) c.a *= g->alpha();
+        if (auto* g = First<CanvasGroup>(t->gameObject(), Kinds::kGroup); g && g->enabled()) c.a *= g->alpha();
     return c;
 }
 
 bool Graphic::blocksPointer() const {
     for (const Transform* t = transform(); t; t = t->parent())
-        if (auto* g = t->gameObject()->GetComponent<CanvasGroup>(); g && g->enabled() && !g->blocksRaycasts) return false;
+        if (auto* g = First<CanvasGroup>(t->gameObject(), Kinds::kGroup); g && g->enabled() && !g->blocksRaycasts)
+            return false;
     return true;
 }
 
 bool Selectable::IsInteractable() const {
     if (!interactable || !isActiveAndEnabled()) return false;
     for (const Transform* t = transform(); t; t = t->parent())
-        if (auto* g = t->gameObject()->GetComponent<CanvasGroup>(); g && g->enabled() && !g->interactable) return false;
+        if (auto* g = First<CanvasGroup>(t->gameObject(), Kinds::kGroup); g && g->enabled() && !g->interactable)
+            return false;
     return true;
 }
 
@@ -251,34 +311,115 @@ void Slider::OnDrag(PointerEventData& e) { SetFromPointer(e.position); }
 
 // ---- EventSystem -------------------------------------------------------------------------
 
-std::vector<Graphic*> EventSystem::DrawList() {
-    Scene& s = Engine::Current().scene();
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : s.FindObjectsOfType<Canvas>())
-        if (c->isActiveAndEnabled() && !c->transform()->parent()) canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    std::vector<Graphic*> out;
-    std::function<void(Transform*)> walk = [&](Transform* t) {
-        if (!t->gameObject()->activeSelf()) return;
-        for (const auto& c : t->gameObject()->components())
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsAlive() && g->enabled()) out.push_back(g);
-        for (Transform* ch : t->children()) walk(ch);
-    };
-    for (Canvas* c : canvases) walk(c->transform());
-    return out;
+namespace {
+// The canvases at the root of the running scene whose objects are active, in creation order
+// (the root ones among FindObjectsOfType<Canvas>, without counting as a search); with
+// `drawnOnly`, only the enabled ones. The scene is searched again only when its shape has
+// changed (detail::SceneShape), and the usual handful needs no heap allocation, so the
+// per-frame passes allocate nothing.
+class RootCanvases {
+public:
+    RootCanvases(const Scene& s, bool drawnOnly) {
+        for (Canvas* c : Search(s))
+            if (!drawnOnly || c->enabled()) Add(c);
+    }
+    Canvas** begin() { return n_ <= kInline ? inline_ : heap_.data(); }
+    Canvas** end() { return begin() + n_; }
+    // Draw order: by sorting order, creation order among equals (a stable insertion sort; a
+    // screen has a handful of canvases).
+    void SortForDrawing() {
+        Canvas** a = begin();
+        for (std::size_t i = 1; i < n_; ++i)
+            for (std::size_t j = i; j > 0 && a[j]->sortingOrder < a[j - 1]->sortingOrder; --j)
+                std::swap(a[j], a[j - 1]);
+    }
+
+private:
+    // The last search's result, kept per thread with the scene and the shape it was made for.
+    static const std::vector<Canvas*>& Search(const Scene& s) {
+        struct Kept {
+            const Scene* scene = nullptr;
+            std::uint64_t shape = 0;
+            std::vector<Canvas*> canvases;
+        };
+        thread_local Kept kept;
+        const std::uint64_t shape = detail::SceneShape();
+        if (kept.scene != &s || kept.shape != shape) {
+            kept.canvases.clear();
+            for (const auto& go : s.objects()) {
+                // The cheap test first: most objects have a parent.
+                if (go->transform()->parent() || !go->IsAlive() || !go->activeInHierarchy()) continue;
+                for (const auto& c : go->components())
+                    if ((Kinds::Of(c.get()) & Kinds::kCanvas) && c->IsAlive())
+                        kept.canvases.push_back(static_cast<Canvas*>(c.get()));
+            }
+            kept.scene = &s;
+            kept.shape = shape;
+        }
+        return kept.canvases;
+    }
+    void Add(Canvas* c) {
+        if (n_ < kInline) {
+            inline_[n_++] = c;
+            return;
+        }
+        if (n_ == kInline) heap_.assign(inline_, inline_ + kInline);
+        heap_.push_back(c);
+        ++n_;
+    }
+    static constexpr std::size_t kInline = 8;
+    Canvas* inline_[kInline];
+    std::vector<Canvas*> heap_;
+    std::size_t n_ = 0;
+};
+
+// Appends the drawn graphics of the hierarchy below `t` in draw order: an object's own
+// graphics, then its children's, first to last; a switched-off object hides its hierarchy.
+void CollectDrawn(const Transform* t, std::vector<Graphic*>& out) {
+    if (!t->gameObject()->activeSelf()) return;
+    for (const auto& c : t->gameObject()->components())
+        if ((Kinds::Of(c.get()) & Kinds::kGraphic) && c->IsAlive() && c->enabled())
+            out.push_back(static_cast<Graphic*>(c.get()));
+    for (const Transform* ch : t->children()) CollectDrawn(ch, out);
 }
 
-GameObject* EventSystem::RaycastAt(Vector2 screen) {
-    std::vector<Graphic*> list = DrawList();
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        Graphic* g = *it;
+// The object of the topmost pointer target at `screen` in the hierarchy below `t`: the draw
+// order of CollectDrawn walked backwards, so nothing is collected.
+GameObject* TopmostAt(const Transform* t, Vector2 screen) {
+    const GameObject* go = t->gameObject();
+    if (!go->activeSelf()) return nullptr;
+    const auto& kids = t->children();
+    for (std::size_t i = kids.size(); i-- > 0;)
+        if (GameObject* hit = TopmostAt(kids[i], screen)) return hit;
+    const auto& cs = go->components();
+    for (std::size_t i = cs.size(); i-- > 0;) {
+        Component* c = cs[i].get();
+        if (!(Kinds::Of(c) & Kinds::kGraphic) || !c->IsAlive() || !c->enabled()) continue;
+        auto* g = static_cast<Graphic*>(c);
         if (!g->raycastTarget || !g->blocksPointer()) continue;
-        auto* r = g->GetComponent<RectTransform>();
+        auto* r = First<RectTransform>(go, Kinds::kRect);
         if (!r) continue;
         engine::Rect sr = r->screenRect();
         // An element shrunk to nothing (a panel at scale 0) covers no pixel.
         if (sr.width > 0 && sr.height > 0 && sr.Contains(screen)) return g->gameObject();
     }
+    return nullptr;
+}
+}  // namespace
+
+std::vector<Graphic*> EventSystem::DrawList() {
+    RootCanvases canvases(Engine::Current().scene(), true);
+    canvases.SortForDrawing();
+    std::vector<Graphic*> out;
+    for (Canvas* c : canvases) CollectDrawn(c->transform(), out);
+    return out;
+}
+
+GameObject* EventSystem::RaycastAt(Vector2 screen) {
+    RootCanvases canvases(Engine::Current().scene(), true);
+    canvases.SortForDrawing();
+    for (Canvas** c = canvases.end(); c != canvases.begin();)
+        if (GameObject* hit = TopmostAt((*--c)->transform(), screen)) return hit;
     return nullptr;
 }
 
@@ -305,8 +446,8 @@ void EventSystem::Reset() {
 
 void EventSystem::Process() {
     Engine& eng = Engine::Current();
-    Scene& s = eng.scene();
-    for (Canvas* c : s.FindObjectsOfType<Canvas>())
+    RootCanvases canvases(eng.scene(), false);
+    for (Canvas* c : canvases)
         if (!c->transform()->parent()) c->LayoutAll();
 
     InputState& in = eng.input();

@@ -6,6 +6,7 @@
 #include "devtools/gui_debugger.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -248,7 +249,9 @@ class GuiDebuggerSettingsTest : public GuiDebuggerTest {
 protected:
     GuiDebuggerSettingsTest() {
         dir_ = std::filesystem::temp_directory_path() /
-               ("kb_gui_settings_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+               // The process id keeps tests run side by side by ctest apart (heap addresses repeat
+               // across processes under the address sanitizer).
+               ("kb_gui_settings_" + std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(dir_ / "resources");
         e.application().assetsPath = dir_.string();
     }

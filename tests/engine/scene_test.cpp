@@ -524,3 +524,18 @@ TEST_F(TemplateTest, AnInactiveTemplateChildStaysAsleepInTheCopy) {
 }
 
 }  // namespace
+
+TEST(SceneCopies, ACopyPlacedDeepInsideItsOwnSourceCopiesTheSourceOnce) {
+    engine::Engine e;
+    engine::Scene& s = e.scene();
+    engine::GameObject* root = s.CreateGameObject("Root");
+    engine::GameObject* child = s.CreateGameObject("Child", root->transform());
+    engine::GameObject* grandchild = s.CreateGameObject("Grandchild", child->transform());
+    engine::GameObject* copy = s.Instantiate(*root, grandchild->transform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->transform()->parent(), grandchild->transform());
+    ASSERT_EQ(copy->transform()->childCount(), 1);
+    engine::Transform* copiedChild = copy->transform()->GetChild(0);
+    ASSERT_EQ(copiedChild->childCount(), 1);
+    EXPECT_EQ(copiedChild->GetChild(0)->childCount(), 0) << "the copy itself is not copied again";
+}

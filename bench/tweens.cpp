@@ -1,0 +1,212 @@
+// Cost of stepping 10,000 running position tweens by one frame: the engine's own tweens and,
+// side by side, the same 10,000 tweens run with the tweeny library.
+//
+// Each of the 10,000 tweens moves one root scene object from a start to an end point with the
+// out-quad ease; both sides write the value into the same transforms through
+// Transform::SetPosition. Two workloads, picked by the benchmark argument:
+//   0 (single run): one run of an hour or more, so no tween ends while the benchmark runs;
+//   1 (back and forth): runs of 0.5 s to 2 s going back and forth for ever, so the turns
+//     are spread over the frames (tweeny's tween is turned round by hand at either end).
+// A bare eased three-float lerp over 10,000 points is the floor.
+//
+// The program replaces the global allocation functions to count heap allocations; every
+// benchmark reports `allocs_per_frame`, the allocations made by the timed frames divided by
+// their number, and `per_tween`, the time per tween.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>  // before tweeny: its headers use the fixed-width types without including it
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <tweeny/tweeny.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/tween/tween.h"
+
+// ---- allocation counter ------------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> gAllocations{0};
+
+void* CountedAlloc(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* CountedAlignedAlloc(std::size_t n, std::align_val_t al) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    auto a = static_cast<std::size_t>(al);
+    std::size_t size = (n + a - 1) / a * a;
+    if (void* p = std::aligned_alloc(a, size ? size : a)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return CountedAlloc(n); }
+void* operator new[](std::size_t n) { return CountedAlloc(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try { return CountedAlloc(n); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try { return CountedAlloc(n); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using engine::Vector3;
+
+constexpr int kTweens = 10000;
+constexpr int kFrameMs = 16;  // tweeny counts whole milliseconds; the engine steps 1/60 s
+
+enum Workload { kSingleRun = 0, kBackAndForth = 1 };
+
+// The shared workload: where each tween starts, ends, and how long one run lasts.
+struct Path {
+    Vector3 from, to;
+    int durationMs;
+};
+
+std::vector<Path> Paths(int workload) {
+    std::vector<Path> out;
+    out.reserve(kTweens);
+    for (int i = 0; i < kTweens; ++i) {
+        float x = static_cast<float>(i % 100), z = static_cast<float>(i / 100);
+        int spread = (i * 37) % 1501;
+        int ms = workload == kSingleRun ? 3'600'000 + spread * 1000 : 500 + spread;
+        out.push_back({{x, 0, z}, {x + 1.5f, 2.0f, z - 0.5f}, ms});
+    }
+    return out;
+}
+
+// 10,000 root scene objects placed at their paths' starts.
+std::vector<engine::Transform*> MakeObjects(engine::Engine& e, const std::vector<Path>& paths) {
+    std::vector<engine::Transform*> out;
+    out.reserve(paths.size());
+    for (const Path& p : paths) {
+        engine::Transform* t = e.scene().CreateGameObject("Mover")->transform();
+        t->SetPosition(p.from);
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The engine's tweens for `paths`, stepped until every one has started.
+void StartEngineTweens(engine::Engine& e, const std::vector<Path>& paths,
+                       const std::vector<engine::Transform*>& objects, int workload) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const float seconds = static_cast<float>(paths[i].durationMs) / 1000.0f;
+        engine::Tween t = engine::Tweens::Move(objects[i], paths[i].to, seconds).SetEase(engine::Ease::OutQuad);
+        if (workload == kBackAndForth) t.SetLoops(-1, engine::LoopType::Yoyo);
+    }
+    for (int i = 0; i < 3; ++i) e.Step();
+}
+
+void Report(benchmark::State& state, std::uint64_t before) {
+    const std::uint64_t made = gAllocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["per_tween"] = benchmark::Counter(
+        static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Both workloads, in microseconds.
+void Workloads(benchmark::internal::Benchmark* b) {
+    b->ArgName("back_and_forth")->Arg(kSingleRun)->Arg(kBackAndForth)->Unit(benchmark::kMicrosecond);
+}
+
+// The engine's tweens, one whole engine frame (clock, input, scene walks, routines, tweens).
+void BM_Engine_10kMoveTweens_Frame(benchmark::State& state) {
+    const int workload = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Path> paths = Paths(workload);
+    std::vector<engine::Transform*> objects = MakeObjects(e, paths);
+    StartEngineTweens(e, paths, objects, workload);
+    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    for (auto _ : state) e.Step();
+    Report(state, before);
+    if (engine::Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens ended");
+}
+BENCHMARK(BM_Engine_10kMoveTweens_Frame)->Apply(Workloads);
+
+// The engine's tweens, the tween step alone: the same work as the tweeny loop below.
+void BM_Engine_10kMoveTweens_TweenStep(benchmark::State& state) {
+    const int workload = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Path> paths = Paths(workload);
+    std::vector<engine::Transform*> objects = MakeObjects(e, paths);
+    StartEngineTweens(e, paths, objects, workload);
+    engine::TweenEngine& tweens = e.tweens();
+    const double dt = 1.0 / 60.0;
+    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    for (auto _ : state) tweens.Step(dt, dt);
+    Report(state, before);
+    if (engine::Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens ended");
+}
+BENCHMARK(BM_Engine_10kMoveTweens_TweenStep)->Apply(Workloads);
+
+// The same 10,000 tweens with tweeny: one 3-float tween each, stepped by one frame, turned
+// round at either end, its value written to the transform.
+void BM_Tweeny_10kMoveTweens_Step(benchmark::State& state) {
+    engine::Engine e;
+    std::vector<Path> paths = Paths(static_cast<int>(state.range(0)));
+    std::vector<engine::Transform*> objects = MakeObjects(e, paths);
+    using Tween3 = tweeny::tween<float, float, float>;
+    std::vector<Tween3> tweens;
+    tweens.reserve(kTweens);
+    for (const Path& p : paths)
+        tweens.push_back(tweeny::from(p.from.x, p.from.y, p.from.z)
+                             .to(p.to.x, p.to.y, p.to.z)
+                             .during(p.durationMs)
+                             .via(tweeny::easing::quadraticOut));
+    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < tweens.size(); ++i) {
+            Tween3& t = tweens[i];
+            const auto& v = t.step(kFrameMs);
+            objects[i]->SetPosition({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
+            if (t.progress() >= 1.0f) t.backward();
+            else if (t.progress() <= 0.0f) t.forward();
+        }
+    }
+    Report(state, before);
+}
+BENCHMARK(BM_Tweeny_10kMoveTweens_Step)->Apply(Workloads);
+
+// The floor: a bare eased three-float lerp over 10,000 points, written to a plain array.
+void BM_BareLerp_10k(benchmark::State& state) {
+    std::vector<Path> paths = Paths(kSingleRun);
+    std::vector<Vector3> out(paths.size());
+    std::vector<float> t(paths.size(), 0.0f);
+    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            float u = t[i] += 0.0001f;
+            if (u > 1) t[i] = u = 0;
+            float f = -u * (u - 2);
+            out[i] = paths[i].from + (paths[i].to - paths[i].from) * f;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state, before);
+}
+BENCHMARK(BM_BareLerp_10k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
