@@ -30,41 +30,7 @@
 
 // ---- allocation counter ------------------------------------------------------------------
 
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-
-void* CountedAlloc(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* CountedAlignedAlloc(std::size_t n, std::align_val_t al) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    auto a = static_cast<std::size_t>(al);
-    std::size_t size = (n + a - 1) / a * a;
-    if (void* p = std::aligned_alloc(a, size ? size : a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedAlloc(n); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedAlloc(n); } catch (...) { return nullptr; }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "bench/support/alloc_counter.h"
 
 namespace {
 
@@ -117,7 +83,7 @@ void StartEngineTweens(engine::Engine& e, const std::vector<Path>& paths,
 }
 
 void Report(benchmark::State& state, std::uint64_t before) {
-    const std::uint64_t made = gAllocations.load(std::memory_order_relaxed) - before;
+    const std::uint64_t made = kb_bench::Allocations() - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     state.counters["per_tween"] = benchmark::Counter(
@@ -136,7 +102,7 @@ void BM_Engine_10kMoveTweens_Frame(benchmark::State& state) {
     std::vector<Path> paths = Paths(workload);
     std::vector<engine::Transform*> objects = MakeObjects(e, paths);
     StartEngineTweens(e, paths, objects, workload);
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) e.Step();
     Report(state, before);
     if (engine::Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens ended");
@@ -152,7 +118,7 @@ void BM_Engine_10kMoveTweens_TweenStep(benchmark::State& state) {
     StartEngineTweens(e, paths, objects, workload);
     engine::TweenEngine& tweens = e.tweens();
     const double dt = 1.0 / 60.0;
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) tweens.Step(dt, dt);
     Report(state, before);
     if (engine::Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens ended");
@@ -173,7 +139,7 @@ void BM_Tweeny_10kMoveTweens_Step(benchmark::State& state) {
                              .to(p.to.x, p.to.y, p.to.z)
                              .during(p.durationMs)
                              .via(tweeny::easing::quadraticOut));
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) {
         for (std::size_t i = 0; i < tweens.size(); ++i) {
             Tween3& t = tweens[i];
@@ -192,7 +158,7 @@ void BM_BareLerp_10k(benchmark::State& state) {
     std::vector<Path> paths = Paths(kSingleRun);
     std::vector<Vector3> out(paths.size());
     std::vector<float> t(paths.size(), 0.0f);
-    const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
             float u = t[i] += 0.0001f;
