@@ -163,6 +163,12 @@ GameObject::~GameObject() = default;
 GameObject* GameObject::Create(const std::string& name) { return RunningScene().CreateGameObject(name); }
 GameObject* GameObject::Find(const std::string& name) { return RunningScene().Find(name); }
 
+void GameObject::SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    for (Component* c : transform_->listeners_) c->OnTransformChanged();
+}
+
 bool GameObject::activeInHierarchy() const {
     if (!scene_ || !scene_->runs() || !IsAlive()) return false;
     for (const Transform* t = transform_; t; t = t->parent())

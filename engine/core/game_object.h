@@ -196,7 +196,9 @@ public:
     Transform* transform() const { return transform_; }
     Scene* scene() const { return scene_; }
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    // Sets the layer; components that follow this object's transform hear of it (colliders
+    // move to the new layer's queries).
+    void SetLayer(int layer);
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
 

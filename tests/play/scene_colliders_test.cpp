@@ -177,8 +177,7 @@ TEST_F(SceneColliders, TheRayAndBoxMasksSelectLayers) {
         ignored = go->AddComponent<BoxCollider>();
     }
     (void)ignored;
-    block->gameObject()->SetLayer(engine::Layers::Block);
-    block->transform()->SetLocalPosition({3, 0, 0});  // a transform change brings the layer along
+    block->gameObject()->SetLayer(engine::Layers::Block);  // the collider follows the new layer at once
     PhysicsHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {1, 0, 0}}, hit));
     EXPECT_EQ(hit.collider, block) << "the ignore-raycast layer is left out of the default mask";
