@@ -100,72 +100,66 @@ public:
     void Save(const T& data) { Save(&data); }
 };
 
-// ---- JSON text ----
+// ---- the two savers ----
 
-template <SavedDataType T>
-class JsonSaver final : public ISaver<T> {
+namespace detail {
+
+// What tells the two savers apart: the file names and the format functions.
+struct JsonFile {
+    static constexpr const char* editorPath = "Assets/data.json";
+    static constexpr const char* fileName = "/data.json";
+    static void Write(const ClassInfo& info, const void* data, const std::string& path) { JsonSave(info, data, path); }
+    static bool Read(const ClassInfo& info, void* data, const std::string& path) { return JsonLoad(info, data, path); }
+};
+struct BinaryFile {
+    static constexpr const char* editorPath = "Assets/data.bin";
+    static constexpr const char* fileName = "/data.bin";
+    static void Write(const ClassInfo& info, const void* data, const std::string& path) { BinarySave(info, data, path); }
+    static bool Read(const ClassInfo& info, void* data, const std::string& path) { return BinaryLoad(info, data, path); }
+};
+
+// A saver of T in the file format `Format`: the paths, and a first load that makes, initialises
+// and saves a new object when there is no file yet.
+template <SavedDataType T, class Format>
+class FileSaver : public ISaver<T> {
 public:
     using ISaver<T>::Save;
 
-    JsonSaver() : editorSavePath_("Assets/data.json"), buildSavePath_(detail::PersistentFilePath("/data.json")) {}
+    FileSaver() : editorSavePath_(Format::editorPath), buildSavePath_(PersistentFilePath(Format::fileName)) {}
 
     const std::string& EditorSavePath() const override { return editorSavePath_; }
     const std::string& BuildSavePath() const override { return buildSavePath_; }
-    std::string GetPath() const override { return detail::ChoosePath(editorSavePath_, buildSavePath_); }
+    std::string GetPath() const override { return ChoosePath(editorSavePath_, buildSavePath_); }
 
     void Save(const T* data) override {
-        if (data == nullptr) detail::NullData();
-        detail::JsonSave(ClassOf<T>(), data, GetPath());
+        if (data == nullptr) NullData();
+        Format::Write(ClassOf<T>(), data, GetPath());
     }
 
     T Load() override {
         const std::string path = GetPath();
         T data{};
-        if (detail::JsonLoad(ClassOf<T>(), &data, path)) return data;
+        if (Format::Read(ClassOf<T>(), &data, path)) return data;
         data.Init();
         Save(&data);
         return data;
     }
 
-    void Delete() override { detail::DeleteSaveFile(GetPath()); }
+    void Delete() override { DeleteSaveFile(GetPath()); }
 
 private:
     std::string editorSavePath_;
     std::string buildSavePath_;
 };
 
-// ---- binary object record ----
+}  // namespace detail
 
+// Keeps T as JSON text in "Assets/data.json" (editor) or <data dir>/data.json.
 template <SavedDataType T>
-class BinarySaver final : public ISaver<T> {
-public:
-    using ISaver<T>::Save;
+class JsonSaver final : public detail::FileSaver<T, detail::JsonFile> {};
 
-    BinarySaver() : editorSavePath_("Assets/data.bin"), buildSavePath_(detail::PersistentFilePath("/data.bin")) {}
-
-    const std::string& EditorSavePath() const override { return editorSavePath_; }
-    const std::string& BuildSavePath() const override { return buildSavePath_; }
-    std::string GetPath() const override { return detail::ChoosePath(editorSavePath_, buildSavePath_); }
-
-    void Save(const T* data) override {
-        if (data == nullptr) detail::NullData();
-        detail::BinarySave(ClassOf<T>(), data, GetPath());
-    }
-
-    T Load() override {
-        const std::string path = GetPath();
-        T data{};
-        if (detail::BinaryLoad(ClassOf<T>(), &data, path)) return data;
-        data.Init();
-        Save(&data);
-        return data;
-    }
-
-    void Delete() override { detail::DeleteSaveFile(GetPath()); }
-
-private:
-    std::string editorSavePath_;
-    std::string buildSavePath_;
-};
+// Keeps T as a binary object record in "Assets/data.bin" (editor) or <data dir>/data.bin.
+template <SavedDataType T>
+class BinarySaver final : public detail::FileSaver<T, detail::BinaryFile> {};
 
 }  // namespace toolkit
