@@ -166,14 +166,14 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
 
     // Everything that can be refused is read before anything is written to the data dir.
-    SceneSpec spec;
+    SceneData setup;
     try {
-        spec = LoadSceneFile(o.scene);
+        setup = LoadSceneFile(o.scene);
     } catch (const DataError& e) {
         err << "knockblock: " << e.what() << "\n";
         return 2;
     }
-    spec.dev = o.dev;
+    setup.dev = o.dev;
     std::vector<ScriptEvent> script;
     if (!o.input.empty()) {
         std::ifstream in(o.input);
@@ -243,7 +243,7 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
 
     std::unique_ptr<GameInstall> install;
     try {
-        install = std::make_unique<GameInstall>(e, spec);
+        install = std::make_unique<GameInstall>(e, setup);
     } catch (const std::exception& ex) {
         err << "knockblock: cannot build the game scene: " << ex.what() << "\n";
         return 1;

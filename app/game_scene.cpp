@@ -52,23 +52,23 @@ void SetColors(engine::Renderer* r, Color c) {
 }
 }  // namespace
 
-game::Level* MakeLevelTemplate(const LevelSpec& spec) {
+game::Level* MakeLevelTemplate(const LevelData& setup) {
     engine::Scene& store = engine::Engine::Current().templates();
-    GameObject* root = store.CreateGameObject("Level " + spec.file);
+    GameObject* root = store.CreateGameObject("Level " + setup.file);
     auto* level = root->AddComponent<game::Level>();
-    level->SetInstanceID(StableId(spec.file));
-    level->totalMoveCount = spec.totalMoveCount;
-    level->levelIncome = spec.levelIncome;
+    level->SetInstanceID(StableId(setup.file));
+    level->totalMoveCount = setup.totalMoveCount;
+    level->levelIncome = setup.levelIncome;
 
-    for (std::size_t i = 0; i < spec.blocks.size(); ++i) {
-        const BlockSpec& b = spec.blocks[i];
+    for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
+        const BlockData& b = setup.blocks[i];
         GameObject* go = store.CreateGameObject("Block " + std::to_string(i), root->transform());
         go->transform()->SetLocalPosition(b.position);
         go->transform()->SetLocalEulerAngles(b.rotation);
         auto* block = go->AddComponent<play::Block>();
         block->blockVariant = b.variant;
 
-        std::vector<PieceSpec> pieces = b.pieces.empty() ? std::vector<PieceSpec>{PieceSpec{}} : b.pieces;
+        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             GameObject* piece = store.CreateGameObject("Piece " + std::to_string(p), go->transform());
             piece->SetLayer(play::kBlockLayer);
@@ -80,7 +80,7 @@ game::Level* MakeLevelTemplate(const LevelSpec& spec) {
 
         GameObject* model = store.CreateGameObject("Model", go->transform());
         auto* mr = model->AddComponent<engine::MeshRenderer>();
-        for (const PieceSpec& p : pieces) mr->parts.push_back({p.offset, p.size});
+        for (const PieceData& p : pieces) mr->parts.push_back({p.offset, p.size});
         SetColors(mr, b.color);
 
         if (b.arrows) {
@@ -96,7 +96,7 @@ game::Level* MakeLevelTemplate(const LevelSpec& spec) {
                 markers[a]->transform()->SetLocalRotation(engine::Quaternion::LookRotation(axes[a], a == 0 ? Vector3::forward() : Vector3::up()));
                 auto* ar = markers[a]->AddComponent<engine::MeshRenderer>();
                 ar->mesh = engine::MeshKind::Arrow;
-                for (const PieceSpec& p : pieces) ar->parts.push_back({p.offset, p.size});
+                for (const PieceData& p : pieces) ar->parts.push_back({p.offset, p.size});
                 SetColors(ar, kArrowColor);
             }
             arrow->upArrows = markers[0];
@@ -105,8 +105,8 @@ game::Level* MakeLevelTemplate(const LevelSpec& spec) {
         }
     }
 
-    for (std::size_t i = 0; i < spec.obstacles.size(); ++i) {
-        const ObstacleSpec& o = spec.obstacles[i];
+    for (std::size_t i = 0; i < setup.obstacles.size(); ++i) {
+        const ObstacleData& o = setup.obstacles[i];
         GameObject* go = store.CreateGameObject("Obstacle " + std::to_string(i), root->transform());
         go->SetLayer(game::kObstacleLayer);
         go->transform()->SetLocalPosition(o.position);
@@ -120,13 +120,13 @@ game::Level* MakeLevelTemplate(const LevelSpec& spec) {
     return level;
 }
 
-GameAssets::GameAssets(const SceneSpec& spec)
+GameAssets::GameAssets(const SceneData& setup)
     : dropSound("Drop", SynthesizeEffect(Effect::Drop)),
       failSound("Fail", SynthesizeEffect(Effect::Fail)),
       levelCompletedSound("LevelCompleted", SynthesizeEffect(Effect::LevelCompleted)),
       negativeSound("Negative", SynthesizeEffect(Effect::Knock)) {
-    for (const LevelSpec& l : spec.levels) levels.push_back(MakeLevelTemplate(l));
-    for (const LevelSpec& l : spec.bossLevels) bossLevels.push_back(MakeLevelTemplate(l));
+    for (const LevelData& l : setup.levels) levels.push_back(MakeLevelTemplate(l));
+    for (const LevelData& l : setup.bossLevels) bossLevels.push_back(MakeLevelTemplate(l));
 }
 
 // ---- the scene ---------------------------------------------------------------------------
@@ -216,34 +216,34 @@ const Color kCoin{0.98f, 0.78f, 0.20f, 1};
 
 }  // namespace
 
-void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& assets) {
+void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& assets) {
     // ---- camera ----
     GameObject* pivot = scene.CreateGameObject("CameraPivot");
-    pivot->transform()->SetPosition(spec.pivotPosition);
-    pivot->transform()->SetEulerAngles(spec.pivotRotation);
+    pivot->transform()->SetPosition(setup.pivotPosition);
+    pivot->transform()->SetEulerAngles(setup.pivotRotation);
     GameObject* camGo = scene.CreateGameObject("Main Camera", pivot->transform());
     camGo->SetTag("MainCamera");
-    camGo->transform()->SetLocalPosition({0, 0, -spec.cameraDistance});
+    camGo->transform()->SetLocalPosition({0, 0, -setup.cameraDistance});
     auto* cam = camGo->AddComponent<engine::Camera>();
-    cam->fieldOfView = spec.fieldOfView;
-    pivot->AddComponent<CameraFit>()->minDistance = spec.cameraDistance;
+    cam->fieldOfView = setup.fieldOfView;
+    pivot->AddComponent<CameraFit>()->minDistance = setup.cameraDistance;
 
     // ---- managers ----
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
     gm->levels = assets.levels;
     gm->bossLevels = assets.bossLevels;
-    gm->bossLevelFrequency = spec.bossLevelFrequency;
-    gm->blockModelHitDuration = spec.blockModelHitDuration;
-    gm->controlForNewBlockFrequency = spec.controlForNewBlockFrequency;
-    gm->obstacleDestroyDelay = spec.obstacleDestroyDelay;
+    gm->bossLevelFrequency = setup.bossLevelFrequency;
+    gm->blockModelHitDuration = setup.blockModelHitDuration;
+    gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;
+    gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
 
     scene.CreateGameObject("BlockManager")->AddComponent<game::BlockManager>();
 
     auto* im = scene.CreateGameObject("InputManager")->AddComponent<play::InputManager>();
-    im->firstTouchSensitivity = spec.firstTouchSensitivity;
-    im->moveSensitivity = spec.moveSensitivity;
-    im->cameraRotateSensitivity = spec.cameraRotateSensitivity;
-    im->cameraAfterTurnStrength = spec.cameraAfterTurnStrength;
+    im->firstTouchSensitivity = setup.firstTouchSensitivity;
+    im->moveSensitivity = setup.moveSensitivity;
+    im->cameraRotateSensitivity = setup.cameraRotateSensitivity;
+    im->cameraAfterTurnStrength = setup.cameraAfterTurnStrength;
     im->cam = cam;
 
     GameObject* soundGo = scene.CreateGameObject("SoundManager");
@@ -254,7 +254,7 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
     sm->failSound = &assets.failSound;
     sm->levelCompletedSound = &assets.levelCompletedSound;
     sm->negativeSound = &assets.negativeSound;
-    sm->playReleaseTime = spec.playReleaseTime;
+    sm->playReleaseTime = setup.playReleaseTime;
 
     scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     auto* options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
@@ -264,9 +264,9 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
     const engine::ScreenInfo& screen = engine::Engine::Current().screen();
     GameObject* canvasGo = scene.CreateGameObject("Canvas");
     auto* canvas = canvasGo->AddComponent<engine::Canvas>();
-    canvas->SetScaleFactor(std::min(screen.width / spec.referenceResolution.x, screen.height / spec.referenceResolution.y));
+    canvas->SetScaleFactor(std::min(screen.width / setup.referenceResolution.x, screen.height / setup.referenceResolution.y));
     // The reference scaler keeps the canvas fitted to the screen (also after a resize).
-    toolkit::AddCanvasReferenceScaler(canvasGo, spec.referenceResolution);
+    toolkit::AddCanvasReferenceScaler(canvasGo, setup.referenceResolution);
     Transform* root = canvasGo->transform();
     Ui u{scene};
 
@@ -389,7 +389,7 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
     ui->askForBossPanel = ask;
 
     // Money images fly from the success panel to the money box.
-    for (int i = 0; i < spec.moneyImageCount; ++i) {
+    for (int i = 0; i < setup.moneyImageCount; ++i) {
         GameObject* m = u.At("MoneyImage " + std::to_string(i), root, {0.5f, 0.5f},
                              {static_cast<float>((i % 3) - 1) * 90.0f, 20.0f + static_cast<float>(i / 3) * 60.0f}, {90, 90});
         Ui::Img(m, kCoin, "coin");
@@ -401,13 +401,13 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
     GameObject* cover = u.Stretch("Cover", root);
     Ui::Img(cover, {0.93f, 0.95f, 0.98f, 1});
     auto* group = cover->AddComponent<engine::CanvasGroup>();
-    group->SetAlpha(spec.coverAlpha);
+    group->SetAlpha(setup.coverAlpha);
     group->blocksRaycasts = false;
     group->interactable = false;
     gm->canvasGroup = group;
 
     // Developer tools: present in every scene, shown only with --dev.
-    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, spec.dev);
+    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev);
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;
     inspector->AddInt("Level", [] { return game::GameManager::Instance()->LevelNumber(); }, index);
@@ -419,9 +419,9 @@ void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& ass
         engine::Callback<void()>([] { engine::SceneManager::LoadScene(game::kGameSceneIndex); }));
 }
 
-GameInstall::GameInstall(engine::Engine& e, SceneSpec spec) : spec_(std::move(spec)) {
-    assets_ = std::make_unique<GameAssets>(spec_);
-    e.RegisterScene(game::kGameSceneIndex, [this](engine::Scene& s) { BuildGameScene(s, spec_, *assets_); });
+GameInstall::GameInstall(engine::Engine& e, SceneData setup) : data_(std::move(setup)) {
+    assets_ = std::make_unique<GameAssets>(data_);
+    e.RegisterScene(game::kGameSceneIndex, [this](engine::Scene& s) { BuildGameScene(s, data_, *assets_); });
     e.LoadSceneNow(game::kGameSceneIndex);
 }
 

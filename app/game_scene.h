@@ -1,9 +1,9 @@
 // app/game_scene.h — the game scene as data, and the builder that turns it into objects.
 //
-// SceneSpec holds every value that comes with the game scene: the level templates (ordinary
+// SceneData holds every value that comes with the game scene: the level templates (ordinary
 // and boss), the level flow's tuning values, the block controller's and the sound manager's
 // values, the camera and its pivot, and the UI's reference resolution. GameAssets turns the
-// level specs into level templates in the engine's template store (once per run; a template's
+// level descriptions into level templates in the engine's template store (once per run; a template's
 // object identifier is a 32-bit hash of its level file name, so it is the same on every run)
 // and makes the sound clips. BuildGameScene makes the scene's objects: the managers, the
 // camera under its pivot, the canvas with the play-area panel, labels, panels and buttons
@@ -27,37 +27,37 @@ class Level;
 
 namespace app {
 
-struct PieceSpec {
+struct PieceData {
     engine::Vector3 offset;
     engine::Vector3 size{1, 1, 1};
 };
 
-struct BlockSpec {
+struct BlockData {
     engine::Vector3 position;
     engine::Vector3 rotation;  // Euler degrees
-    std::vector<PieceSpec> pieces;
+    std::vector<PieceData> pieces;
     engine::Color color{0.9f, 0.3f, 0.3f, 1};
     int variant = 0;
     bool arrows = true;
 };
 
-struct ObstacleSpec {
+struct ObstacleData {
     engine::Vector3 position;
     engine::Vector3 size{1, 1, 1};
     engine::Vector3 rotation;
 };
 
-struct LevelSpec {
+struct LevelData {
     std::string file;  // the level file's name; its hash is the template's identifier
     int totalMoveCount = -1;
     int levelIncome = -1;
-    std::vector<BlockSpec> blocks;
-    std::vector<ObstacleSpec> obstacles;
+    std::vector<BlockData> blocks;
+    std::vector<ObstacleData> obstacles;
 };
 
-struct SceneSpec {
-    std::vector<LevelSpec> levels;
-    std::vector<LevelSpec> bossLevels;
+struct SceneData {
+    std::vector<LevelData> levels;
+    std::vector<LevelData> bossLevels;
     int bossLevelFrequency = 3;
     float blockModelHitDuration = 0.08f;
     float controlForNewBlockFrequency = 0.06f;
@@ -86,26 +86,26 @@ std::int32_t StableId(const std::string& text);
 
 class GameAssets {
 public:
-    explicit GameAssets(const SceneSpec& spec);
+    explicit GameAssets(const SceneData& setup);
     std::vector<game::Level*> levels;
     std::vector<game::Level*> bossLevels;
     engine::AudioClip dropSound, failSound, levelCompletedSound, negativeSound;
 };
 
-// Makes the level template of `spec` in the current engine's template store.
-game::Level* MakeLevelTemplate(const LevelSpec& spec);
+// Makes the level template of `setup` in the current engine's template store.
+game::Level* MakeLevelTemplate(const LevelData& setup);
 // Builds the game scene's objects into `scene`.
-void BuildGameScene(engine::Scene& scene, const SceneSpec& spec, GameAssets& assets);
+void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& assets);
 
 // Keeps the assets for the engine's lifetime, registers the scene as number 1 and loads it.
 class GameInstall {
 public:
-    GameInstall(engine::Engine& e, SceneSpec spec);
-    const SceneSpec& spec() const { return spec_; }
+    GameInstall(engine::Engine& e, SceneData setup);
+    const SceneData& data() const { return data_; }
     GameAssets& assets() { return *assets_; }
 
 private:
-    SceneSpec spec_;
+    SceneData data_;
     std::unique_ptr<GameAssets> assets_;
 };
 

@@ -20,21 +20,21 @@ const char* AxisName(int axis) {
     return (axis >= 0 && axis < 6) ? names[axis] : "?";
 }
 
-LevelSim::LevelSim(const LevelSpec& level) {
+LevelSim::LevelSim(const LevelData& level) {
     std::uint64_t group = 1;
-    for (const BlockSpec& b : level.blocks) {
+    for (const BlockData& b : level.blocks) {
         SimBlock sb;
         sb.position = b.position;
         sb.rotation = Quaternion::Euler(b.rotation);
         sb.group = group++;
-        std::vector<PieceSpec> pieces = b.pieces.empty() ? std::vector<PieceSpec>{PieceSpec{}} : b.pieces;
-        for (const PieceSpec& p : pieces) sb.pieces.push_back({{}, p.offset, p.size * 0.5f});
+        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+        for (const PieceData& p : pieces) sb.pieces.push_back({{}, p.offset, p.size * 0.5f});
         for (Piece& p : sb.pieces) p.id = world_.Add(ShapeOf(sb, p), play::kBlockLayer, sb.group, nullptr);
         blocks_.push_back(std::move(sb));
     }
     // Obstacles: one group of their own (the level root), never moved.
     std::uint64_t obstacleGroup = 1u << 30;
-    for (const ObstacleSpec& o : level.obstacles) {
+    for (const ObstacleData& o : level.obstacles) {
         engine::BoxShape s{o.position, o.size * 0.5f, Quaternion::Euler(o.rotation)};
         world_.Add(s, 9, obstacleGroup, nullptr);
     }

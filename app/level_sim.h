@@ -31,7 +31,7 @@ struct SimMove {
 
 class LevelSim {
 public:
-    explicit LevelSim(const LevelSpec& level);
+    explicit LevelSim(const LevelData& level);
 
     int blockCount() const { return static_cast<int>(blocks_.size()); }
     bool present(int b) const { return blocks_[static_cast<std::size_t>(b)].present; }

@@ -61,13 +61,13 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
             files.push_back(a[i]);
         }
     }
-    std::vector<LevelSpec> levels;
+    std::vector<LevelData> levels;
     try {
         if (files.empty()) {
             if (scene.empty()) scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
-            SceneSpec spec = LoadSceneFile(scene);
-            levels = spec.levels;
-            levels.insert(levels.end(), spec.bossLevels.begin(), spec.bossLevels.end());
+            SceneData setup = LoadSceneFile(scene);
+            levels = setup.levels;
+            levels.insert(levels.end(), setup.bossLevels.begin(), setup.bossLevels.end());
         } else {
             for (const std::string& f : files) levels.push_back(LoadLevelFile(f));
         }
@@ -76,7 +76,7 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
         return 2;
     }
     int failures = 0;
-    for (const LevelSpec& l : levels) {
+    for (const LevelData& l : levels) {
         LevelSim sim(l);
         auto moves = sim.Solve(l.totalMoveCount);
         out << l.file << ": " << l.blocks.size() << " blocks, budget "
@@ -97,7 +97,7 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
 
 // ---- generation --------------------------------------------------------------------------
 
-LevelSpec GenerateLevel(const GeneratorSettings& g) {
+LevelData GenerateLevel(const GeneratorSettings& g) {
     std::mt19937 rng(static_cast<std::uint32_t>(g.seed));
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
     std::set<std::tuple<int, int, int>> used;
@@ -110,7 +110,7 @@ LevelSpec GenerateLevel(const GeneratorSettings& g) {
         {0.61f, 0.35f, 0.71f, 1}, {0.95f, 0.52f, 0.15f, 1}, {0.10f, 0.74f, 0.74f, 1}, {0.85f, 0.36f, 0.60f, 1},
     };
 
-    LevelSpec level;
+    LevelData level;
     level.file = g.name;
     int attempts = 0;
     while (static_cast<int>(level.blocks.size()) < g.blocks && attempts++ < 400 * std::max(1, g.blocks)) {
@@ -135,7 +135,7 @@ LevelSpec GenerateLevel(const GeneratorSettings& g) {
         }
         if (!ok) continue;
         for (auto& c : cells) used.insert(c);
-        BlockSpec b;
+        BlockData b;
         b.position = Vector3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)} - center;
         b.rotation = rot;
         if (variant == "long") {
@@ -179,7 +179,7 @@ LevelSpec GenerateLevel(const GeneratorSettings& g) {
             }
         }
         if (sim.remaining() == 0) break;
-        std::vector<BlockSpec> kept;
+        std::vector<BlockData> kept;
         for (std::size_t b = 0; b < level.blocks.size(); ++b)
             if (out[b]) kept.push_back(level.blocks[b]);
         level.blocks = kept;
@@ -237,7 +237,7 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         }
     }
     g.name = outFile.empty() ? "generated.json" : fs::path(outFile).filename().string();
-    LevelSpec level = GenerateLevel(g);
+    LevelData level = GenerateLevel(g);
     std::string text;
     try {
         text = LevelToJson(level);

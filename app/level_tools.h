@@ -26,7 +26,7 @@ struct GeneratorSettings {
 };
 // A level that can be cleared by taking its blocks out one by one (blocks that would stay
 // stuck are left out), with a budget of its block count plus the slack.
-LevelSpec GenerateLevel(const GeneratorSettings& settings);
+LevelData GenerateLevel(const GeneratorSettings& settings);
 
 // Runs `knockblock levels ...` with args[start] the word after "levels"; returns the exit code.
 int RunLevelsCommand(const std::vector<std::string>& args, std::size_t start, std::ostream& out, std::ostream& err);

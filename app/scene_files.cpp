@@ -309,17 +309,17 @@ const Range kCoordinates{-kMaxCoordinate, kMaxCoordinate};
 const Range kAngles{-360, 360};
 const Range kSizes{kMinBoxSize, kMaxBoxSize};
 
-PieceSpec ReadPiece(const Ctx& c, const json& j, const std::string& path) {
+PieceData ReadPiece(const Ctx& c, const json& j, const std::string& path) {
     Fields f(c, j, path, {"offset", "size"}, "a piece");
-    PieceSpec p;
+    PieceData p;
     p.offset = ReadVector3(c, f.Required("offset"), f.Path("offset"), kCoordinates);
     p.size = ReadVector3(c, f.Required("size"), f.Path("size"), kSizes);
     return p;
 }
 
-BlockSpec ReadBlock(const Ctx& c, const json& j, const std::string& path, int& totalPieces) {
+BlockData ReadBlock(const Ctx& c, const json& j, const std::string& path, int& totalPieces) {
     Fields f(c, j, path, {"position", "rotation", "pieces", "color", "variant", "arrows"}, "a block");
-    BlockSpec b;
+    BlockData b;
     b.position = ReadVector3(c, f.Required("position"), f.Path("position"), kCoordinates);
     b.rotation = ReadVector3(c, f.Required("rotation"), f.Path("rotation"), kAngles);
     const json& pieces = ReadList(c, f.Required("pieces"), f.Path("pieces"), 1, kMaxPiecesPerBlock);
@@ -335,9 +335,9 @@ BlockSpec ReadBlock(const Ctx& c, const json& j, const std::string& path, int& t
     return b;
 }
 
-ObstacleSpec ReadObstacle(const Ctx& c, const json& j, const std::string& path) {
+ObstacleData ReadObstacle(const Ctx& c, const json& j, const std::string& path) {
     Fields f(c, j, path, {"position", "size", "rotation"}, "an obstacle");
-    ObstacleSpec o;
+    ObstacleData o;
     o.position = ReadVector3(c, f.Required("position"), f.Path("position"), kCoordinates);
     o.size = ReadVector3(c, f.Required("size"), f.Path("size"), kSizes);
     if (const json* v = f.Optional("rotation")) o.rotation = ReadVector3(c, *v, f.Path("rotation"), kAngles);
@@ -375,7 +375,7 @@ double OverlapDepth(const engine::OrientedBox& a, const engine::OrientedBox& b) 
 // Refuses a box of one block that overlaps a box of another block, or an obstacle, by more
 // than float rounding (the depth the engine's physics counts as touching). Boxes of one block
 // may overlap each other, and so may obstacles.
-void CheckOverlaps(const Ctx& c, const LevelSpec& s) {
+void CheckOverlaps(const Ctx& c, const LevelData& s) {
     struct Box {
         engine::OrientedBox box;
         double lo[3], hi[3];
@@ -399,16 +399,16 @@ void CheckOverlaps(const Ctx& c, const LevelSpec& s) {
         boxes.push_back(std::move(b));
     };
     for (std::size_t i = 0; i < s.blocks.size(); ++i) {
-        const BlockSpec& blk = s.blocks[i];
+        const BlockData& blk = s.blocks[i];
         const engine::Quaternion q = engine::Quaternion::Euler(blk.rotation);
         for (std::size_t p = 0; p < blk.pieces.size(); ++p) {
-            const PieceSpec& piece = blk.pieces[p];
+            const PieceData& piece = blk.pieces[p];
             add({blk.position + q * piece.offset, piece.size * 0.5f, q}, static_cast<int>(i),
                 Index("blocks", i) + Index(".pieces", p));
         }
     }
     for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
-        const ObstacleSpec& o = s.obstacles[i];
+        const ObstacleData& o = s.obstacles[i];
         add({o.position, o.size * 0.5f, engine::Quaternion::Euler(o.rotation)}, obstacleBase + static_cast<int>(i),
             Index("obstacles", i));
     }
@@ -446,9 +446,9 @@ void CheckOverlaps(const Ctx& c, const LevelSpec& s) {
     }
 }
 
-LevelSpec ReadLevel(const Ctx& c, const json& root, const std::string& name) {
+LevelData ReadLevel(const Ctx& c, const json& root, const std::string& name) {
     Fields f(c, root, "", {"totalMoveCount", "levelIncome", "blocks", "obstacles"}, "a level");
-    LevelSpec s;
+    LevelData s;
     s.file = name;
     const std::string budgetRange = "-1 for no budget, or 1 to " + std::to_string(kMaxMoveCount);
     s.totalMoveCount = static_cast<int>(ReadInt(c, f.Required("totalMoveCount"), f.Path("totalMoveCount"), -1,
@@ -504,14 +504,14 @@ struct SceneNames {
     std::vector<std::string> levels, bossLevels;
 };
 
-SceneSpec ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
+SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     Fields f(c, root, "",
              {"levels", "bossLevels", "bossLevelFrequency", "blockModelHitDuration", "controlForNewBlockFrequency",
               "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "moveSensitivity",
               "cameraRotateSensitivity", "cameraAfterTurnStrength", "pivotPosition", "pivotRotation",
               "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "moneyImageCount"},
              "the scene");
-    SceneSpec s;
+    SceneData s;
     names.levels = ReadLevelNames(c, f.Required("levels"), "levels");
     names.bossLevels = ReadLevelNames(c, f.Required("bossLevels"), "bossLevels");
 
@@ -597,16 +597,16 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& prob
 
 // ---- public entry points -------------------------------------------------------------------
 
-LevelSpec LevelFromJson(const std::string& text, const std::string& path, const std::string& name) {
+LevelData LevelFromJson(const std::string& text, const std::string& path, const std::string& name) {
     const Ctx c{path};
     return ReadLevel(c, ParseText(c, text), name);
 }
 
-SceneSpec SceneFromJson(const std::string& text, const std::string& path, const LevelFileSource& source) {
+SceneData SceneFromJson(const std::string& text, const std::string& path, const LevelFileSource& source) {
     const Ctx c{path};
     SceneNames names;
-    SceneSpec s = ReadSceneValues(c, ParseText(c, text), names);
-    auto load = [&](const std::vector<std::string>& list, const char* key, std::vector<LevelSpec>& out) {
+    SceneData s = ReadSceneValues(c, ParseText(c, text), names);
+    auto load = [&](const std::vector<std::string>& list, const char* key, std::vector<LevelData>& out) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             std::string levelPath = list[i];
             std::string levelText = source(list[i], Index(key, i), levelPath);
@@ -623,7 +623,7 @@ std::string LevelFilePath(const std::string& scenePath, const std::string& name)
     return (fs::path(scenePath).parent_path() / ".." / "levels" / name).lexically_normal().string();
 }
 
-SceneSpec LoadSceneFile(const std::string& path) {
+SceneData LoadSceneFile(const std::string& path) {
     std::string text, problem;
     if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the scene file " + problem);
     LevelFileSource source = [&path](const std::string& name, const std::string& field, std::string& levelPath) {
@@ -635,7 +635,7 @@ SceneSpec LoadSceneFile(const std::string& path) {
     return SceneFromJson(text, path, source);
 }
 
-LevelSpec LoadLevelFile(const std::string& path, const std::string& name) {
+LevelData LoadLevelFile(const std::string& path, const std::string& name) {
     std::string text, problem;
     if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the level file " + problem);
     return LevelFromJson(text, path, name.empty() ? std::filesystem::path(path).filename().string() : name);
@@ -694,31 +694,31 @@ void Emit(const json& j, std::string& out) {
 
 }  // namespace
 
-std::string LevelToJson(const LevelSpec& spec) {
+std::string LevelToJson(const LevelData& setup) {
     // nlohmann's objects keep keys sorted; the text below writes them in the documented order.
     json blocks = json::array();
-    for (std::size_t i = 0; i < spec.blocks.size(); ++i) {
-        const BlockSpec& b = spec.blocks[i];
+    for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
+        const BlockData& b = setup.blocks[i];
         json pieces = json::array();
         // An empty piece list means one unit cube in memory; the file says so explicitly.
-        std::vector<PieceSpec> list = b.pieces.empty() ? std::vector<PieceSpec>{PieceSpec{}} : b.pieces;
-        for (const PieceSpec& p : list) pieces.push_back(json{{"offset", Vec(p.offset)}, {"size", Vec(p.size)}});
+        std::vector<PieceData> list = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+        for (const PieceData& p : list) pieces.push_back(json{{"offset", Vec(p.offset)}, {"size", Vec(p.size)}});
         blocks.push_back(json{{"position", Vec(b.position)},
                               {"rotation", Vec(b.rotation)},
                               {"pieces", pieces},
-                              {"color", ColorText(b.color, spec.file, Index("blocks", i) + ".color")},
+                              {"color", ColorText(b.color, setup.file, Index("blocks", i) + ".color")},
                               {"variant", b.variant},
                               {"arrows", b.arrows}});
     }
     json obstacles = json::array();
-    for (const ObstacleSpec& o : spec.obstacles)
+    for (const ObstacleData& o : setup.obstacles)
         obstacles.push_back(json{{"position", Vec(o.position)}, {"size", Vec(o.size)}, {"rotation", Vec(o.rotation)}});
-    json level{{"totalMoveCount", spec.totalMoveCount}, {"levelIncome", spec.levelIncome}, {"blocks", blocks},
+    json level{{"totalMoveCount", setup.totalMoveCount}, {"levelIncome", setup.levelIncome}, {"blocks", blocks},
                {"obstacles", obstacles}};
 
     // The same checks as a file gets: whatever is written here loads again.
-    const Ctx c{spec.file};
-    ReadLevel(c, level, spec.file);
+    const Ctx c{setup.file};
+    ReadLevel(c, level, setup.file);
 
     auto line = [](const json& obj, std::initializer_list<const char*> keys) {
         std::string out = "{";
@@ -732,8 +732,8 @@ std::string LevelToJson(const LevelSpec& spec) {
         return out + "}";
     };
     std::string out = "{\n";
-    out += "  \"totalMoveCount\": " + std::to_string(spec.totalMoveCount) + ",\n";
-    out += "  \"levelIncome\": " + std::to_string(spec.levelIncome) + ",\n";
+    out += "  \"totalMoveCount\": " + std::to_string(setup.totalMoveCount) + ",\n";
+    out += "  \"levelIncome\": " + std::to_string(setup.levelIncome) + ",\n";
     out += "  \"blocks\": [\n";
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         out += "    " + line(blocks[i], {"position", "rotation", "pieces", "color", "variant", "arrows"});

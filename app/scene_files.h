@@ -11,14 +11,14 @@
 // block that overlap another block's boxes or an obstacle by more than float rounding. A file
 // that fails a check is refused with one DataError whose message is a single line
 // "<file>: <field>: <problem>", where <field> is a JSON path such as `blocks[3].pieces[0].size`.
-// A load either returns a complete spec or throws; it never returns part of one, and it
+// A load either returns the whole scene or level or throws; it never returns part of one, and it
 // writes nothing anywhere (a refused file leaves the data dir as it was).
 //
 // A level's `file` is the name under which the scene lists it (for a level read on its own,
 // the file's name without folders); StableId of it is the template's object identifier, so
 // identifiers do not depend on where the game is installed.
 //
-// Owns no state; depends on app/game_scene.h (the specs), nlohmann-json, and the engine's box
+// Owns no state; depends on app/game_scene.h (the scene and level data), nlohmann-json, and the engine's box
 // geometry (engine/physics/box_sweep.h) for the overlap test.
 #pragma once
 
@@ -59,13 +59,13 @@ inline constexpr float kMinBoxSize = 0.01f;                       // piece and o
 inline constexpr float kMaxBoxSize = 100;
 
 // Reads the scene file at `path` and every level file it names; throws DataError.
-SceneSpec LoadSceneFile(const std::string& path);
-// Reads one level file; `name` (default: the file's name without folders) becomes spec.file.
-LevelSpec LoadLevelFile(const std::string& path, const std::string& name = "");
+SceneData LoadSceneFile(const std::string& path);
+// Reads one level file; `name` (default: the file's name without folders) becomes setup.file.
+LevelData LoadLevelFile(const std::string& path, const std::string& name = "");
 
 // Parses the text of a level file; `path` is the file named in messages, `name` becomes
-// spec.file. Throws DataError.
-LevelSpec LevelFromJson(const std::string& text, const std::string& path, const std::string& name);
+// setup.file. Throws DataError.
+LevelData LevelFromJson(const std::string& text, const std::string& path, const std::string& name);
 
 // Supplies a level file that a scene lists: given the listed name and the scene field that
 // lists it (`levels[2]`), sets `path` (the file named in messages) and returns its text, or
@@ -73,13 +73,13 @@ LevelSpec LevelFromJson(const std::string& text, const std::string& path, const 
 using LevelFileSource = std::function<std::string(const std::string& name, const std::string& field, std::string& path)>;
 // Parses the text of a scene file named `path` and reads its level files through `source`.
 // Throws DataError.
-SceneSpec SceneFromJson(const std::string& text, const std::string& path, const LevelFileSource& source);
+SceneData SceneFromJson(const std::string& text, const std::string& path, const LevelFileSource& source);
 // The file a scene at `scenePath` means by the level name `name`: <folder>/../levels/<name>.
 std::string LevelFilePath(const std::string& scenePath, const std::string& name);
 
-// The level as level file text (ends with a newline). The spec is checked as a file would be
-// (DataError naming spec.file on failure), so whatever this returns loads again; a colour is
+// The level as level file text (ends with a newline). The level is checked as a file would be
+// (DataError naming setup.file on failure), so whatever this returns loads again; a colour is
 // stored as "#RRGGBB", each channel rounded to the nearest 1/255, and must have alpha 1.
-std::string LevelToJson(const LevelSpec& spec);
+std::string LevelToJson(const LevelData& setup);
 
 }  // namespace app

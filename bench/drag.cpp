@@ -55,29 +55,29 @@ struct Cluster {
         game::Registry::SetTutorialPlayShown(true);
         game::Registry::SetTutorialPlayShownPhaseTwo(true);
         const int m = n / 2;
-        app::LevelSpec level;
+        app::LevelData level;
         level.file = "drag_bench.json";
         for (int x = 0; x < n; ++x)
             for (int y = 0; y < n; ++y)
                 for (int z = 0; z < n; ++z) {
                     if (y == m && z == m && (x == m - 1 || x == m)) continue;  // the two-piece block
                     if (c == Case::Slide && y == m && z == m && x >= m + 1 && x <= m + 3) continue;  // the channel
-                    app::BlockSpec b;
+                    app::BlockData b;
                     b.position = {float(x), float(y), float(z)};
                     b.pieces.push_back({{0, 0, 0}, {kPiece, kPiece, kPiece}});
                     b.arrows = false;
                     level.blocks.push_back(b);
                 }
-        app::BlockSpec two;
+        app::BlockData two;
         two.position = {float(m - 1), float(m), float(m)};
         two.pieces = {{{0, 0, 0}, {kPiece, kPiece, kPiece}}, {{1, 0, 0}, {kPiece, kPiece, kPiece}}};
         two.arrows = false;
         level.blocks.push_back(two);
 
-        app::SceneSpec spec;
-        spec.levels.push_back(level);
-        spec.bossLevelFrequency = 0;
-        game = std::make_unique<app::GameInstall>(e, spec);
+        app::SceneData setup;
+        setup.levels.push_back(level);
+        setup.bossLevelFrequency = 0;
+        game = std::make_unique<app::GameInstall>(e, setup);
         e.Step();
         for (const auto& b : game::BlockManager::Instance()->allBlocks)
             if (b->transform()->position() == two.position) held = b.get();

@@ -31,20 +31,20 @@ namespace {
 using engine::Vector3;
 
 // One level of 50 unit blocks, 0.98 in size, on a 1-unit grid of 5 x 2 x 5.
-app::SceneSpec FiftyBlockScene() {
-    app::LevelSpec level;
+app::SceneData FiftyBlockScene() {
+    app::LevelData level;
     level.file = "bench_50_blocks";
     for (int y = 0; y < 2; ++y)
         for (int z = 0; z < 5; ++z)
             for (int x = 0; x < 5; ++x) {
-                app::BlockSpec b;
+                app::BlockData b;
                 b.position = {static_cast<float>(x - 2), static_cast<float>(y), static_cast<float>(z - 2)};
                 b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
                 level.blocks.push_back(b);
             }
-    app::SceneSpec spec;
-    spec.levels.push_back(level);
-    return spec;
+    app::SceneData setup;
+    setup.levels.push_back(level);
+    return setup;
 }
 
 // Which tweens run in the measured frames.

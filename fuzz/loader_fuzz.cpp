@@ -6,7 +6,7 @@
 //
 // Any input must either load or be refused with app::DataError, whose message is one line
 // that starts with the file it names. A level that loads must write (LevelToJson), read back
-// to the same spec, and write to the same text again. A scene that loads holds every listed
+// to the same setup, and write to the same text again. A scene that loads holds every listed
 // level, each with its own identifier.
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +36,12 @@ void CheckMessage(const app::DataError& e, const std::string& file) {
 
 bool Same(engine::Vector3 a, engine::Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-bool Same(const app::LevelSpec& a, const app::LevelSpec& b) {
+bool Same(const app::LevelData& a, const app::LevelData& b) {
     if (a.file != b.file || a.totalMoveCount != b.totalMoveCount || a.levelIncome != b.levelIncome) return false;
     if (a.blocks.size() != b.blocks.size() || a.obstacles.size() != b.obstacles.size()) return false;
     for (std::size_t i = 0; i < a.blocks.size(); ++i) {
-        const app::BlockSpec& x = a.blocks[i];
-        const app::BlockSpec& y = b.blocks[i];
+        const app::BlockData& x = a.blocks[i];
+        const app::BlockData& y = b.blocks[i];
         if (!Same(x.position, y.position) || !Same(x.rotation, y.rotation) || !(x.color == y.color) ||
             x.variant != y.variant || x.arrows != y.arrows || x.pieces.size() != y.pieces.size())
             return false;
@@ -49,8 +49,8 @@ bool Same(const app::LevelSpec& a, const app::LevelSpec& b) {
             if (!Same(x.pieces[p].offset, y.pieces[p].offset) || !Same(x.pieces[p].size, y.pieces[p].size)) return false;
     }
     for (std::size_t i = 0; i < a.obstacles.size(); ++i) {
-        const app::ObstacleSpec& x = a.obstacles[i];
-        const app::ObstacleSpec& y = b.obstacles[i];
+        const app::ObstacleData& x = a.obstacles[i];
+        const app::ObstacleData& y = b.obstacles[i];
         if (!Same(x.position, y.position) || !Same(x.size, y.size) || !Same(x.rotation, y.rotation)) return false;
     }
     return true;
@@ -58,7 +58,7 @@ bool Same(const app::LevelSpec& a, const app::LevelSpec& b) {
 
 void FuzzLevel(const std::string& text) {
     const std::string file = "fuzz/level.json";
-    app::LevelSpec level;
+    app::LevelData level;
     try {
         level = app::LevelFromJson(text, file, "level.json");
     } catch (const app::DataError& e) {
@@ -72,7 +72,7 @@ void FuzzLevel(const std::string& text) {
     } catch (const app::DataError& e) {
         Finding("a level that loads cannot be written:", e.what());
     }
-    app::LevelSpec back;
+    app::LevelData back;
     try {
         back = app::LevelFromJson(once, file, "level.json");
     } catch (const app::DataError& e) {
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (name == "l" + std::to_string(k - 1) + ".json") return parts[k];
         throw app::DataError(sceneFile, field, "the level file " + path + " does not exist");
     };
-    app::SceneSpec scene;
+    app::SceneData scene;
     try {
         scene = app::SceneFromJson(parts[0], sceneFile, source);
     } catch (const app::DataError& e) {
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (scene.levels.empty() || scene.bossLevels.empty()) Finding("a scene without levels was accepted");
     std::set<std::int32_t> ids;
     for (const auto* list : {&scene.levels, &scene.bossLevels})
-        for (const app::LevelSpec& l : *list) {
+        for (const app::LevelData& l : *list) {
             if (!ids.insert(app::StableId(l.file)).second) Finding("two templates share an identifier", l.file);
             if (!asked.count(l.file)) Finding("a level that was never read", l.file);
         }

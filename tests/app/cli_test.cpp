@@ -189,12 +189,12 @@ TEST(ShippedLevels, TheBotClearsEveryShippedLevelWithinItsBudget) {
     fs::path scene = fs::path(KB_SOURCE_DIR) / "assets" / "scenes" / "game.json";
     fs::path data = fs::temp_directory_path() / ("kb_shipped_" + std::to_string(::getpid()));
     fs::remove_all(data);
-    json spec = json::parse(std::ifstream(scene));
-    int ordinary = static_cast<int>(spec["levels"].size());
-    int boss = static_cast<int>(spec["bossLevels"].size());
+    json setup = json::parse(std::ifstream(scene));
+    int ordinary = static_cast<int>(setup["levels"].size());
+    int boss = static_cast<int>(setup["bossLevels"].size());
     std::ostringstream out, err;
     // Every ordinary level once, plus the boss levels offered on the way.
-    int levels = ordinary + ordinary / spec["bossLevelFrequency"].get<int>();
+    int levels = ordinary + ordinary / setup["bossLevelFrequency"].get<int>();
     ASSERT_EQ(app::RunCommandLine({"play", "--scene", scene.string(), "--data-dir", data.string(), "--headless", "--bot",
                                    "--levels", std::to_string(levels), "--seed", "1"},
                                   out, err),

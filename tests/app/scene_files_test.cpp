@@ -105,7 +105,7 @@ protected:
 // ---- the shipped files -----------------------------------------------------------------------
 
 TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
-    const app::SceneSpec s = app::LoadSceneFile(ShippedScene());
+    const app::SceneData s = app::LoadSceneFile(ShippedScene());
     ASSERT_EQ(s.levels.size(), 40u);
     ASSERT_EQ(s.bossLevels.size(), 6u);
     EXPECT_EQ(s.levels[0].file, "level01.json");
@@ -120,7 +120,7 @@ TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
     EXPECT_EQ(s.referenceResolution.x, 1536);
     // The hand-made levels show the format's features: a rotated long block, a multi-piece
     // block, an obstacle, arrows switched off, a fixed boss income.
-    const app::LevelSpec& third = s.levels[2];
+    const app::LevelData& third = s.levels[2];
     EXPECT_EQ(third.blocks[1].rotation.y, 90);
     EXPECT_EQ(third.blocks[2].pieces.size(), 3u);
     EXPECT_FALSE(third.blocks[4].arrows);
@@ -129,9 +129,9 @@ TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
 }
 
 TEST(SceneFiles, EveryShippedLevelCanBeClearedWithinItsBudget) {
-    const app::SceneSpec s = app::LoadSceneFile(ShippedScene());
+    const app::SceneData s = app::LoadSceneFile(ShippedScene());
     for (const auto* list : {&s.levels, &s.bossLevels})
-        for (const app::LevelSpec& l : *list) {
+        for (const app::LevelData& l : *list) {
             ASSERT_GT(l.totalMoveCount, 0) << l.file;
             EXPECT_TRUE(app::LevelSim(l).Solve(l.totalMoveCount).has_value()) << l.file;
         }
@@ -242,7 +242,7 @@ TEST(LevelFile, RefusesBadTextAndAbsurdSizes) {
 TEST(LevelFile, OptionalFieldsTakeTheirDefaults) {
     json j = BaseLevel();
     j.erase("obstacles");
-    const app::LevelSpec s = app::LevelFromJson(j.dump(), kFile, "name.json");
+    const app::LevelData s = app::LevelFromJson(j.dump(), kFile, "name.json");
     EXPECT_EQ(s.file, "name.json");
     EXPECT_EQ(s.levelIncome, -1);
     EXPECT_TRUE(s.obstacles.empty());
@@ -315,15 +315,15 @@ TEST_F(TempTree, LevelsAreFoundBesideTheScenesFolderUnderTheirListedNames) {
     Write("levels/boss/b.json", BaseLevel().dump());
     json scene = Scene({"a.json"}, {"boss/b.json"});
     scene["fieldOfView"] = 55;
-    const app::SceneSpec s = app::LoadSceneFile(Write("scenes/game.json", scene.dump()));
+    const app::SceneData s = app::LoadSceneFile(Write("scenes/game.json", scene.dump()));
     ASSERT_EQ(s.levels.size(), 1u);
     EXPECT_EQ(s.levels[0].file, "a.json");
     EXPECT_EQ(s.bossLevels[0].file, "boss/b.json");
     EXPECT_EQ(s.bossLevelFrequency, 2);
     EXPECT_EQ(s.fieldOfView, 55);
     // Values the file leaves out keep the scene's defaults.
-    EXPECT_EQ(s.cameraDistance, app::SceneSpec{}.cameraDistance);
-    EXPECT_EQ(s.moneyImageCount, app::SceneSpec{}.moneyImageCount);
+    EXPECT_EQ(s.cameraDistance, app::SceneData{}.cameraDistance);
+    EXPECT_EQ(s.moneyImageCount, app::SceneData{}.moneyImageCount);
     // A level read on its own is named by its file name.
     EXPECT_EQ(app::LoadLevelFile((root / "levels" / "boss" / "b.json").string()).file, "b.json");
     EXPECT_EQ(app::LevelFilePath("x/scenes/game.json", "boss/b.json"), "x/levels/boss/b.json");
@@ -425,8 +425,8 @@ TEST(SceneFiles, TemplateIdentifiersDoNotDependOnWhereTheSceneIs) {
     json scene{{"levels", {"one.json", "two.json"}}, {"bossLevels", {"b.json"}}, {"bossLevelFrequency", 0},
                {"blockModelHitDuration", 1}, {"controlForNewBlockFrequency", 0}, {"obstacleDestroyDelay", 0},
                {"cameraRotateSensitivity", 1}, {"playReleaseTime", 0}};
-    const app::SceneSpec a = app::SceneFromJson(scene.dump(), "/opt/game/scenes/game.json", source);
-    const app::SceneSpec b = app::SceneFromJson(scene.dump(), "elsewhere/game.json", source);
+    const app::SceneData a = app::SceneFromJson(scene.dump(), "/opt/game/scenes/game.json", source);
+    const app::SceneData b = app::SceneFromJson(scene.dump(), "elsewhere/game.json", source);
     EXPECT_EQ(asked, (std::vector<std::string>{"one.json", "two.json", "b.json", "one.json", "two.json", "b.json"}));
     EXPECT_EQ(a.levels[1].file, b.levels[1].file);
     EXPECT_EQ(app::StableId(a.levels[1].file), app::StableId("two.json"));
@@ -435,12 +435,12 @@ TEST(SceneFiles, TemplateIdentifiersDoNotDependOnWhereTheSceneIs) {
 // ---- writing -------------------------------------------------------------------------------------
 
 TEST(LevelWriter, WrittenLevelsLoadBackUnchanged) {
-    const app::SceneSpec s = app::LoadSceneFile(ShippedScene());
+    const app::SceneData s = app::LoadSceneFile(ShippedScene());
     for (const auto* list : {&s.levels, &s.bossLevels})
-        for (const app::LevelSpec& l : *list) {
+        for (const app::LevelData& l : *list) {
             SCOPED_TRACE(l.file);
             const std::string text = app::LevelToJson(l);
-            const app::LevelSpec back = app::LevelFromJson(text, l.file, l.file);
+            const app::LevelData back = app::LevelFromJson(text, l.file, l.file);
             EXPECT_EQ(app::LevelToJson(back), text);
             ASSERT_EQ(back.blocks.size(), l.blocks.size());
             for (std::size_t i = 0; i < l.blocks.size(); ++i) {
@@ -458,10 +458,10 @@ TEST(LevelWriter, WrittenLevelsLoadBackUnchanged) {
 }
 
 TEST(LevelWriter, KeepsFloatsExactlyAndRoundsColoursToBytes) {
-    app::LevelSpec l;
+    app::LevelData l;
     l.file = "gen.json";
     l.totalMoveCount = 9;
-    app::BlockSpec b;
+    app::BlockData b;
     b.position = {0.1f, -2.7182817f, 1e-3f};
     b.rotation = {0, 33.3f, 0};
     b.color = {0.5f, 1.0f / 3.0f, 0, 1};
@@ -471,7 +471,7 @@ TEST(LevelWriter, KeepsFloatsExactlyAndRoundsColoursToBytes) {
     l.blocks.push_back(b);
     const std::string text = app::LevelToJson(l);
     EXPECT_NE(text.find("\"color\": \"#805500\""), std::string::npos) << text;
-    const app::LevelSpec back = app::LevelFromJson(text, "gen.json", "gen.json");
+    const app::LevelData back = app::LevelFromJson(text, "gen.json", "gen.json");
     EXPECT_EQ(back.blocks[0].position, b.position);
     EXPECT_EQ(back.blocks[0].rotation, b.rotation);
     ASSERT_EQ(back.blocks[0].pieces.size(), 1u);
@@ -484,24 +484,24 @@ TEST(LevelWriter, KeepsFloatsExactlyAndRoundsColoursToBytes) {
 TEST(LevelWriter, RefusesWhatWouldNotLoadAgain) {
     struct Case {
         const char* name;
-        std::function<void(app::LevelSpec&)> damage;
+        std::function<void(app::LevelData&)> damage;
         const char* field;
         const char* problem;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"not finite", [&](app::LevelSpec& l) { l.blocks[0].position.x = nan; }, "blocks[0].position[0]", "not finite"},
-        {"infinite size", [](app::LevelSpec& l) { l.obstacles.push_back({{}, {std::numeric_limits<float>::infinity(), 1, 1}, {}}); },
+        {"not finite", [&](app::LevelData& l) { l.blocks[0].position.x = nan; }, "blocks[0].position[0]", "not finite"},
+        {"infinite size", [](app::LevelData& l) { l.obstacles.push_back({{}, {std::numeric_limits<float>::infinity(), 1, 1}, {}}); },
          "obstacles[0].size[0]", "not finite"},
-        {"colour channel", [](app::LevelSpec& l) { l.blocks[0].color.g = 1.5f; }, "blocks[0].color", "green channel is 1.5"},
-        {"colour alpha", [](app::LevelSpec& l) { l.blocks[0].color.a = 0.4f; }, "blocks[0].color", "opaque"},
-        {"no blocks", [](app::LevelSpec& l) { l.blocks.clear(); }, "blocks", "empty"},
-        {"no budget", [](app::LevelSpec& l) { l.totalMoveCount = 0; }, "totalMoveCount", "out of range"},
-        {"overlap", [](app::LevelSpec& l) { l.blocks.push_back(l.blocks[0]); }, "blocks[1].pieces[0]", "overlaps blocks[0].pieces[0]"},
+        {"colour channel", [](app::LevelData& l) { l.blocks[0].color.g = 1.5f; }, "blocks[0].color", "green channel is 1.5"},
+        {"colour alpha", [](app::LevelData& l) { l.blocks[0].color.a = 0.4f; }, "blocks[0].color", "opaque"},
+        {"no blocks", [](app::LevelData& l) { l.blocks.clear(); }, "blocks", "empty"},
+        {"no budget", [](app::LevelData& l) { l.totalMoveCount = 0; }, "totalMoveCount", "out of range"},
+        {"overlap", [](app::LevelData& l) { l.blocks.push_back(l.blocks[0]); }, "blocks[1].pieces[0]", "overlaps blocks[0].pieces[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app::LevelSpec l = kbtest::UnitBlocksLevel("gen.json", {{0, 0, 0}}, 3);
+        app::LevelData l = kbtest::UnitBlocksLevel("gen.json", {{0, 0, 0}}, 3);
         c.damage(l);
         try {
             app::LevelToJson(l);

@@ -19,12 +19,12 @@ using game::Registry;
 namespace {
 
 // Three ordinary and two boss templates of one unit block each, boss frequency 2.
-app::SceneSpec WorkedExampleScene() {
-    app::SceneSpec spec;
-    for (const char* f : {"l0.json", "l1.json", "l2.json"}) spec.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}, 5));
-    for (const char* f : {"b0.json", "b1.json"}) spec.bossLevels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}, 5));
-    spec.bossLevelFrequency = 2;
-    return spec;
+app::SceneData WorkedExampleScene() {
+    app::SceneData setup;
+    for (const char* f : {"l0.json", "l1.json", "l2.json"}) setup.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}, 5));
+    for (const char* f : {"b0.json", "b1.json"}) setup.bossLevels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}, 5));
+    setup.bossLevelFrequency = 2;
+    return setup;
 }
 
 std::string PlayedLevelName() {
@@ -90,14 +90,14 @@ TEST(LevelFlow, WorkedExampleOfTheLevelOrder) {
 }
 
 TEST(LevelFlow, PassFailRestartAndDeclinePaths) {
-    app::SceneSpec spec;
+    app::SceneData setup;
     // Level 1: one block, budget 5. Level 2: two blocks side by side, budget 1 (fails after the
     // first move unless that move empties the board).
-    spec.levels = {kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}}, 5),
+    setup.levels = {kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}}, 5),
                    kbtest::UnitBlocksLevel("two.json", {{0, 0, 0}, {0, 2, 0}}, 1)};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5, 50)};
-    spec.bossLevelFrequency = 2;
-    kbtest::HeadlessGame g(spec);
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5, 50)};
+    setup.bossLevelFrequency = 2;
+    kbtest::HeadlessGame g(setup);
     g.Frames(1);
 
     // Pass: completed with the number before the index moves, money stored, index advanced.
@@ -148,10 +148,10 @@ TEST(LevelFlow, PassFailRestartAndDeclinePaths) {
 }
 
 TEST(LevelFlow, LastBlockOnTheLastMovePassesAndIsStillCounted) {
-    app::SceneSpec spec;
-    spec.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 1)};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}}, 1)};
-    kbtest::HeadlessGame g(spec);
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 1)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}}, 1)};
+    kbtest::HeadlessGame g(setup);
     g.Seconds(0.3);
     g.DragBlock(g.BlocksLeft().front(), Vector3::up());
     EXPECT_TRUE(g.gm()->_levelPassed);
@@ -161,10 +161,10 @@ TEST(LevelFlow, LastBlockOnTheLastMovePassesAndIsStillCounted) {
 }
 
 TEST(LevelFlow, UnlimitedBudgetNeverCountsOrFails) {
-    app::SceneSpec spec;
-    spec.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}, {0, 3, 0}}, -1)};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}})};
-    kbtest::HeadlessGame g(spec);
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}, {0, 3, 0}}, -1)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}})};
+    kbtest::HeadlessGame g(setup);
     g.Seconds(0.3);
     g.DragBlock(g.BlocksLeft().front(), Vector3::right());
     EXPECT_EQ(g.gm()->movesMade, 0);
@@ -173,21 +173,21 @@ TEST(LevelFlow, UnlimitedBudgetNeverCountsOrFails) {
 }
 
 TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
-    app::SceneSpec spec;
-    app::LevelSpec twelve = kbtest::UnitBlocksLevel("twelve.json", {}, -1);
+    app::SceneData setup;
+    app::LevelData twelve = kbtest::UnitBlocksLevel("twelve.json", {}, -1);
     for (int i = 0; i < 12; ++i) {
-        app::BlockSpec b;
+        app::BlockData b;
         b.position = {static_cast<float>(i) * 3.0f, 0, 0};
         b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
         twelve.blocks.push_back(b);
     }
-    app::LevelSpec paid = kbtest::UnitBlocksLevel("paid.json", {{0, 0, 0}}, -1, 50);
+    app::LevelData paid = kbtest::UnitBlocksLevel("paid.json", {{0, 0, 0}}, -1, 50);
     paid.obstacles.push_back({{0, -3, 0}, {1, 1, 1}, {}});
-    spec.levels = {twelve, paid};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}})};
-    spec.bossLevelFrequency = 0;
-    spec.obstacleDestroyDelay = 0.5f;
-    kbtest::HeadlessGame g(spec);
+    setup.levels = {twelve, paid};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}})};
+    setup.bossLevelFrequency = 0;
+    setup.obstacleDestroyDelay = 0.5f;
+    kbtest::HeadlessGame g(setup);
     g.Frames(1);
     EXPECT_EQ(g.gm()->income, 12);
     EXPECT_EQ(g.gm()->levels[0]->levelIncome, 12);  // kept on the template
@@ -212,10 +212,10 @@ TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
 }
 
 TEST(LevelFlow, DeveloperKeysReshuffleAndReloadTheOrder) {
-    app::SceneSpec spec;
-    for (const char* f : {"a.json", "b.json", "c.json", "d.json"}) spec.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}));
-    spec.bossLevels = {kbtest::UnitBlocksLevel("x.json", {{0, 0, 0}})};
-    kbtest::HeadlessGame g(spec);
+    app::SceneData setup;
+    for (const char* f : {"a.json", "b.json", "c.json", "d.json"}) setup.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}));
+    setup.bossLevels = {kbtest::UnitBlocksLevel("x.json", {{0, 0, 0}})};
+    kbtest::HeadlessGame g(setup);
     g.Frames(1);
     std::vector<game::Level*> authored = g.gm()->levels;
     // B before any order was stored leaves the list as it is.

@@ -9,10 +9,10 @@
 using engine::Vector3;
 
 TEST(Smoke, FreshInstallPassesFirstLevelThroughThePointer) {
-    app::SceneSpec spec;
-    spec.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 3), kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}}, 3)};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 3)};
-    kbtest::HeadlessGame g(spec);
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 3), kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}}, 3)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 3)};
+    kbtest::HeadlessGame g(setup);
     g.Frames(2);
     EXPECT_EQ(g.ui()->levelTexts[0]->text(), "Level 1");
     ASSERT_EQ(g.BlocksLeft().size(), 1u);

@@ -33,16 +33,16 @@ namespace {
 
 constexpr float kPiece = 0.98f;
 
-app::BlockSpec Unit(Vector3 p, Vector3 rotation = {}) {
-    app::BlockSpec b;
+app::BlockData Unit(Vector3 p, Vector3 rotation = {}) {
+    app::BlockData b;
     b.position = p;
     b.rotation = rotation;
     b.pieces.push_back({{0, 0, 0}, {kPiece, kPiece, kPiece}});
     return b;
 }
 
-app::LevelSpec Level(std::vector<app::BlockSpec> blocks, int budget = 10, std::vector<app::ObstacleSpec> obstacles = {}) {
-    app::LevelSpec l;
+app::LevelData Level(std::vector<app::BlockData> blocks, int budget = 10, std::vector<app::ObstacleData> obstacles = {}) {
+    app::LevelData l;
     l.file = "picking.json";
     l.totalMoveCount = budget;
     l.blocks = std::move(blocks);
@@ -64,22 +64,22 @@ int CountClip(const std::vector<engine::AudioPlay>& plays, const std::string& cl
 
 class BlockPicking : public ::testing::Test {
 public:
-    void Play(app::LevelSpec level, std::function<void(app::SceneSpec&)> tune = {}) {
-        app::SceneSpec spec;
-        spec.levels.push_back(std::move(level));
-        spec.bossLevelFrequency = 0;
-        spec.blockModelHitDuration = 0.08f;
-        spec.controlForNewBlockFrequency = 0.25f;
-        if (tune) tune(spec);
+    void Play(app::LevelData level, std::function<void(app::SceneData&)> tune = {}) {
+        app::SceneData setup;
+        setup.levels.push_back(std::move(level));
+        setup.bossLevelFrequency = 0;
+        setup.blockModelHitDuration = 0.08f;
+        setup.controlForNewBlockFrequency = 0.25f;
+        if (tune) tune(setup);
         game_.reset();  // one engine at a time
-        game_ = std::make_unique<kbtest::HeadlessGame>(spec, TutorialsDone);
+        game_ = std::make_unique<kbtest::HeadlessGame>(setup, TutorialsDone);
         game_->Frames(1);
         blocks_ = game_->BlocksLeft();
     }
 
     kbtest::HeadlessGame& g() { return *game_; }
     play::InputManager* im() { return g().input(); }
-    // The block of the level spec's index `i` (the block list keeps the level's order).
+    // The block of the level data's index `i` (the block list keeps the level's order).
     Block* B(std::size_t i) { return blocks_.at(i); }
     static Vector3 Pos(Block* b) { return b->transform()->position(); }
     Vector2 Pointer() { return g().engine().input().pointerPosition(); }
@@ -177,7 +177,7 @@ TEST_F(BlockPicking, TouchOnEmptySpacePicksNothingAndFadesNothing) {
 TEST_F(BlockPicking, PickingLooksThroughObstaclesToTheBlockBehind) {
     // An obstacle right on the line of sight to the block's centre: picking casts against the
     // "Block" layer only.
-    Play(Level({Unit({0, 0, 0})}, 10, {app::ObstacleSpec{}}));
+    Play(Level({Unit({0, 0, 0})}, 10, {app::ObstacleData{}}));
     engine::Camera* cam = engine::Camera::main();
     game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
     ASSERT_EQ(level->obstacles.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(BlockPicking, TiesGoToTheEarlierCandidate) {
         {{30, -30}, {0, 0, 1}},   // forward, right and down
         {{-30, -30}, {0, 0, 1}},  // forward, left and down
     };
-    Play(Level({Unit({0, 3, 0})}), [](app::SceneSpec& s) { s.pivotRotation = {0, 0, 0}; });
+    Play(Level({Unit({0, 3, 0})}), [](app::SceneData& s) { s.pivotRotation = {0, 0, 0}; });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "drag " << c.drag);
         Hold(B(0));
@@ -341,7 +341,7 @@ TEST_F(BlockPicking, StopsJustShortOfANeighbourAndStartsTheChainAtThePushedBlock
 // tall piece's own small piece is nearer than the neighbour along the slide; the block must
 // still stop at the neighbour, keep its place when the way out is checked, and knock it.
 TEST_F(BlockPicking, AMultiPieceBlockStopsAtWhatItsTrailingPieceMeets) {
-    app::BlockSpec t;
+    app::BlockData t;
     t.position = {0, 0, 0};
     t.pieces = {{{0, 0, 0}, {kPiece, 2.98f, kPiece}}, {{1, 0, 0}, {kPiece, kPiece, kPiece}}};
     Play(Level({t, Unit({1.5f, 1, 0})}));
@@ -358,7 +358,7 @@ TEST_F(BlockPicking, AMultiPieceBlockStopsAtWhatItsTrailingPieceMeets) {
 }
 
 TEST_F(BlockPicking, AMultiPieceBlockSlidesAlongItsLengthAsOne) {
-    app::BlockSpec bar;
+    app::BlockData bar;
     bar.position = {0, 0, 0};
     bar.pieces = {{{0, 0, 0}, {kPiece, kPiece, kPiece}}, {{1, 0, 0}, {kPiece, kPiece, kPiece}}};
     Play(Level({bar, Unit({3, 0, 0}), Unit({-3, 0, 0})}));
@@ -509,7 +509,7 @@ TEST_F(BlockPicking, OneMoveIsCountedPerHoldInWhichADirectionWasChosen) {
 
 TEST_F(BlockPicking, TheLastBlockPassesTheLevelBeforeItsMoveIsCounted) {
     struct Case {
-        std::vector<app::BlockSpec> blocks;
+        std::vector<app::BlockData> blocks;
         bool passed, failed;
     };
     const Case cases[] = {
@@ -570,7 +570,7 @@ TEST_F(BlockPicking, AfterThePassOrFailureNoPointerEventReachesTheBlocks) {
 TEST_F(BlockPicking, TouchingABlockDuringItsBumpPutsItsModelBackAtRest) {
     // The pusher comes from behind (as the camera sees it), so the knocked block stays in view.
     Play(Level({Unit({0, 0, 0}), Unit({1.5f, 0, 0})}, 10),
-         [](app::SceneSpec& s) { s.blockModelHitDuration = 0.3f; });
+         [](app::SceneData& s) { s.blockModelHitDuration = 0.3f; });
     Hold(B(1));
     Choose(B(1), -Vector3::right());
     Step(B(1), -Vector3::right(), 20);

@@ -28,18 +28,18 @@ const Vector2 kEmpty{150, 1024};       // a point of the play area with no block
 class CameraOrbit : public ::testing::Test {
 public:
     void Play(int screenWidth = 1536) {
-        app::SceneSpec spec;
-        app::LevelSpec level;
+        app::SceneData setup;
+        app::LevelData level;
         level.file = "orbit.json";
-        app::BlockSpec b;
+        app::BlockData b;
         b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
         level.blocks.push_back(b);
-        spec.levels.push_back(level);
-        spec.bossLevelFrequency = 0;
-        spec.cameraRotateSensitivity = kSensitivity;
-        spec.pivotRotation = {30, 45, 0};
+        setup.levels.push_back(level);
+        setup.bossLevelFrequency = 0;
+        setup.cameraRotateSensitivity = kSensitivity;
+        setup.pivotRotation = {30, 45, 0};
         game_.reset();  // one engine at a time
-        game_ = std::make_unique<kbtest::HeadlessGame>(spec, [screenWidth](engine::Engine& e) {
+        game_ = std::make_unique<kbtest::HeadlessGame>(setup, [screenWidth](engine::Engine& e) {
             e.screen().width = screenWidth;
             e.screen().height = 2048;
             game::Registry::SetTutorialPlayShown(true);

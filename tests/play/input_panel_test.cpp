@@ -33,16 +33,16 @@ struct Raised {
 class PanelEvents : public ::testing::Test {
 public:
     void Play(int width) {
-        app::SceneSpec spec;
-        app::LevelSpec level;
+        app::SceneData setup;
+        app::LevelData level;
         level.file = "panel.json";
-        app::BlockSpec b;
+        app::BlockData b;
         b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
         level.blocks.push_back(b);
-        spec.levels.push_back(level);
-        spec.bossLevelFrequency = 0;
+        setup.levels.push_back(level);
+        setup.bossLevelFrequency = 0;
         game_.reset();  // one engine at a time
-        game_ = std::make_unique<kbtest::HeadlessGame>(spec, [width](engine::Engine& e) {
+        game_ = std::make_unique<kbtest::HeadlessGame>(setup, [width](engine::Engine& e) {
             e.screen().width = width;
             e.screen().height = 2048;
             game::Registry::SetTutorialPlayShown(true);

@@ -31,15 +31,15 @@ constexpr float kFrequency = 0.25f;  // controlForNewBlockFrequency
 constexpr float kHit = 0.08f;        // blockModelHitDuration
 constexpr double kFrame = 1.0 / 60;
 
-app::BlockSpec Unit(Vector3 p) {
-    app::BlockSpec b;
+app::BlockData Unit(Vector3 p) {
+    app::BlockData b;
     b.position = p;
     b.pieces.push_back({{0, 0, 0}, {kPiece, kPiece, kPiece}});
     return b;
 }
 
-app::BlockSpec Pieces(Vector3 p, std::vector<Vector3> offsets) {
-    app::BlockSpec b;
+app::BlockData Pieces(Vector3 p, std::vector<Vector3> offsets) {
+    app::BlockData b;
     b.position = p;
     for (Vector3 o : offsets) b.pieces.push_back({o, {kPiece, kPiece, kPiece}});
     return b;
@@ -60,20 +60,20 @@ std::vector<float> NegativePitches(const std::vector<engine::AudioPlay>& plays) 
 
 class KnockChain : public ::testing::Test {
 public:
-    void Play(std::vector<app::BlockSpec> blocks, std::vector<app::ObstacleSpec> obstacles = {},
+    void Play(std::vector<app::BlockData> blocks, std::vector<app::ObstacleData> obstacles = {},
               float hit = kHit) {
-        app::SceneSpec spec;
-        app::LevelSpec level;
+        app::SceneData setup;
+        app::LevelData level;
         level.file = "knock.json";
         level.totalMoveCount = 20;
         level.blocks = std::move(blocks);
         level.obstacles = std::move(obstacles);
-        spec.levels.push_back(level);
-        spec.bossLevelFrequency = 0;
-        spec.blockModelHitDuration = hit;
-        spec.controlForNewBlockFrequency = kFrequency;
+        setup.levels.push_back(level);
+        setup.bossLevelFrequency = 0;
+        setup.blockModelHitDuration = hit;
+        setup.controlForNewBlockFrequency = kFrequency;
         game_.reset();  // one engine at a time
-        game_ = std::make_unique<kbtest::HeadlessGame>(spec, TutorialsDone);
+        game_ = std::make_unique<kbtest::HeadlessGame>(setup, TutorialsDone);
         game_->Frames(1);
         blocks_ = game_->BlocksLeft();
     }
@@ -268,7 +268,7 @@ TEST_F(KnockChain, ABlockStillBumpingIsSkippedAndPassesNothingOn) {
 
 TEST_F(KnockChain, AnObstacleStopsTheSlideButIsNotKnockedAndPassesNothingOn) {
     // The block behind the obstacle would be reached if the obstacle passed the knock on.
-    app::ObstacleSpec wall;
+    app::ObstacleData wall;
     wall.position = {1.5f, 0, 0};
     wall.size = {kPiece, kPiece, kPiece};
     Play({Unit({0, 0, 0}), Unit({2.5f, 0, 0})}, {wall});

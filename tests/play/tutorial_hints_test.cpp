@@ -21,23 +21,23 @@ namespace {
 
 const Vector2 kEmpty{150, 960};
 
-app::SceneSpec OneBlockScene(bool boss) {
-    app::SceneSpec spec;
-    app::LevelSpec level;
+app::SceneData OneBlockScene(bool boss) {
+    app::SceneData setup;
+    app::LevelData level;
     level.file = "hint.json";
     level.totalMoveCount = 10;
-    app::BlockSpec b;
+    app::BlockData b;
     b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
     level.blocks.push_back(b);
-    spec.levels.push_back(level);
+    setup.levels.push_back(level);
     if (boss) {
         level.file = "boss.json";
-        spec.bossLevels.push_back(level);
-        spec.bossLevelFrequency = 1;  // the first level is preceded by a boss level
+        setup.bossLevels.push_back(level);
+        setup.bossLevelFrequency = 1;  // the first level is preceded by a boss level
     } else {
-        spec.bossLevelFrequency = 0;
+        setup.bossLevelFrequency = 0;
     }
-    return spec;
+    return setup;
 }
 
 bool Active(const engine::Ref<engine::GameObject>& go) { return go && go->activeInHierarchy(); }

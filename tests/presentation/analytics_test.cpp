@@ -93,14 +93,14 @@ void ClearBoardAndCollect(HeadlessGame& g) {
     g.Frames(1);
 }
 
-app::SceneSpec Scene(int budget, int blocks, int bossFrequency) {
+app::SceneData Scene(int budget, int blocks, int bossFrequency) {
     std::vector<Vector3> at;
     for (int i = 0; i < blocks; ++i) at.push_back({0, 3.0f * static_cast<float>(i), 0});
-    app::SceneSpec spec;
-    spec.levels = {kbtest::UnitBlocksLevel("a.json", at, budget), kbtest::UnitBlocksLevel("b.json", at, budget)};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5)};
-    spec.bossLevelFrequency = bossFrequency;
-    return spec;
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("a.json", at, budget), kbtest::UnitBlocksLevel("b.json", at, budget)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5)};
+    setup.bossLevelFrequency = bossFrequency;
+    return setup;
 }
 
 TEST(AnalyticsFromTheLevelFlow, TheFirstLevelStartsAndIsCompletedAsLevelOne) {

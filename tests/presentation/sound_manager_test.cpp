@@ -24,13 +24,13 @@ using engine::Vector3;
 using kbtest::HeadlessGame;
 using presentation::SoundType;
 
-app::SceneSpec Scene(float playReleaseTime) {
-    app::SceneSpec spec;
-    spec.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}, {0, 3, 0}}, 1)};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}})};
-    spec.bossLevelFrequency = 0;
-    spec.playReleaseTime = playReleaseTime;
-    return spec;
+app::SceneData Scene(float playReleaseTime) {
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}, {0, 3, 0}}, 1)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}})};
+    setup.bossLevelFrequency = 0;
+    setup.playReleaseTime = playReleaseTime;
+    return setup;
 }
 
 std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values) {

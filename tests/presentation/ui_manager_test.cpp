@@ -43,14 +43,14 @@ std::function<void(engine::Engine&)> Seed(Stored values) {
 
 // One ordinary level of `blocks` unit blocks stacked up the y axis (each can leave to the
 // right on its own), and one boss level of one block paying 40; no boss offer falls due.
-app::SceneSpec Scene(int budget = 5, int income = 12, int blocks = 1) {
+app::SceneData Scene(int budget = 5, int income = 12, int blocks = 1) {
     std::vector<Vector3> at;
     for (int i = 0; i < blocks; ++i) at.push_back({0, 3.0f * static_cast<float>(i), 0});
-    app::SceneSpec spec;
-    spec.levels = {kbtest::UnitBlocksLevel("a.json", at, budget, income)};
-    spec.bossLevels = {kbtest::UnitBlocksLevel("boss.json", at, budget, 40)};
-    spec.bossLevelFrequency = 0;
-    return spec;
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("a.json", at, budget, income)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", at, budget, 40)};
+    setup.bossLevelFrequency = 0;
+    return setup;
 }
 
 int SoftImpacts(HeadlessGame& g) {
@@ -140,9 +140,9 @@ TEST(Screens, TitleBossControlAndBossRewardFollowTheStoredProgress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app::SceneSpec spec = Scene(5, 12);
-        spec.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}, {0, 3, 0}}, 5, c.bossIncome)};
-        HeadlessGame g(spec, Seed(c.stored));
+        app::SceneData setup = Scene(5, 12);
+        setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}, {0, 3, 0}}, 5, c.bossIncome)};
+        HeadlessGame g(setup, Seed(c.stored));
         g.Frames(1);
         EXPECT_EQ(g.ui()->levelTexts[0]->text(), c.title);
         EXPECT_EQ(g.ui()->bossLevelGainText->text(), c.bossReward);
@@ -250,8 +250,8 @@ TEST(Screens, ThePassPopsTheSuccessPanelInAfterOneSecondAndTheFailureTheLosePane
 }
 
 TEST(Screens, RestartingAFailedBossLevelPlaysItAgainWithItsOffer) {
-    app::SceneSpec spec = Scene(1, 12, 2);
-    HeadlessGame g(spec, Seed({{"IsBossLevelKey", 1}, {"TutorialPlayShownKey", 1}, {"TutorialPlayShownPhaseTwoKey", 1}}));
+    app::SceneData setup = Scene(1, 12, 2);
+    HeadlessGame g(setup, Seed({{"IsBossLevelKey", 1}, {"TutorialPlayShownKey", 1}, {"TutorialPlayShownPhaseTwoKey", 1}}));
     g.Frames(1);
     ASSERT_TRUE(g.Tap("boss_play"));
     g.DragBlock(g.BlocksLeft().front(), Vector3::right());

@@ -16,13 +16,13 @@ namespace kbtest {
 using engine::Vector2;
 using engine::Vector3;
 
-app::LevelSpec UnitBlocksLevel(const std::string& file, std::vector<Vector3> positions, int budget, int income) {
-    app::LevelSpec l;
+app::LevelData UnitBlocksLevel(const std::string& file, std::vector<Vector3> positions, int budget, int income) {
+    app::LevelData l;
     l.file = file;
     l.totalMoveCount = budget;
     l.levelIncome = income;
     for (Vector3 p : positions) {
-        app::BlockSpec b;
+        app::BlockData b;
         b.position = p;
         b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
         l.blocks.push_back(b);
@@ -30,10 +30,10 @@ app::LevelSpec UnitBlocksLevel(const std::string& file, std::vector<Vector3> pos
     return l;
 }
 
-HeadlessGame::HeadlessGame(app::SceneSpec spec, std::function<void(engine::Engine&)> prepare)
+HeadlessGame::HeadlessGame(app::SceneData setup, std::function<void(engine::Engine&)> prepare)
     : engine_(std::make_unique<engine::Engine>()) {
     if (prepare) prepare(*engine_);
-    install_ = std::make_unique<app::GameInstall>(*engine_, std::move(spec));
+    install_ = std::make_unique<app::GameInstall>(*engine_, std::move(setup));
 }
 
 HeadlessGame::~HeadlessGame() {

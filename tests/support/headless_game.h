@@ -1,7 +1,7 @@
 // tests/support/headless_game.h — the headless fixture: a whole game scene driven by hand.
 //
 // HeadlessGame makes an engine (memory settings store and analytics client), installs a game
-// scene built from a SceneSpec (levels made in code, or loaded from files), and lets a test
+// scene built from a SceneData (levels made in code, or loaded from files), and lets a test
 // step frames or seconds, press, drag and release the pointer at screen points, tap the UI's
 // buttons by name, press keys, and read the log, the settings store, the analytics calls, the
 // sounds and the haptic presets. Every frame is a fixed 1/60 s.
@@ -36,13 +36,13 @@ class Options;
 namespace kbtest {
 
 // A level of single unit blocks at the given positions.
-app::LevelSpec UnitBlocksLevel(const std::string& file, std::vector<engine::Vector3> positions, int budget = -1,
+app::LevelData UnitBlocksLevel(const std::string& file, std::vector<engine::Vector3> positions, int budget = -1,
                                int income = -1);
 
 class HeadlessGame {
 public:
     // `prepare` runs on the fresh engine before the scene is built (to seed settings, say).
-    explicit HeadlessGame(app::SceneSpec spec, std::function<void(engine::Engine&)> prepare = {});
+    explicit HeadlessGame(app::SceneData setup, std::function<void(engine::Engine&)> prepare = {});
     ~HeadlessGame();
 
     engine::Engine& engine() { return *engine_; }
