@@ -327,6 +327,34 @@ std::string PhysicsWorld::ValidateBroadphase() const {
 
 // ---- queries ---------------------------------------------------------------------------------
 
+namespace {
+
+// The nearest collider along a cast: visits the tree nearest first, leaves out what `skip`
+// says, sweeps the rest with `sweep` and keeps the closest hit (at equal distance the lower
+// slot wins, so the answer is the same as a loop over every collider). `best` comes in as the
+// cast's range and goes out as the hit's distance; returns the slot, or -1 for no hit.
+template <class Tree, class Records, class Cast, class Skip, class Sweep>
+std::int32_t NearestAlong(const Tree& tree, const Records& records, const Cast& cast, double& best,
+                          std::size_t& tests, Skip skip, Sweep sweep) {
+    std::int32_t bestIndex = -1;
+    tests = 0;
+    tree.Cast(cast, best, [&](std::int32_t item, double& limit) {
+        const auto& r = records[static_cast<std::size_t>(item)];
+        if (skip(item, r)) return;
+        ++tests;
+        double dist;
+        if (sweep(r, limit, dist) != SweepOutcome::Hit) return;
+        // dist <= limit here.
+        if (dist < limit || std::uint32_t(item) < std::uint32_t(bestIndex)) {
+            limit = dist;
+            bestIndex = item;
+        }
+    });
+    return bestIndex;
+}
+
+}  // namespace
+
 bool PhysicsWorld::Raycast(const RayParams& params, RaycastHit& hit) const {
     if (!Finite(params.origin)) {
         std::ostringstream s;
@@ -341,21 +369,10 @@ bool PhysicsWorld::Raycast(const RayParams& params, RaycastHit& hit) const {
     const double grow[3] = {0, 0, 0};
     const TreeCast cast(o, d, grow, params.layerMask);
     double best = params.maxDistance;
-    std::int32_t bestIndex = -1;
-    std::size_t tests = 0;
-    tree_.Cast(cast, best, [&](std::int32_t item, double& limit) {
-        const Record& r = records_[item];
-        if (params.ignoreGroup != 0 && r.group == params.ignoreGroup) return;
-        ++tests;
-        double dist;
-        if (SweepRay(o, d, limit, r.box, dist) != SweepOutcome::Hit) return;
-        // dist <= limit here; at equal distance the lower slot wins.
-        if (dist < limit || std::uint32_t(item) < std::uint32_t(bestIndex)) {
-            limit = dist;
-            bestIndex = item;
-        }
-    });
-    lastTests_ = tests;
+    const std::int32_t bestIndex = NearestAlong(
+        tree_, records_, cast, best, lastTests_,
+        [&](std::int32_t, const auto& r) { return params.ignoreGroup != 0 && r.group == params.ignoreGroup; },
+        [&](const auto& r, double limit, double& dist) { return SweepRay(o, d, limit, r.box, dist); });
     if (bestIndex < 0) {
         hit = RaycastHit{};
         return false;
@@ -380,21 +397,13 @@ bool PhysicsWorld::BoxCast(const BoxCastParams& params, RaycastHit& hit) const {
     for (double& g : grow) g += BoundsPad(mover);
     const TreeCast cast(mover.center, d, grow, params.layerMask);
     double best = params.maxDistance;
-    std::int32_t bestIndex = -1;
-    std::size_t tests = 0;
-    tree_.Cast(cast, best, [&](std::int32_t item, double& limit) {
-        const Record& r = records_[item];
-        if (params.ignoreGroup != 0 && r.group == params.ignoreGroup) return;
-        if (std::uint32_t(item) == params.ignoreId.index && r.generation == params.ignoreId.generation) return;
-        ++tests;
-        double dist;
-        if (SweepBox(mover, d, limit, r.box, dist) != SweepOutcome::Hit) return;
-        if (dist < limit || std::uint32_t(item) < std::uint32_t(bestIndex)) {
-            limit = dist;
-            bestIndex = item;
-        }
-    });
-    lastTests_ = tests;
+    const std::int32_t bestIndex = NearestAlong(
+        tree_, records_, cast, best, lastTests_,
+        [&](std::int32_t item, const auto& r) {
+            return (params.ignoreGroup != 0 && r.group == params.ignoreGroup) ||
+                   (std::uint32_t(item) == params.ignoreId.index && r.generation == params.ignoreId.generation);
+        },
+        [&](const auto& r, double limit, double& dist) { return SweepBox(mover, d, limit, r.box, dist); });
     if (bestIndex < 0) {
         hit = RaycastHit{};
         return false;
