@@ -18,18 +18,6 @@ namespace app {
 using engine::Vector2;
 using engine::Vector3;
 
-bool PathIsClear(const play::Block& block, Vector3 dir) {
-    for (engine::BoxCollider* c : play::CollidersOf(block)) {
-        engine::BoxShape s = c->shape();
-        engine::PhysicsHit hit;
-        if (engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, play::kLeaveDistance,
-                                     engine::Physics::DefaultRaycastLayers, c, c->group()) &&
-            hit.transform->parent() != c->transform()->parent())
-            return false;
-    }
-    return true;
-}
-
 namespace {
 
 engine::GameObject* FindActive(const std::string& name) {
@@ -113,7 +101,7 @@ bool Bot::PlanBlockDrag() {
             images[i] = (Vector2{a.x, a.y} - Vector2{e.x, e.y}).normalized();
         }
         for (int i = 0; i < 6; ++i) {
-            if (!PathIsClear(*b, axes[i])) continue;
+            if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
             // Dragging along -images[i] makes the reversed drag equal images[i]: candidate i
             // wins when it is strictly the closest; the margin is how far the next one is.
             float nearestOther = 180.0f;

@@ -50,8 +50,4 @@ private:
     int turns_ = 0;
 };
 
-// True when `block` can leave the cluster along `dir` right now (nothing within the leave
-// distance in front of any of its pieces).
-bool PathIsClear(const play::Block& block, engine::Vector3 dir);
-
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "play/block.h"
+#include "play/input_manager.h"
 
 #include <algorithm>
 
@@ -24,6 +25,20 @@ std::vector<engine::BoxCollider*> CollidersOf(const Block& block) {
     return block.GetComponentsInChildren<engine::BoxCollider>(false);
 }
 
+bool CastFromCollider(const engine::BoxCollider& c, Vector3 dir, float maxDistance, engine::PhysicsHit& hit) {
+    engine::BoxShape s = c.shape();
+    return engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, maxDistance,
+                                    engine::Physics::DefaultRaycastLayers, &c, c.group()) &&
+           hit.transform->parent() != c.transform()->parent();
+}
+
+bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, Vector3 dir) {
+    engine::PhysicsHit hit;
+    for (engine::BoxCollider* c : colliders)
+        if (CastFromCollider(*c, dir, kLeaveDistance, hit)) return false;
+    return true;
+}
+
 engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
                                  float soundPitch) {
     engine::Transform* modelTransform = model ? model->transform() : nullptr;
@@ -38,12 +53,8 @@ engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine
 
     // 3. What lies within one unit in front of each collider box.
     for (engine::BoxCollider* c : CollidersOf(*this)) {
-        engine::BoxShape s = c->shape();
         engine::PhysicsHit hit;
-        if (!engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, 1.0f,
-                                      engine::Physics::DefaultRaycastLayers, c, c->group()))
-            continue;
-        if (hit.transform->parent() == c->transform()->parent()) continue;
+        if (!CastFromCollider(*c, dir, 1.0f, hit)) continue;
         if (hit.collider->gameObject()->layer() != kBlockLayer) continue;
         if (Block* other = hit.collider->GetComponentInParent<Block>()) hits.emplace_back(other);
     }

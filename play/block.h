@@ -64,4 +64,14 @@ public:
 // Colliders of `block`'s hierarchy on active objects, in hierarchy order.
 std::vector<engine::BoxCollider*> CollidersOf(const Block& block);
 
+// Casts `collider`'s box along `dir` up to `maxDistance` against every layer but the
+// ignore-raycast layer; true when the nearest hit belongs to another object (another parent:
+// the block's own other pieces are left out).
+bool CastFromCollider(const engine::BoxCollider& collider, engine::Vector3 dir, float maxDistance,
+                      engine::PhysicsHit& hit);
+
+// True when nothing of another object lies within the leave distance in front of any of
+// `colliders` along `dir` (no colliders: free).
+bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, engine::Vector3 dir);
+
 }  // namespace play

@@ -175,11 +175,8 @@ Vector3 InputManager::NextPosition(Block* block, const std::vector<engine::BoxCo
     float limit = dis;
     engine::BoxCollider* nearest = nullptr;
     for (engine::BoxCollider* c : colliders) {
-        engine::BoxShape s = c->shape();
         engine::PhysicsHit hit;
-        if (engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, limit,
-                                     engine::Physics::DefaultRaycastLayers, c, c->group()) &&
-            hit.transform->parent() != c->transform()->parent() && hit.distance < limit) {
+        if (CastFromCollider(*c, dir, limit, hit) && hit.distance < limit) {
             limit = hit.distance;
             nearest = c;
         }
@@ -207,14 +204,7 @@ void InputManager::CheckDestroy(Block* block, Vector3 newDirection) {
 
 void InputManager::LeaveIfClear(Block* block, const std::vector<engine::BoxCollider*>& colliders,
                                 Vector3 newDirection) {
-    for (engine::BoxCollider* c : colliders) {
-        engine::BoxShape s = c->shape();
-        engine::PhysicsHit hit;
-        if (engine::Physics::BoxCast(s.center, s.halfExtents, newDirection, hit, s.rotation, kLeaveDistance,
-                                     engine::Physics::DefaultRaycastLayers, c, c->group()) &&
-            hit.transform->parent() != c->transform()->parent())
-            return;
-    }
+    if (!PathIsClear(colliders, newDirection)) return;
     presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Drop, 0.0f, 1.0f);
     canRotate = false;
     for (engine::BoxCollider* c : colliders) c->SetEnabled(false);
