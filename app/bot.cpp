@@ -20,15 +20,9 @@ using engine::Vector3;
 
 namespace {
 
-engine::GameObject* FindActive(const std::string& name) {
-    for (const auto& go : engine::Engine::Current().scene().objects())
-        if (go->IsAlive() && go->name() == name && go->activeInHierarchy()) return go.get();
-    return nullptr;
-}
-
 // Screen rectangle of a UI object that can take a tap now, or an empty one.
 engine::Rect TapRect(const std::string& name) {
-    engine::GameObject* go = FindActive(name);
+    engine::GameObject* go = engine::Engine::Current().scene().Find(name);
     if (!go) return {};
     auto* r = go->GetComponent<engine::RectTransform>();
     if (!r) return {};

@@ -74,14 +74,11 @@ std::vector<ScriptEvent> ParseInputScript(std::istream& in, const std::string& s
 
 namespace {
 bool CenterOfButton(engine::Engine& e, const std::string& name, engine::Vector2& c) {
-    for (const auto& go : e.scene().objects()) {
-        if (!go->IsAlive() || go->name() != name || !go->activeInHierarchy()) continue;
-        if (auto* r = go->GetComponent<engine::RectTransform>()) {
-            c = r->screenRect().center();
-            return true;
-        }
-    }
-    return false;
+    engine::GameObject* go = e.scene().Find(name);
+    auto* r = go ? go->GetComponent<engine::RectTransform>() : nullptr;
+    if (!r) return false;
+    c = r->screenRect().center();
+    return true;
 }
 }  // namespace
 
