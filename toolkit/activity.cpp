@@ -35,40 +35,23 @@ bool Activity<void>::TryStart(bool bypassState) {
         return false;
     }
     if (!CallStartApprovers()) return false;
-    Start();
+    NotifyStart();
     return true;
 }
 
 void Activity<void>::ForceStart(bool bypassState) {
     if (isActive && !bypassState) return;
-    Start();
+    NotifyStart();
 }
 
 bool Activity<void>::TryStop() {
     if (!isActive || StopTryers.IsNone() || !CallStopApprovers()) return false;
-    Stop();
+    NotifyStop();
     return true;
 }
 
 void Activity<void>::ForceStop() {
-    if (isActive) Stop();
-}
-
-// The flag changes first, so a listener already sees the new state and the old time.
-void Activity<void>::Start() {
-    isActive = true;
-    const ListenerList listeners = StartCallbacks.Load();
-    if (listeners.IsNone()) return;
-    listeners();
-    lastStartTime = engine::Time::time();
-}
-
-void Activity<void>::Stop() {
-    isActive = false;
-    const ListenerList listeners = StopCallbacks.Load();
-    if (listeners.IsNone()) return;
-    listeners();
-    lastEndTime = engine::Time::time();
+    if (isActive) NotifyStop();
 }
 
 }  // namespace toolkit

@@ -132,24 +132,15 @@ private:
     Shared shared_;
 };
 
-}  // namespace detail
-
-template <class T = void>
-class Activity;
-
-// ---------------------------------------------------------------------------------------------
-// Activity<>: an on/off state without data.
-// ---------------------------------------------------------------------------------------------
-template <>
-class Activity<void> {
+// What both forms of activity share: the on/off state and its times, the start and stop tryer
+// lists (`TryerSig` is what a tryer is asked), the start and stop listener lists, and the
+// notification of a start or a stop.
+template <class TryerSig>
+class ActivityCore {
 public:
-    using Tryer = TryerDelegate;
-    using TryerList = engine::CallbackList<bool()>;
+    using TryerList = engine::CallbackList<TryerSig>;
     using Listener = engine::Callback<void()>;
     using ListenerList = engine::CallbackList<void()>;
-
-    // Inactive, no tryers, no listeners, both times 0.
-    Activity() = default;
 
     // ---- state ----
     // Whether the activity is running.
@@ -162,93 +153,10 @@ public:
     // ---- tryers (main thread) ----
     // Replaces the whole start tryer list; TryerList{} (none) removes every start tryer.
     void SetStartTryer(TryerList tryer) { StartTryers = std::move(tryer); }
-    void SetStartTryer(Tryer tryer) { SetStartTryer(TryerList(std::move(tryer))); }
+    void SetStartTryer(engine::Callback<TryerSig> tryer) { SetStartTryer(TryerList(std::move(tryer))); }
     // Replaces the whole stop tryer list; TryerList{} (none) removes every stop tryer.
     void SetStopTryer(TryerList tryer) { StopTryers = std::move(tryer); }
-    void SetStopTryer(Tryer tryer) { SetStopTryer(TryerList(std::move(tryer))); }
-
-    // ---- listeners (any thread) ----
-    // Appends a start listener; returns the handle that removes it again.
-    Listener AddStartListener(Listener listener) {
-        StartCallbacks.Add(ListenerList(listener));
-        return listener;
-    }
-    // Appends every entry of `listeners` as one run.
-    void AddStartListener(const ListenerList& listeners) { StartCallbacks.Add(listeners); }
-    // Removes the last occurrence of the listener (or run); otherwise does nothing.
-    void RemoveStartListener(const Listener& listener) { StartCallbacks.Remove(ListenerList(listener)); }
-    void RemoveStartListener(const ListenerList& listeners) { StartCallbacks.Remove(listeners); }
-    // Appends a stop listener; returns the handle that removes it again.
-    Listener AddStopListener(Listener listener) {
-        StopCallbacks.Add(ListenerList(listener));
-        return listener;
-    }
-    // Appends every entry of `listeners` as one run.
-    void AddStopListener(const ListenerList& listeners) { StopCallbacks.Add(listeners); }
-    // Removes the last occurrence of the stop listener (or run); otherwise does nothing.
-    void RemoveStopListener(const Listener& listener) { StopCallbacks.Remove(ListenerList(listener)); }
-    void RemoveStopListener(const ListenerList& listeners) { StopCallbacks.Remove(listeners); }
-
-    // ---- starting and stopping (main thread) ----
-    // Starts when inactive (or when `bypassState`) and every start tryer agrees; true when it
-    // started. Without start tryers it logs a warning and returns false.
-    bool TryStart(bool bypassState = false);
-    // Starts without asking when inactive (or when `bypassState`); otherwise does nothing.
-    void ForceStart(bool bypassState = false);
-    // Stops when active and every stop tryer agrees; false (and nothing logged) without stop
-    // tryers.
-    bool TryStop();
-    // Stops without asking when active; otherwise does nothing.
-    void ForceStop();
-
-private:
-    bool CallStartApprovers() const;
-    bool CallStopApprovers() const;
-    void Start();
-    void Stop();
-
-    float lastStartTime = 0;
-    float lastEndTime = 0;
-    TryerList StartTryers;
-    TryerList StopTryers;
-    detail::AtomicCallbackList<void()> StartCallbacks;
-    detail::AtomicCallbackList<void()> StopCallbacks;
-    bool isActive = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Activity<T>: an on/off state carrying the parameter of its current or last start.
-// ---------------------------------------------------------------------------------------------
-template <class T>
-class Activity {
-public:
-    // A tryer that sees the parameter: the new one for a start, the current one for a stop.
-    using ActivityTryerDelegate = engine::Callback<bool(T)>;
-    using Tryer = ActivityTryerDelegate;
-    using TryerList = engine::CallbackList<bool(T)>;
-    using Listener = engine::Callback<void()>;
-    using ListenerList = engine::CallbackList<void()>;
-
-    // Inactive, no tryers, no listeners, both times 0, Parameter the default T.
-    Activity() = default;
-
-    // ---- state ----
-    // Whether the activity is running.
-    bool IsActive() const { return isActive; }
-    // The parameter of the current or last start; the default T until the first start.
-    const T& Parameter() const { return parameter; }
-    // Game time written after the start listeners of the last start ran (0 until then).
-    float LastStartTime() const { return lastStartTime; }
-    // Game time written after the stop listeners of the last stop ran (0 until then).
-    float LastEndTime() const { return lastEndTime; }
-
-    // ---- tryers (main thread) ----
-    // Replaces the whole start tryer list; TryerList{} (none) removes every start tryer.
-    void SetStartTryer(TryerList tryer) { StartTryers = std::move(tryer); }
-    void SetStartTryer(Tryer tryer) { SetStartTryer(TryerList(std::move(tryer))); }
-    // Replaces the whole stop tryer list; TryerList{} (none) removes every stop tryer.
-    void SetStopTryer(TryerList tryer) { StopTryers = std::move(tryer); }
-    void SetStopTryer(Tryer tryer) { SetStopTryer(TryerList(std::move(tryer))); }
+    void SetStopTryer(engine::Callback<TryerSig> tryer) { SetStopTryer(TryerList(std::move(tryer))); }
 
     // ---- listeners (any thread) ----
     // Appends a start listener; returns the handle that removes it again.
@@ -271,6 +179,87 @@ public:
     // Removes the last occurrence of the stop listener (or run); otherwise does nothing.
     void RemoveStopListener(const Listener& listener) { StopCallbacks.Remove(ListenerList(listener)); }
     void RemoveStopListener(const ListenerList& listeners) { StopCallbacks.Remove(listeners); }
+
+protected:
+    // The flag changes first, so a listener already sees the new state and the old time.
+    void NotifyStart() {
+        isActive = true;
+        const ListenerList listeners = StartCallbacks.Load();
+        if (listeners.IsNone()) return;
+        listeners();
+        lastStartTime = engine::Time::time();
+    }
+    void NotifyStop() {
+        isActive = false;
+        const ListenerList listeners = StopCallbacks.Load();
+        if (listeners.IsNone()) return;
+        listeners();
+        lastEndTime = engine::Time::time();
+    }
+
+    float lastStartTime = 0;
+    float lastEndTime = 0;
+    TryerList StartTryers;
+    TryerList StopTryers;
+    AtomicCallbackList<void()> StartCallbacks;
+    AtomicCallbackList<void()> StopCallbacks;
+    bool isActive = false;
+};
+
+}  // namespace detail
+
+template <class T = void>
+class Activity;
+
+// ---------------------------------------------------------------------------------------------
+// Activity<>: an on/off state without data.
+// ---------------------------------------------------------------------------------------------
+template <>
+class Activity<void> : public detail::ActivityCore<bool()> {
+public:
+    using Tryer = TryerDelegate;
+
+    // Inactive, no tryers, no listeners, both times 0.
+    Activity() = default;
+
+    // ---- starting and stopping (main thread) ----
+    // Starts when inactive (or when `bypassState`) and every start tryer agrees; true when it
+    // started. Without start tryers it logs a warning and returns false.
+    bool TryStart(bool bypassState = false);
+    // Starts without asking when inactive (or when `bypassState`); otherwise does nothing.
+    void ForceStart(bool bypassState = false);
+    // Stops when active and every stop tryer agrees; false (and nothing logged) without stop
+    // tryers.
+    bool TryStop();
+    // Stops without asking when active; otherwise does nothing.
+    void ForceStop();
+
+private:
+    bool CallStartApprovers() const;
+    bool CallStopApprovers() const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Activity<T>: an on/off state carrying the parameter of its current or last start.
+// ---------------------------------------------------------------------------------------------
+template <class T>
+class Activity : public detail::ActivityCore<bool(T)> {
+    using Core = detail::ActivityCore<bool(T)>;
+    using Core::isActive;
+    using Core::StartTryers;
+    using Core::StopTryers;
+
+public:
+    // A tryer that sees the parameter: the new one for a start, the current one for a stop.
+    using ActivityTryerDelegate = engine::Callback<bool(T)>;
+    using Tryer = ActivityTryerDelegate;
+    using typename Core::TryerList;
+
+    // Inactive, no tryers, no listeners, both times 0, Parameter the default T.
+    Activity() = default;
+
+    // The parameter of the current or last start; the default T until the first start.
+    const T& Parameter() const { return parameter; }
 
     // ---- starting and stopping (main thread) ----
     // Starts with `newParameter` when inactive and every start tryer agrees with it; true when
@@ -316,29 +305,12 @@ private:
     bool CallStopApprovers(const T& currentParameter) const { return AskEach(StopTryers, currentParameter); }
 
     void Start(T newParameter) {
-        isActive = true;
         parameter = std::move(newParameter);
-        const ListenerList listeners = StartCallbacks.Load();
-        if (listeners.IsNone()) return;
-        listeners();
-        lastStartTime = engine::Time::time();
+        this->NotifyStart();
     }
-    void Stop() {
-        isActive = false;
-        const ListenerList listeners = StopCallbacks.Load();
-        if (listeners.IsNone()) return;
-        listeners();
-        lastEndTime = engine::Time::time();
-    }
+    void Stop() { this->NotifyStop(); }
 
-    float lastStartTime = 0;
-    float lastEndTime = 0;
-    TryerList StartTryers;
-    TryerList StopTryers;
-    detail::AtomicCallbackList<void()> StartCallbacks;
-    detail::AtomicCallbackList<void()> StopCallbacks;
     T parameter{};
-    bool isActive = false;
 };
 
 }  // namespace toolkit
