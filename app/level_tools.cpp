@@ -8,6 +8,7 @@
 
 #include "app/cli.h"
 #include "app/level_sim.h"
+#include "app/level_solver.h"
 #include "app/scene_files.h"
 
 namespace app {
@@ -39,7 +40,7 @@ std::string Describe(const SimMove& m) {
     std::ostringstream s;
     s << "block " << m.block << " " << AxisName(m.axis);
     if (m.leaves) s << " (leaves)";
-    else s << " (slides " << m.distance << ")";
+    else s << " (slides " << m.distance << (m.toContact ? ")" : ", stops short)");
     return s.str();
 }
 
@@ -75,23 +76,22 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
         err << "knockblock: " << e.what() << "\n";
         return 2;
     }
-    int failures = 0;
+    // The worst verdict decides the exit code: cannot, then unknown, then not proved.
+    int code = 0;
+    auto rank = [](int c) { return c == 1 ? 3 : c == 4 ? 2 : c == 3 ? 1 : 0; };
     for (const LevelData& l : levels) {
-        LevelSim sim(l);
-        auto moves = sim.Solve(l.totalMoveCount);
+        SolveResult r = SolveLevel(l, l.totalMoveCount);
         out << l.file << ": " << l.blocks.size() << " blocks, budget "
-            << (l.totalMoveCount < 0 ? std::string("none") : std::to_string(l.totalMoveCount)) << ", ";
-        if (!moves) {
-            out << "cannot be cleared within the budget\n";
-            ++failures;
-            continue;
-        }
-        out << "cleared in " << moves->size() << " moves\n";
+            << (l.totalMoveCount < 0 ? std::string("none") : std::to_string(l.totalMoveCount)) << ", " << VerdictText(r)
+            << "\n";
+        const int c = VerdictExitCode(r.verdict);
+        if (rank(c) > rank(code)) code = c;
         if (solution)
-            for (const SimMove& m : *moves) out << "  " << Describe(m) << "\n";
+            for (const SimMove& m : r.moves) out << "  " << Describe(m) << "\n";
     }
-    return failures ? 1 : 0;
+    return code;
 }
+
 
 }  // namespace
 

@@ -174,7 +174,7 @@ TEST_F(CommandLine, LevelsCheckAndNew) {
               0)
         << err.str();
     EXPECT_EQ(Run({"levels", "check", "--solution", made}), 0) << out.str();
-    EXPECT_NE(out.str().find("cleared in"), std::string::npos);
+    EXPECT_NE(out.str().find("(proved)"), std::string::npos);
     // A block boxed in by stones on every side cannot be cleared.
     Write("levels/stuck.json", R"({"totalMoveCount": 3, "blocks": [
       {"position": [0,0,0], "rotation": [0,0,0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}], "color": "#E74C3C"}],
