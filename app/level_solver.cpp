@@ -376,14 +376,19 @@ private:
 
 SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits,
                              const std::function<bool(const State&, int)>& allowed) const {
+    return SolveFrom(Start(), maxMoves, limits, allowed);
+}
+
+SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverLimits& limits,
+                                 const std::function<bool(const State&, int)>& allowed) const {
     SolveResult result;
-    const State start = Start();
     const int n = blockCount();
-    if (maxMoves >= 0 && maxMoves < n) {
+    const int left = static_cast<int>(std::count_if(start.begin(), start.end(), [](std::uint16_t a) { return a != kRemoved; }));
+    if (maxMoves >= 0 && maxMoves < left) {
         result.verdict = Verdict::Cannot;  // every block needs a move of its own
         return result;
     }
-    const int maxSlides = maxMoves < 0 ? INT_MAX : maxMoves - n;
+    const int maxSlides = maxMoves < 0 ? INT_MAX : maxMoves - left;
 
     struct Node {
         std::int32_t parent;
@@ -493,7 +498,8 @@ SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits,
             path.push_back(nodes[static_cast<std::size_t>(i)].move);
         std::reverse(path.begin(), path.end());
         result.verdict = Verdict::Fewest;
-        result.moves = ToSimMoves(path);
+        result.path = path;
+        if (start == Start()) result.moves = ToSimMoves(path);
         return result;
     }
     if (!outOfBudget) {
@@ -527,7 +533,8 @@ SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits,
     if (std::all_of(at.begin(), at.end(), [](std::uint16_t a) { return a == kRemoved; }) &&
         (maxMoves < 0 || static_cast<int>(path.size()) <= maxMoves)) {
         result.verdict = Verdict::Cleared;
-        result.moves = ToSimMoves(path);
+        result.path = path;
+        if (start == Start()) result.moves = ToSimMoves(path);
     }
     return result;
 }
@@ -554,6 +561,80 @@ std::vector<SimMove> GridLevel::ToSimMoves(const std::vector<Move>& path) const 
         Apply(s, m);
     }
     return out;
+}
+
+// ---- difficulty ----------------------------------------------------------------------------
+
+Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int games, unsigned seed) {
+    Difficulty d;
+    std::optional<GridLevel> grid = GridLevel::From(level);
+    if (!grid) return d;
+    const GridLevel& g = *grid;
+    const GridLevel::State start = g.Start();
+    auto empty = [](const GridLevel::State& s) {
+        return std::all_of(s.begin(), s.end(), [](std::uint16_t a) { return a == GridLevel::kRemoved; });
+    };
+    if (solved.verdict == Verdict::Fewest)
+        d.slides = static_cast<int>(std::count_if(solved.moves.begin(), solved.moves.end(), [](const SimMove& m) { return !m.leaves; }));
+    // Rounds of taking out everything that can leave.
+    std::vector<GridMove> moves;
+    for (GridLevel::State s = start;;) {
+        g.Moves(s, moves);
+        bool any = false;
+        GridLevel::State next = s;
+        for (const GridMove& m : moves)
+            if (m.cells == 0) {
+                next[static_cast<std::size_t>(m.slot)] = GridLevel::kRemoved;
+                any = true;
+            }
+        if (!any) break;
+        ++d.chain;
+        s = next;
+        if (empty(s)) break;
+    }
+    const int budget = level.totalMoveCount;
+    // First moves that keep a win within the budget.
+    g.Moves(start, moves);
+    SolverLimits small;
+    small.maxNodes = 200'000;
+    int keep = 0;
+    for (const GridMove& m : moves) {
+        GridLevel::State s = start;
+        g.Apply(s, m);
+        const SolveResult r = empty(s) ? SolveResult{Verdict::Fewest, {}, {}, 0, ""} : g.SolveFrom(s, budget < 0 ? -1 : budget - 1, small);
+        keep += r.verdict == Verdict::Fewest || r.verdict == Verdict::Cleared;
+    }
+    d.firstMoves = moves.empty() ? 0 : static_cast<double>(keep) / static_cast<double>(moves.size());
+    // Random drags.
+    const int limit = budget < 0 ? 4 * g.blockCount() + 16 : budget;
+    std::uint64_t x = seed * 2654435761ull + 1;
+    auto next = [&](std::uint64_t n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return static_cast<int>(x % n);
+    };
+    int wins = 0;
+    std::vector<GridMove> all;
+    for (int game = 0; game < games; ++game) {
+        GridLevel::State s = start;
+        for (int move = 0; move < limit && !empty(s); ++move) {
+            std::vector<int> present;
+            for (std::size_t j = 0; j < s.size(); ++j)
+                if (s[j] != GridLevel::kRemoved) present.push_back(static_cast<int>(j));
+            const int slot = present[static_cast<std::size_t>(next(present.size()))];
+            const int dir = next(6);
+            g.Moves(s, all);
+            for (const GridMove& m : all)
+                if (m.slot == slot && m.dir == dir && (m.cells == 0 || m.toContact)) {
+                    g.Apply(s, m);
+                    break;
+                }
+        }
+        wins += empty(s);
+    }
+    d.randomWins = games > 0 ? static_cast<double>(wins) / games : 0;
+    return d;
 }
 
 // ---- the whole decision --------------------------------------------------------------------

@@ -45,9 +45,17 @@ enum class Verdict {
     Unknown,  // the search ran out before it could tell
 };
 
+struct GridMove {
+    int slot;  // a slot of the board (blocks grouped by shape, each group sorted by place)
+    int dir;   // world direction 0..5: +x, -x, +y, -y, +z, -z
+    int cells;  // 0: the block leaves; else it slides this many whole cells
+    bool toContact;  // the slide ends at what it meets
+};
+
 struct SolveResult {
     Verdict verdict = Verdict::Unknown;
     std::vector<SimMove> moves;  // the way found (Fewest, Cleared)
+    std::vector<GridMove> path;  // the same on the grid
     std::int64_t nodes = 0;      // states stored
     std::string note;            // why the verdict is Unknown, when that is not the budget
 };
@@ -73,15 +81,7 @@ public:
     static constexpr std::uint16_t kRemoved = 0xFFFF;
     State Start() const;
 
-    // One move of the block in slot `slot` of a state along world direction `dir` (0..5: +x,
-    // -x, +y, -y, +z, -z): it leaves (cells 0) or slides `cells` whole cells. Slots hold the
-    // blocks grouped by shape, each group sorted by anchor.
-    struct Move {
-        int slot;
-        int dir;
-        int cells;  // 0: leaves
-        bool toContact;
-    };
+    using Move = GridMove;
     // Every move from `s`, leaves first.
     void Moves(const State& s, std::vector<Move>& out) const;
     // `s` after `m`.
@@ -91,6 +91,9 @@ public:
     // given, says whether the block in a slot may be moved in a state (the playable-move rule).
     SolveResult Solve(int maxMoves, const SolverLimits& limits = {},
                       const std::function<bool(const State&, int)>& allowed = {}) const;
+    // The same from the board `start` (`moves` is then left empty; `path` holds the way).
+    SolveResult SolveFrom(const State& start, int maxMoves, const SolverLimits& limits = {},
+                          const std::function<bool(const State&, int)>& allowed = {}) const;
 
     // The moves of a solution as the block controller's moves (level block index, local axis).
     std::vector<SimMove> ToSimMoves(const std::vector<Move>& moves) const;
@@ -131,6 +134,17 @@ private:
 // moves are all touchable).
 SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits = {},
                        const CameraView* camera = nullptr);
+
+// How hard a level plays.
+struct Difficulty {
+    int slides = -1;        // sliding moves of a shortest way (-1: not decided)
+    int chain = 0;          // rounds of taking out every block that can leave, from the start
+    double firstMoves = 0;  // share of the possible first moves after which a win within the budget remains
+    double randomWins = 0;  // share of random games won within the budget
+};
+// Measures a level that `solved` (SolveLevel's answer) decided. A random game drags a random
+// block in a random one of its six directions, all the way, until the budget is spent.
+Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int games = 200, unsigned seed = 1);
 
 // Replays `moves` from the start of `level` through LevelSim; returns "" when every move does
 // what it says and the board ends empty, else what went wrong ("move 3: ...").

@@ -1,5 +1,6 @@
 #include "app/level_tools.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -44,6 +45,8 @@ std::string Describe(const SimMove& m) {
     return s.str();
 }
 
+std::string Percent(double share) { return std::to_string(static_cast<int>(std::lround(share * 100))) + "%"; }
+
 int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std::ostream& err) {
     bool solution = false;
     std::string scene;
@@ -63,15 +66,18 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
         }
     }
     std::vector<LevelData> levels;
+    CameraView view;
     try {
-        if (files.empty()) {
-            if (scene.empty()) scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
+        if (scene.empty() && files.empty()) scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
+        if (!scene.empty()) {
             SceneData setup = LoadSceneFile(scene);
-            levels = setup.levels;
-            levels.insert(levels.end(), setup.bossLevels.begin(), setup.bossLevels.end());
-        } else {
-            for (const std::string& f : files) levels.push_back(LoadLevelFile(f));
+            view = ViewOf(setup);
+            if (files.empty()) {
+                levels = setup.levels;
+                levels.insert(levels.end(), setup.bossLevels.begin(), setup.bossLevels.end());
+            }
         }
+        for (const std::string& f : files) levels.push_back(LoadLevelFile(f));
     } catch (const DataError& e) {
         err << "knockblock: " << e.what() << "\n";
         return 2;
@@ -80,10 +86,15 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
     int code = 0;
     auto rank = [](int c) { return c == 1 ? 3 : c == 4 ? 2 : c == 3 ? 1 : 0; };
     for (const LevelData& l : levels) {
-        SolveResult r = SolveLevel(l, l.totalMoveCount);
+        SolveResult r = SolveLevel(l, l.totalMoveCount, {}, &view);
         out << l.file << ": " << l.blocks.size() << " blocks, budget "
-            << (l.totalMoveCount < 0 ? std::string("none") : std::to_string(l.totalMoveCount)) << ", " << VerdictText(r)
-            << "\n";
+            << (l.totalMoveCount < 0 ? std::string("none") : std::to_string(l.totalMoveCount)) << ", " << VerdictText(r);
+        if (r.verdict == Verdict::Fewest || r.verdict == Verdict::Cleared) {
+            const Difficulty d = MeasureLevel(l, r);
+            out << "; slides " << (d.slides < 0 ? std::string("?") : std::to_string(d.slides)) << ", chain " << d.chain
+                << ", winning first moves " << Percent(d.firstMoves) << ", random wins " << Percent(d.randomWins);
+        }
+        out << "\n";
         const int c = VerdictExitCode(r.verdict);
         if (rank(c) > rank(code)) code = c;
         if (solution)
@@ -94,6 +105,14 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
 
 
 }  // namespace
+
+CameraView ViewOf(const SceneData& scene) {
+    CameraView v;
+    v.pivot = scene.pivotPosition;
+    v.tilt = scene.pivotRotation.x;
+    v.distance = scene.cameraDistance;
+    return v;
+}
 
 // ---- generation --------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/game_scene.h"
+#include "app/level_sim.h"
 
 namespace app {
 
@@ -27,6 +28,9 @@ struct GeneratorSettings {
 // A level that can be cleared by taking its blocks out one by one (blocks that would stay
 // stuck are left out), with a budget of its block count plus the slack.
 LevelData GenerateLevel(const GeneratorSettings& settings);
+
+// The camera orbit of a scene, for the playable-move rule.
+CameraView ViewOf(const SceneData& scene);
 
 // Runs `knockblock levels ...` with args[start] the word after "levels"; returns the exit code.
 int RunLevelsCommand(const std::vector<std::string>& args, std::size_t start, std::ostream& out, std::ostream& err);
