@@ -59,6 +59,8 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     level->SetInstanceID(StableId(setup.file));
     level->totalMoveCount = setup.totalMoveCount;
     level->levelIncome = setup.levelIncome;
+    level->fewest = setup.fewest;
+    level->fileId = StableId(setup.file);
 
     for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
         const BlockData& b = setup.blocks[i];
@@ -352,6 +354,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
     GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, 20}, {100, 100});
     Ui::Img(gainedCoin, kCoin, "coin");
+    GameObject* result = u.At("Result", win->transform(), {0.5f, 0.5f}, {0, 150}, {1050, 100});
+    ui->resultText = Ui::Label(result, "", 60, false, kDark, false);
     GameObject* cont = u.At("Continue", win->transform(), {0.5f, 0}, {0, 170}, {620, 170});
     Ui::Img(cont, kPrimary)->cornerRadius = 85;
     GameObject* contText = u.At("ContinueText", cont->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});

@@ -152,6 +152,51 @@ bool LevelSim::Touchable(int b, const CameraView& view) const {
     return false;
 }
 
+std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level) {
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<std::vector<Box>> boxes;
+    for (const BlockData& b : level.blocks) {
+        const Quaternion q = Quaternion::Euler(b.rotation);
+        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+        std::vector<Box> list;
+        for (const PieceData& p : pieces) {
+            const Vector3 c = b.position + q * p.offset, h = p.size * 0.5f;
+            const Vector3 ax[3] = {q * Vector3{h.x, 0, 0}, q * Vector3{0, h.y, 0}, q * Vector3{0, 0, h.z}};
+            Box box;
+            const float cc[3] = {c.x, c.y, c.z};
+            for (int i = 0; i < 3; ++i) {
+                float r = 0;
+                for (const Vector3& a : ax) r += std::fabs(i == 0 ? a.x : i == 1 ? a.y : a.z);
+                box.lo[i] = cc[i] - r;
+                box.hi[i] = cc[i] + r;
+            }
+            list.push_back(box);
+        }
+        boxes.push_back(list);
+    }
+    auto touch = [](const Box& a, const Box& b) {
+        int faces = 0, across = 0;
+        for (int i = 0; i < 3; ++i) {
+            const float gap = std::max(a.lo[i] - b.hi[i], b.lo[i] - a.hi[i]);
+            if (gap > 0.05f) return false;
+            if (gap >= -0.05f) ++faces;
+            else ++across;
+        }
+        return faces == 1 && across == 2;
+    };
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t a = 0; a < boxes.size(); ++a)
+        for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+            bool t = false;
+            for (const Box& x : boxes[a])
+                for (const Box& y : boxes[b]) t = t || touch(x, y);
+            if (t) out.emplace_back(static_cast<int>(a), static_cast<int>(b));
+        }
+    return out;
+}
+
 std::optional<std::vector<SimMove>> LevelSim::Solve(int maxMoves) const {
     SolveResult r = SolveLevel(level_, maxMoves);
     if (r.verdict == Verdict::Fewest || r.verdict == Verdict::Cleared) return r.moves;

@@ -86,6 +86,10 @@ private:
     std::vector<SimBlock> blocks_;
 };
 
-const char* AxisName(int axis);  // "forward", "back", "right", "left", "up", "down"
+const char* AxisName(int axis);
+
+// Pairs of blocks (a < b) with boxes that touch: face to face within 0.05 units, overlapping
+// by more than that across the face.
+std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level);  // "forward", "back", "right", "left", "up", "down"
 
 }  // namespace app

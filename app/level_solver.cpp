@@ -661,7 +661,8 @@ std::string ReplayMoves(const LevelData& level, const std::vector<SimMove>& move
     return "";
 }
 
-SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera) {
+SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera,
+                       bool searchTouchable) {
     std::string why;
     std::optional<GridLevel> grid = GridLevel::From(level, &why);
     if (!grid) {
@@ -672,7 +673,8 @@ SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits&
     SolveResult r = grid->Solve(maxMoves, limits);
     if (r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) return r;  // fewer moves cannot do more
     std::string fault = ReplayMoves(level, r.moves);
-    if (fault.empty() && camera && !ReplayMoves(level, r.moves, camera).empty()) {
+    if (fault.empty() && camera && !searchTouchable) fault = ReplayMoves(level, r.moves, camera);
+    if (fault.empty() && camera && searchTouchable && !ReplayMoves(level, r.moves, camera).empty()) {
         // The way found uses a block the player cannot touch: search again over touchable moves.
         LevelSim sim(level);
         const GridLevel& g = *grid;

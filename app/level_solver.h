@@ -131,9 +131,10 @@ private:
 // The whole decision for a level: the grid search, each move replayed through LevelSim's casts
 // (a disagreement makes the verdict Unknown), and, with a camera given, only moves of blocks
 // that can be touched from some camera turn (a first search without the rule is kept when its
-// moves are all touchable).
+// moves are all touchable; else, with `searchTouchable`, a second search tests every block it
+// moves, which costs far more, and without it the verdict is Unknown).
 SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits = {},
-                       const CameraView* camera = nullptr);
+                       const CameraView* camera = nullptr, bool searchTouchable = true);
 
 // How hard a level plays.
 struct Difficulty {

@@ -40,6 +40,7 @@ public:
     engine::Ref<engine::GameObject> askForBossPanel;
     std::vector<engine::Ref<engine::Text>> levelTexts;
     engine::Ref<engine::Text> moveCountText;
+    engine::Ref<engine::Text> resultText;  // on the success panel: the moves made against the best possible
     std::vector<engine::Ref<engine::Text>> moneyCountTexts;
     std::vector<engine::Ref<engine::Text>> gainedMoneyCountTexts;
     engine::Ref<engine::Text> bossLevelGainText;
@@ -56,6 +57,9 @@ public:
 
     void Initialize();
     void UpdateMoveCountText();
+    // Fills the success panel's result ("Cleared in 14 — best possible 12") and, when the level
+    // was cleared in its best possible count, marks it in the stored progress.
+    void ShowResult();
     void OpenAskForBossLevelPanel();
     void OpenLevelSuccessPanel(int income);
     void OpenLevelFailedPanel();

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "app/game_scene.h"
 #include "engine/core/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
+#include "play/block.h"
 #include "tests/support/headless_game.h"
 
 namespace {
@@ -643,3 +645,36 @@ TEST(Screens, NumbersAreWrittenInPlainDecimal) {
 }
 
 }  // namespace
+
+TEST(Screens, TheSuccessPanelShowsTheMovesAgainstTheBestPossibleAndMarksABestClear) {
+    struct Case {
+        const char* name;
+        int fewest;  // the level's proved fewest; -1: not given
+        int wasted;  // moves that take no block out
+        std::string text;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"cleared in the best possible count", 2, 0, "Cleared in 2 \u2014 best possible 2", true},
+        {"two moves over", 2, 2, "Cleared in 4 \u2014 best possible 2", false},
+        {"no proved count in the level file", -1, 0, "Cleared in 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::SceneData setup = Scene(6, 12, 2);
+        setup.levels[0].fewest = c.fewest;
+        HeadlessGame g(setup);
+        g.Seconds(0.3);
+        for (int i = 0; i < c.wasted; ++i) {
+            // The lower block pushed up against the upper one: a move, nothing leaves.
+            std::vector<play::Block*> left = g.BlocksLeft();
+            play::Block* lower = left[0]->transform()->position().y < left[1]->transform()->position().y ? left[0] : left[1];
+            g.DragBlock(lower, Vector3::up());
+            ASSERT_EQ(g.BlocksLeft().size(), 2u);
+        }
+        ClearBoard(g);
+        g.Seconds(0.1);
+        EXPECT_EQ(g.ui()->resultText->text(), c.text);
+        EXPECT_EQ(Registry::ClearedInBestPossible(app::StableId("a.json")), c.marked);
+    }
+}
