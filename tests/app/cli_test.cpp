@@ -125,8 +125,9 @@ TEST_F(CommandLine, DamagedSettingsStartWithDefaultsAndSaySoOnce) {
     Write("data/settings.json", "{\"LevelKey\": 3, oops");
     ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}), 0) << err.str();
     std::string message = err.str();
-    EXPECT_NE(message.find("damaged"), std::string::npos);
-    EXPECT_EQ(message.find("damaged"), message.rfind("damaged"));
+    EXPECT_NE(message.find("is damaged"), std::string::npos);
+    EXPECT_EQ(message.find("is damaged"), message.rfind("is damaged"));
+    EXPECT_NE(message.find("settings.json.damaged"), std::string::npos) << "says where the damaged file is kept";
     EXPECT_NE(out.str().find("Level 1 "), std::string::npos) << out.str();
     EXPECT_TRUE(fs::exists(root / "data" / "settings.json.damaged"));
 }
