@@ -9,6 +9,7 @@
 #include "app/cli.h"
 #include "app/level_sim.h"
 #include "app/scene_files.h"
+#include "engine/services/files.h"
 
 namespace app {
 
@@ -248,12 +249,13 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
     if (outFile.empty()) {
         out << text << "\n";
     } else {
-        std::ofstream f(outFile, std::ios::trunc);
-        if (!f) {
-            err << "knockblock: cannot write " << outFile << "\n";
-            return 2;
+        // Written beside and renamed into place: a full disk leaves the old file as it was.
+        try {
+            engine::WriteFileAtomically(outFile, text + "\n");
+        } catch (const std::exception& e) {
+            err << "knockblock: " << e.what() << "\n";
+            return 1;
         }
-        f << text << "\n";
         out << outFile << ": " << level.blocks.size() << " blocks, budget " << level.totalMoveCount << "\n";
     }
     return 0;

@@ -43,7 +43,7 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
-        problem = folder ? "is a folder, not a file" : "is not a regular file";
+        problem = folder ? "is not a regular file (it is a folder)" : "is not a regular file";
         return false;
     }
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
@@ -71,6 +71,21 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
         }
     }
     ::close(fd);
+    return true;
+}
+
+bool ResolvesInside(const std::string& file, const std::string& folder, std::string& real) {
+    std::error_code ec;
+    fs::path f = fs::weakly_canonical(file, ec);
+    if (ec) f = fs::path(file).lexically_normal();
+    fs::path d = fs::weakly_canonical(folder, ec);
+    if (ec) d = fs::path(folder).lexically_normal();
+    real = f.string();
+    auto fi = f.begin();
+    for (auto di = d.begin(); di != d.end(); ++di, ++fi) {
+        if (di->empty()) continue;  // a trailing separator
+        if (fi == f.end() || *fi != *di) return false;
+    }
     return true;
 }
 
@@ -158,6 +173,11 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
 
 DataFolder::Status DataFolder::Open(const std::string& dir, std::string& problem) {
     std::error_code ec;
+    fs::file_status st = fs::status(dir, ec);
+    if (fs::exists(st) && !fs::is_directory(st)) {
+        problem = "the data folder " + dir + " is not a folder";
+        return Status::Unusable;
+    }
     fs::create_directories(dir, ec);
     if (ec) {
         problem = "cannot create the data folder " + dir + " (" + ec.message() + ")";

@@ -13,9 +13,14 @@
 
 namespace engine {
 
-// Reads the regular file at `path` whole; false with `problem` set ("does not exist", "is a
-// folder", "is not a regular file", "has more than N bytes", "cannot be read (...)").
+// Reads the regular file at `path` whole; false with `problem` set ("does not exist", "is not
+// a regular file (it is a folder)", "is not a regular file", "has more than N bytes", "cannot
+// be read (...)").
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& problem);
+
+// True when `file`, with every symbolic link resolved, lies inside `folder` (links resolved
+// too); `real` receives the resolved path of `file`.
+bool ResolvesInside(const std::string& file, const std::string& folder, std::string& real);
 
 // A name for a temporary file beside `path`, unique to this process and call
 // ("<path>.tmp-<pid>-<n>").
