@@ -200,10 +200,11 @@ struct Ui {
         t->outline = outline;
         return t;
     }
+    // A button whose click calls `onClick` while `owner` (the manager it talks to) lives.
     template <class F>
-    static engine::Button* Btn(GameObject* go, F&& onClick) {
+    static engine::Button* Btn(GameObject* go, const engine::Object* owner, F&& onClick) {
         auto* b = go->AddComponent<engine::Button>();
-        b->onClick.AddPersistentListener(engine::Callback<void()>(std::forward<F>(onClick)));
+        b->onClick.AddPersistentListener(engine::Callback<void()>::For(owner, std::forward<F>(onClick)));
         return b;
     }
 };
@@ -293,10 +294,11 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 
     // Sound and vibration switches, bottom corners.
     auto toggle = [&](const std::string& name, Vector2 anchor, Vector2 pos, const std::string& spriteOn,
-                      const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators, auto onClick) {
+                      const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators,
+                      const engine::Object* owner, auto onClick) {
         GameObject* b = u.At(name, root, anchor, pos, {170, 170});
         Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
-        Ui::Btn(b, onClick);
+        Ui::Btn(b, owner, onClick);
         GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
         Ui::Img(on, kWhite, spriteOn);
         GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
@@ -305,8 +307,9 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
         indicators[0] = on;
         indicators[1] = off;
     };
-    toggle("sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, [options] { options->ChangeSounds(); });
-    toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations,
+    toggle("sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, options,
+           [options] { options->ChangeSounds(); });
+    toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
            [options] { options->ChangeVibrations(); });
 
     // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
@@ -332,7 +335,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     // The control that leaves a boss level.
     GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {120, -130}, {150, 150});
     Ui::Img(closeBoss, {0, 0, 0, 0.3f}, "close", true)->cornerRadius = 75;
-    Ui::Btn(closeBoss, [gm] { gm->ReloadScene(false); });
+    Ui::Btn(closeBoss, gm, [gm] { gm->ReloadScene(false); });
     closeBoss->SetActive(false);
     ui->closeBossLevelButton = closeBoss;
 
@@ -347,7 +350,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 
     // Success: the whole panel is the tap target.
     GameObject* win = panel("success", "Level Passed!");
-    Ui::Btn(win, [ui] { ui->LevelSuccessPhase(); });
+    Ui::Btn(win, ui, [ui] { ui->LevelSuccessPhase(); });
     GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, 20}, {600, 130});
     ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
     GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, 20}, {100, 100});
@@ -363,7 +366,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     GameObject* lose = panel("LosePanel", "Out of Moves");
     GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
-    Ui::Btn(restart, [ui] { ui->OnRestart(); });
+    Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });
     GameObject* restartText = u.At("RestartText", restart->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
     Ui::Label(restartText, "Restart", 80, true, kWhite, false);
     lose->transform()->SetLocalScale(Vector3::zero());
@@ -377,12 +380,12 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Img(rewardCoin, kCoin, "coin");
     GameObject* play = u.At("boss_play", ask->transform(), {0.5f, 0}, {0, 250}, {620, 170});
     Ui::Img(play, kPrimary, "", true)->cornerRadius = 85;
-    Ui::Btn(play, [ui] { ui->CloseAskForBossLevelPanel(); });
+    Ui::Btn(play, ui, [ui] { ui->CloseAskForBossLevelPanel(); });
     GameObject* playText = u.At("PlayText", play->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
     Ui::Label(playText, "Play", 80, true, kWhite, false);
     GameObject* decline = u.At("boss_decline", ask->transform(), {0.5f, 0}, {0, 90}, {420, 100});
     Ui::Img(decline, {0, 0, 0, 0}, "", true);
-    Ui::Btn(decline, [gm] { gm->ReloadScene(false); });
+    Ui::Btn(decline, gm, [gm] { gm->ReloadScene(false); });
     GameObject* declineText = u.At("NoThanksText", decline->transform(), {0.5f, 0.5f}, {0, 0}, {420, 100});
     Ui::Label(declineText, "No thanks", 56, false, kDark, false);
     ask->SetActive(false);

@@ -24,11 +24,16 @@
 // old value and CurrentValue the unfiltered new one, and nobody told; one from a listener ends
 // the notification after the value was stored. Both reach the caller.
 //
-// State owned: the listener list, the filter, the two values; the listeners and the filter
-// are kept alive while registered. Main-thread code; nothing is synchronised. A write never
+// Listeners and the filter follow the callback-list rules: one bound to an engine object is
+// skipped and dropped once the object is destroyed (an expired filter counts as no filter);
+// removal by identity (handle, bound pair, function, or the same named callable; a temporary
+// lambda is refused at compile time); AddScopedChangeListener removes at the end of a scope.
+//
+// State owned: the listener list, the filter, the two values; what the listeners and the
+// filter capture is kept alive while registered. Main-thread code; nothing is synchronised. A write never
 // allocates unless copying T does.
 //
-// Depends on engine/events/callback_list.h only.
+// Depends on engine/events/callback_list.h and engine/events/scoped_connection.h.
 #pragma once
 
 #include <cmath>
@@ -40,6 +45,7 @@
 #include <utility>
 
 #include "engine/events/callback_list.h"
+#include "engine/events/scoped_connection.h"
 
 namespace toolkit {
 
@@ -133,9 +139,17 @@ public:
         return callback;
     }
     void AddChangeListener(const ListenerList& run) { set += run; }
+    // Appends a change listener that is removed when the returned connection ends.
+    engine::ScopedConnection AddScopedChangeListener(Listener callback) {
+        set += ListenerList(callback);
+        return engine::ScopedConnection(anchor, [this, callback] { RemoveChangeListener(callback); });
+    }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveChangeListener(const Listener& callback) { set -= ListenerList(callback); }
     void RemoveChangeListener(const ListenerList& run) { set -= run; }
+    template <class F>
+        requires engine::TemporaryCallable<F>
+    void RemoveChangeListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Replaces the filter; an empty Filter{} removes it.
     void SetFilter(Filter newFilter) { filter = std::move(newFilter); }
 
@@ -143,11 +157,13 @@ public:
     // Writes `value` and tells the listeners if the stored value changed.
     void Set(T value) {
         Write(std::move(value));
+        set = set.WithoutExpired();
         if (!set.IsNone() && Changed()) set(currentValue);
     }
     // Writes `value` and tells the listeners whether or not it changed.
     void SetAndForceUpdate(T value) {
         Write(std::move(value));
+        set = set.WithoutExpired();
         if (!set.IsNone()) set(currentValue);
     }
     // Writes `value` (through the filter) without telling anyone.
@@ -158,6 +174,7 @@ private:
     void Write(T value) {
         previousValue = std::move(currentValue);
         currentValue = std::move(value);
+        if (filter.Expired()) filter = Filter{};
         if (filter) currentValue = filter(previousValue, currentValue);
     }
     // Empty to non-empty, or non-empty to a value it does not equal; two empties are unchanged.
@@ -168,6 +185,7 @@ private:
 
     ListenerList set;
     Filter filter;
+    engine::ConnectionAnchor anchor;
     T currentValue{};
     T previousValue{};
 };

@@ -5,7 +5,9 @@
 // log and the shared random source. Game code reaches them through small static facades
 // (Time::time(), Tweens::Kill(target), Debug::Log(...)) which talk to Engine::Current().
 // Each test makes its own Engine; nothing leaks between engines. Constructing an Engine makes
-// it current; destroying it restores the previous one.
+// it current. Engines may be destroyed in any order: destroying the current engine makes the
+// most recently created engine still alive current again (or none); destroying another one
+// leaves the current engine as it is.
 //
 // Frame order (Step):
 //   1. the clock advances (fixed 1/60 s headless unless told otherwise);
@@ -123,7 +125,6 @@ public:
 private:
     void DoLoadScene(int buildIndex);
 
-    Engine* previous_ = nullptr;
     Log log_;
     RandomSource random_;
     Clock clock_;

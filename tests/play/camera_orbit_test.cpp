@@ -38,7 +38,6 @@ public:
         setup.bossLevelFrequency = 0;
         setup.cameraRotateSensitivity = kSensitivity;
         setup.pivotRotation = {30, 45, 0};
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [screenWidth](engine::Engine& e) {
             e.screen().width = screenWidth;
             e.screen().height = 2048;

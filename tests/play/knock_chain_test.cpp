@@ -72,7 +72,6 @@ public:
         setup.bossLevelFrequency = 0;
         setup.blockModelHitDuration = hit;
         setup.controlForNewBlockFrequency = kFrequency;
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, TutorialsDone);
         game_->Frames(1);
         blocks_ = game_->BlocksLeft();

@@ -308,7 +308,8 @@ TEST(ValueTest, ListenersGetTheStoredValueAndAreRemovedByIdentity) {
     // None and strangers change nothing.
     coins.AddChangeListener(Value<int>::Listener{});
     coins.RemoveChangeListener(Value<int>::Listener{});
-    coins.RemoveChangeListener([](int) {});
+    auto stranger = [](int) {};
+    coins.RemoveChangeListener(stranger);
     coins.Set(30);
     EXPECT_EQ(hud.shown.size(), 3u);
 }

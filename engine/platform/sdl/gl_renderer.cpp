@@ -241,7 +241,10 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) return 0;
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -254,6 +257,7 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
         char log[2048];
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         error = std::string("link: ") + log;
+        glDeleteProgram(p);
         return 0;
     }
     return p;
