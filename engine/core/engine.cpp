@@ -52,6 +52,7 @@ Engine::~Engine() {
     tweens_->KillAll();
     scene_.reset();
     templates_.reset();
+    locals_.clear();
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
     if (before != this) {
         current = before;
