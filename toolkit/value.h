@@ -10,8 +10,10 @@
 // "Changed" and Is() use ValueTraits<T>, which says whether a T is empty and whether two Ts
 // are equal (tested from the left-hand value):
 //   - references (raw pointers, std::shared_ptr, and any handle type with a bool test and
-//     `== nullptr`): empty when they compare equal to nullptr; equal by their own ==
-//     (identity for pointers);
+//     `== nullptr`): empty when they compare equal to nullptr; equal when both are empty or
+//     the targets are equal by the target class's own == (identity when the class has none,
+//     and for pointers to numbers);
+//     a character pointer compares the texts;
 //   - std::optional<U>: empty without a value; equal when both hold equal values;
 //   - texts (std::basic_string): the empty text is the empty (absent) text; equal by content;
 //   - float, double, long double: never empty; the usual comparison except that NaN equals NaN;
@@ -41,6 +43,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -60,6 +63,17 @@ concept NullableReference = !std::is_arithmetic_v<T> && requires(const T& t) {
     { t == nullptr } -> std::convertible_to<bool>;
 };
 
+// A reference whose target class has its own ==: a raw or smart pointer to such a class.
+// Such references are equal when both are empty, or both point at equal objects.
+template <class T>
+concept ComparableTarget = NullableReference<T> && requires(const T& t) { *t; } &&
+                           std::is_class_v<std::remove_cvref_t<decltype(*std::declval<const T&>())>> &&
+                           std::equality_comparable<std::remove_cvref_t<decltype(*std::declval<const T&>())>>;
+
+template <class T>
+concept CharacterPointer = std::is_pointer_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
+                                                    std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char8_t>);
+
 }  // namespace detail
 
 // Emptiness and equality of the values a Value<T> holds; specialise it for a game type.
@@ -78,6 +92,15 @@ struct ValueTraits {
     static bool Equals(const T& left, const T& right) {
         if constexpr (std::is_floating_point_v<T>) {
             return left == right || (std::isnan(left) && std::isnan(right));
+        } else if constexpr (detail::CharacterPointer<T>) {
+            if (left == right) return true;
+            if (left == nullptr || right == nullptr) return false;
+            using View = std::basic_string_view<std::remove_cv_t<std::remove_pointer_t<T>>>;
+            return View(left) == View(right);
+        } else if constexpr (detail::ComparableTarget<T>) {
+            if (static_cast<bool>(left == right)) return true;  // the same object, or both empty
+            if (left == nullptr || right == nullptr) return false;
+            return static_cast<bool>(*left == *right);
         } else {
             static_assert(std::equality_comparable<T>,
                           "Value<T> compares values with T's operator==: give T one, or "
