@@ -7,7 +7,7 @@
 //
 // Searches (FindObjectOfType and friends) look at active objects of the running scene only,
 // in creation order. Destroys are queued and carried out by FlushDestroys at the end of the
-// frame, children before parents.
+// frame, children before parents, in time linear in the objects torn down.
 #pragma once
 
 #include <memory>
@@ -83,6 +83,10 @@ private:
     void Wake(GameObject* go);  // Awake + OnEnable of one object's components (not children)
     void WakeTree(GameObject* go);
     void DestroyNow(GameObject* go);
+    // Tears down `go` and its children; `leaveParent` false: the parent, being torn down
+    // too, drops it from its child list itself.
+    void DestroyTree(GameObject* go, bool leaveParent);
+    void SleepTree(GameObject* go);  // OnDisable down a hierarchy that stopped being active
     void DestroyComponentNow(Component* c);
     void Compact();
 
@@ -99,6 +103,8 @@ private:
     std::vector<PendingDestroy> destroys_;
     bool needsCompact_ = false;
     std::uint64_t searches_ = 0;
+    class ChildSnapshot;
+    std::vector<Transform*> walk_;  // the children snapshots of the walks under way
 };
 
 // ---- scene facades over the current engine ----

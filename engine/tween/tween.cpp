@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -107,6 +108,11 @@ struct Tween::Data {
     std::uint32_t gen = 1;
     // cold
     const Object* target = nullptr;
+    // Where this record sits in the engine's lists by target and by id (kUnlisted: not there),
+    // and its place in creation order.
+    static constexpr std::uint32_t kUnlisted = 0xffffffffu;
+    std::uint32_t targetPos = kUnlisted, idPos = kUnlisted;
+    std::uint64_t seq = 0;
     std::shared_ptr<ObjectHandle> targetHandle, linkHandle, subjectHandle;
     // The parts most tweens never use, kept apart so the records the step walks stay small:
     // made on the first write (x), read through cx (an empty one when there is none).
@@ -155,6 +161,11 @@ struct TweenEngine::Impl {
     std::vector<std::uint32_t> freeSlots;
     std::vector<std::uint32_t> order;     // live slots in creation order
     std::vector<std::uint32_t> incoming;  // made during Step; join the order afterwards
+    // The slots of each target and of each (non-empty) id, in no order: kills and queries by
+    // target or id look at those tweens only. A record leaves its lists when its slot is swept.
+    std::unordered_map<const Object*, std::vector<std::uint32_t>> byTarget;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
+    std::uint64_t nextSeq = 0;
     bool stepping = false;
     bool needsCompact = false;
     std::int64_t lastStepFrame = -1;  // the frame whose tween step has run
@@ -163,6 +174,60 @@ struct TweenEngine::Impl {
         if (slot >= slots.size()) return nullptr;
         Tween::Data& d = slots[slot];
         return (d.gen == gen && d.live) ? &d : nullptr;
+    }
+
+    template <class Map, class Key>
+    void List(Map& map, const Key& key, std::uint32_t Tween::Data::*pos, std::uint32_t slot) {
+        std::vector<std::uint32_t>& l = map[key];
+        slots[slot].*pos = static_cast<std::uint32_t>(l.size());
+        l.push_back(slot);
+    }
+    // Swaps the last entry into the slot's place: O(1), which is why the lists have no order.
+    template <class Map, class Key>
+    void Unlist(Map& map, const Key& key, std::uint32_t Tween::Data::*pos, std::uint32_t slot) {
+        const std::uint32_t at = slots[slot].*pos;
+        if (at == Tween::Data::kUnlisted) return;
+        slots[slot].*pos = Tween::Data::kUnlisted;
+        auto it = map.find(key);
+        if (it == map.end()) return;
+        std::vector<std::uint32_t>& l = it->second;
+        const std::uint32_t last = l.back();
+        l[at] = last;
+        slots[last].*pos = at;
+        l.pop_back();
+        if (l.empty()) map.erase(it);
+    }
+    void ListTarget(std::uint32_t slot) {
+        if (const Object* t = slots[slot].target) List(byTarget, t, &Tween::Data::targetPos, slot);
+    }
+    void UnlistTarget(std::uint32_t slot) { Unlist(byTarget, slots[slot].target, &Tween::Data::targetPos, slot); }
+    void ListId(std::uint32_t slot) {
+        const std::string& id = slots[slot].cx().id;
+        if (!id.empty()) List(byId, id, &Tween::Data::idPos, slot);
+    }
+    void UnlistId(std::uint32_t slot) {
+        if (slots[slot].idPos != Tween::Data::kUnlisted) Unlist(byId, slots[slot].cx().id, &Tween::Data::idPos, slot);
+    }
+    // Clears a swept slot for its next tween (the old handles read it as ended).
+    void Free(std::uint32_t slot) {
+        UnlistTarget(slot);
+        UnlistId(slot);
+        Tween::Data& d = slots[slot];
+        std::uint32_t gen = d.gen + 1;
+        d = Tween::Data{};
+        d.gen = gen;
+        freeSlots.push_back(slot);
+    }
+    // The live tweens of one list that `keep` accepts, as handles in creation order.
+    template <class Keep>
+    void Collect(TweenEngine* e, const std::vector<std::uint32_t>& list, Keep keep, std::vector<Tween>& out) {
+        std::size_t first = out.size();
+        for (std::uint32_t slot : list) {
+            const Tween::Data& d = slots[slot];
+            if (d.live && keep(d)) out.push_back(Tween(e, slot, d.gen));
+        }
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                  [this](const Tween& a, const Tween& b) { return slots[a.slot_].seq < slots[b.slot_].seq; });
     }
 };
 
@@ -287,13 +352,22 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     }
     return *this;
 }
-Tween& Tween::SetId(std::string id) { if (auto* d = data()) d->x().id = std::move(id); return *this; }
+Tween& Tween::SetId(std::string id) {
+    if (auto* d = data()) {
+        engine_->impl_->UnlistId(slot_);
+        d->x().id = std::move(id);
+        engine_->impl_->ListId(slot_);
+    }
+    return *this;
+}
 Tween& Tween::SetUpdate(bool unscaled) { if (auto* d = data()) d->unscaled = unscaled; return *this; }
 Tween& Tween::SetTarget(Object* target) {
     if (auto* d = data()) {
+        engine_->impl_->UnlistTarget(slot_);
         d->target = target;
         d->targetHandle = target ? target->Handle() : nullptr;
         d->targetCell = d->targetHandle.get();
+        engine_->impl_->ListTarget(slot_);
     }
     return *this;
 }
@@ -381,6 +455,7 @@ Tween TweenEngine::Make(Tween::Data&& nd) {
     }
     Tween::Data& d = m.slots[slot];
     d.live = true;
+    d.seq = m.nextSeq++;
     if (Engine::HasCurrent()) {
         Engine& e = Engine::Current();
         d.bornInFrame = e.inFrame() && !m.stepping && m.lastStepFrame != e.clock().frameCount;
@@ -456,36 +531,59 @@ Tween TweenEngine::To(std::function<engine::Color()> get, std::function<void(eng
     return Make(std::move(d));
 }
 
+namespace {
+// Kills `found` (handles in creation order); the ones a callback of an earlier kill has ended
+// meanwhile are passed over.
+int KillEach(const std::vector<Tween>& found, bool complete) {
+    int n = 0;
+    for (Tween t : found)
+        if (t.IsActive()) {
+            t.Kill(complete);
+            ++n;
+        }
+    return n;
+}
+}  // namespace
+
 int TweenEngine::Kill(const Object* target, bool complete) {
     if (!target) return 0;
-    int n = 0;
-    // Copies: a completion callback may make new tweens while this walks.
-    for (auto* list : {&impl_->order, &impl_->incoming}) {
-        std::vector<std::uint32_t> copy = *list;
-        for (std::uint32_t slot : copy) {
+    auto it = impl_->byTarget.find(target);
+    if (it == impl_->byTarget.end()) return 0;
+    auto mine = [target](const Tween::Data& d) { return d.target == target && !Dead(d.targetCell); };
+    if (!complete) {
+        // Nothing runs while these end, so the list stays as it is.
+        int n = 0;
+        for (std::uint32_t slot : it->second) {
             Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.target == target && !Dead(d.targetCell)) {
-                Tween(this, slot, d.gen).Kill(complete);
+            if (d.live && mine(d)) {
+                d.live = false;
                 ++n;
             }
         }
+        if (n) impl_->needsCompact = true;
+        return n;
     }
-    return n;
+    // Completion callbacks may make or end tweens: they run on the handles found first.
+    std::vector<Tween> found;
+    impl_->Collect(this, it->second, mine, found);
+    return KillEach(found, complete);
 }
 
 int TweenEngine::Kill(const std::string& id, bool complete) {
-    int n = 0;
-    for (auto* list : {&impl_->order, &impl_->incoming}) {
-        std::vector<std::uint32_t> copy = *list;
-        for (std::uint32_t slot : copy) {
-            Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.cx().id == id) {
-                Tween(this, slot, d.gen).Kill(complete);
-                ++n;
+    std::vector<Tween> found;
+    if (id.empty()) {
+        // Tweens without an id are listed nowhere: the empty id matches them all.
+        for (auto* list : {&impl_->order, &impl_->incoming})
+            for (std::uint32_t slot : *list) {
+                const Tween::Data& d = impl_->slots[slot];
+                if (d.live && d.cx().id.empty()) found.push_back(Tween(this, slot, d.gen));
             }
-        }
+    } else {
+        auto it = impl_->byId.find(id);
+        if (it == impl_->byId.end()) return 0;
+        impl_->Collect(this, it->second, [](const Tween::Data&) { return true; }, found);
     }
-    return n;
+    return KillEach(found, complete);
 }
 
 void TweenEngine::KillAll() {
@@ -495,6 +593,8 @@ void TweenEngine::KillAll() {
         impl_->order.clear();
         impl_->incoming.clear();
         impl_->freeSlots.clear();
+        impl_->byTarget.clear();
+        impl_->byId.clear();
         for (std::uint32_t i = 0; i < impl_->slots.size(); ++i) {
             Tween::Data& d = impl_->slots[i];
             std::uint32_t gen = d.gen + 1;
@@ -508,18 +608,26 @@ void TweenEngine::KillAll() {
 
 bool TweenEngine::IsTweening(const Object* target) const {
     if (!target) return false;
-    for (auto* list : {&impl_->order, &impl_->incoming})
-        for (std::uint32_t slot : *list) {
-            const Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.target == target && !Dead(d.targetCell)) return true;
-        }
+    auto it = impl_->byTarget.find(target);
+    if (it == impl_->byTarget.end()) return false;
+    for (std::uint32_t slot : it->second) {
+        const Tween::Data& d = impl_->slots[slot];
+        if (d.live && d.target == target && !Dead(d.targetCell)) return true;
+    }
     return false;
 }
 
 bool TweenEngine::IsTweening(const std::string& id) const {
-    for (auto* list : {&impl_->order, &impl_->incoming})
-        for (std::uint32_t slot : *list)
-            if (impl_->slots[slot].live && impl_->slots[slot].cx().id == id) return true;
+    if (id.empty()) {
+        for (auto* list : {&impl_->order, &impl_->incoming})
+            for (std::uint32_t slot : *list)
+                if (impl_->slots[slot].live && impl_->slots[slot].cx().id.empty()) return true;
+        return false;
+    }
+    auto it = impl_->byId.find(id);
+    if (it == impl_->byId.end()) return false;
+    for (std::uint32_t slot : it->second)
+        if (impl_->slots[slot].live) return true;
     return false;
 }
 
@@ -533,12 +641,10 @@ int TweenEngine::ActiveCount() const {
 std::vector<Tween> TweenEngine::TweensOf(const Object* target) const {
     std::vector<Tween> out;
     if (!target) return out;
-    for (auto* list : {&impl_->order, &impl_->incoming})
-        for (std::uint32_t slot : *list) {
-            const Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.target == target && !Dead(d.targetCell))
-                out.push_back(Tween(const_cast<TweenEngine*>(this), slot, d.gen));
-        }
+    auto it = impl_->byTarget.find(target);
+    if (it == impl_->byTarget.end()) return out;
+    impl_->Collect(const_cast<TweenEngine*>(this), it->second,
+                   [target](const Tween::Data& d) { return d.target == target && !Dead(d.targetCell); }, out);
     return out;
 }
 
@@ -610,14 +716,8 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         for (std::size_t r = 0; r < m.order.size(); ++r) {
             std::uint32_t slot = m.order[r];
             Tween::Data& d = m.slots[slot];
-            if (d.live) {
-                m.order[w++] = slot;
-            } else {
-                std::uint32_t gen = d.gen + 1;
-                d = Tween::Data{};
-                d.gen = gen;
-                m.freeSlots.push_back(slot);
-            }
+            if (d.live) m.order[w++] = slot;
+            else m.Free(slot);
         }
         m.order.resize(w);
     }
