@@ -144,7 +144,23 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
     return root;
 }
 
+int Scene::NewTrackedKind() {
+    static int kinds = 0;
+    return kinds++;
+}
+
+const std::vector<Component*>& Scene::Tracked(int kind) const {
+    static const std::vector<Component*> none;
+    return kind >= 0 && static_cast<std::size_t>(kind) < tracked_.size() ? tracked_[static_cast<std::size_t>(kind)]
+                                                                          : none;
+}
+
 void Scene::OnComponentAdded(Component* c) {
+    if (c->trackedKind_ >= 0) {
+        const auto kind = static_cast<std::size_t>(c->trackedKind_);
+        if (tracked_.size() <= kind) tracked_.resize(kind + 1);
+        tracked_[kind].push_back(c);
+    }
     if (c->hasUpdate_) updates_.push_back(c);
     if (c->hasLateUpdate_) lateUpdates_.push_back(c);
     if (c->hasGui_) guis_.push_back(c);
@@ -387,6 +403,7 @@ void Scene::Compact() {
     auto dead = [](Component* c) { return !c->IsAlive(); };
     for (auto* list : {&pendingStart_, &updates_, &lateUpdates_, &guis_})
         list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+    for (auto& list : tracked_) list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
     for (auto& go : objects_) {
         if (!go->IsAlive()) continue;
         auto& cs = go->components_;

@@ -56,6 +56,14 @@ public:
     GameObject* Find(const std::string& name);
     std::uint64_t searchCount() const { return searches_; }
 
+    // ---- tracked components (no search) ----
+    // A new kind of tracked component; the same number stands for it for the whole run.
+    static int NewTrackedKind();
+    // The components of `kind` added to this scene's objects, in the order they were added.
+    // Destroyed ones leave at the end of the frame and inactive ones stay: callers check
+    // IsAlive and activeInHierarchy as a search would.
+    const std::vector<Component*>& Tracked(int kind) const;
+
     // Copies `source` (from any scene, usually the template store) with its whole hierarchy
     // into this scene under `parent`, keeping the source's local placement. Refs inside the
     // copy that pointed into the source hierarchy point into the copy. The copy wakes at once
@@ -95,6 +103,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updates_, lateUpdates_, guis_;
+    std::vector<std::vector<Component*>> tracked_;  // by tracked kind
     struct PendingDestroy {
         Object* object;
         std::shared_ptr<ObjectHandle> handle;
