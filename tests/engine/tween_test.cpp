@@ -251,6 +251,24 @@ TEST_F(TweenTest, KillsAndQueriesFollowANewTargetOrIdAndCompleteInCreationOrder)
     EXPECT_EQ(Tweens::Kill("c"), 0);
 }
 
+TEST_F(TweenTest, KillsByTargetStayExactAmongThousandsOfTargets) {
+    std::vector<Transform*> movers;
+    for (int i = 0; i < 3000; ++i) {
+        movers.push_back(e.scene().CreateGameObject("Mover")->transform());
+        Tweens::Move(movers.back(), {1, 0, 0}, 10.0f);
+        if (i % 5 == 0) Tweens::Scale(movers.back(), 2.0f, 10.0f);
+    }
+    // Scattered kills, swept at the next step, then queries of every target.
+    for (std::size_t i = 0; i < movers.size(); i += 3) EXPECT_EQ(Tweens::Kill(movers[i]), i % 5 == 0 ? 2 : 1);
+    Frames(1);
+    for (std::size_t i = 0; i < movers.size(); ++i) ASSERT_EQ(Tweens::IsTweening(movers[i]), i % 3 != 0) << i;
+    int left = 0;
+    for (Transform* t : movers) left += Tweens::Kill(t);
+    EXPECT_EQ(left, 2000 + 400);
+    Frames(1);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
 TEST_F(TweenTest, KillWithCompleteJumpsToTheEndAndCompletes) {
     bool completed = false;
     Tween t = Value(4.0f, 1.0f).OnComplete([&] { completed = true; });
