@@ -222,12 +222,10 @@ void InputManager::ChangeVisibility(bool visible, Block* currentBlock) {
     for (const engine::Ref<Block>& ref : game::BlockManager::Instance()->allBlocks) {
         Block* b = ref.get();
         if (!b || b == currentBlock) continue;
-        for (engine::MeshRenderer* r : b->GetComponentsInChildren<engine::MeshRenderer>(true)) {
-            if (r->gameObject()->layer() == kArrowLayer) continue;
+        if (engine::MeshRenderer* r = b->BodyRenderer()) {
             engine::Material* m = r->material();
             engine::Color c = m->GetColor("_BaseColor");
             engine::Tweens::Color(m, {c.r, c.g, c.b, visible ? 0.4f : 1.0f}, "_BaseColor", 0.33f);
-            break;  // the block's single body renderer
         }
     }
 }

@@ -191,12 +191,16 @@ TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
     g.Frames(1);
     EXPECT_EQ(g.gm()->income, 12);
     EXPECT_EQ(g.gm()->levels[0]->levelIncome, 12);  // kept on the template
+    const game::Level* stored = g.gm()->levels[0];
+    const std::size_t storedObjects = g.engine().templates().objects().size();
 
     Registry::SetLevelIndex(1);
     g.gm()->ReloadScene(false);
     ASSERT_TRUE(g.WaitForReload());
     g.Frames(1);
     EXPECT_EQ(g.gm()->income, 50);
+    EXPECT_EQ(g.gm()->levels[0], stored) << "the reload uses the templates made at the start";
+    EXPECT_EQ(g.engine().templates().objects().size(), storedObjects);
     game::Level* copy = engine::Objects::FindObjectOfType<game::Level>();
     ASSERT_EQ(copy->obstacles.size(), 1u);
     engine::Transform* obstacle = copy->obstacles[0].get();

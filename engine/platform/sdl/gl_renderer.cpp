@@ -585,12 +585,15 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         };
         const Vector3 camPos = cam->transform()->position();
         std::vector<ArrowDraw> arrows;
-        for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+        static const std::vector<BoxPart> kUnitCube{BoxPart{}};
+        for (Component* found : scene.Tracked(MeshRenderer::TrackedKind())) {
+            auto* r = static_cast<MeshRenderer*>(found);
+            if (!r->IsAlive() || !r->gameObject()->activeInHierarchy()) continue;
             if (!r->rendererEnabled() || !r->enabled()) continue;
             Transform* t = r->transform();
             Matrix4x4 world = t->localToWorldMatrix();
             Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
-            std::vector<BoxPart> parts = r->parts.empty() ? std::vector<BoxPart>{BoxPart{}} : r->parts;
+            const std::vector<BoxPart>& parts = r->parts.empty() ? kUnitCube : r->parts;
             if (r->mesh == MeshKind::Arrow) {
                 // Arrow glyphs on the faces parallel to the marker's axis.
                 Matrix4x4 parent = t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity();
