@@ -339,8 +339,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     closeBoss->SetActive(false);
     ui->closeBossLevelButton = closeBoss;
 
-    auto panel = [&](const std::string& name, const std::string& heading) {
-        GameObject* p = u.At(name, root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
+    auto panel = [&](const std::string& name, const std::string& heading, Transform* parent = nullptr) {
+        GameObject* p = u.At(name, parent ? parent : root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
         Ui::Img(p, kPanel, "", true)->cornerRadius = 60;
         p->GetComponent<engine::Image>()->shadow = true;
         GameObject* h = u.At(name + "_title", p->transform(), {0.5f, 1}, {0, -150}, {1000, 140});
@@ -372,8 +372,11 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     lose->transform()->SetLocalScale(Vector3::zero());
     ui->losePanel = lose;
 
-    // Boss offer.
-    GameObject* ask = panel("AskForBossPanel", "Boss Level");
+    // Boss offer: a dimmed full-screen cover that takes every touch, so nothing reaches the
+    // play area (or the controls beneath) until one of the offer's own buttons is tapped.
+    GameObject* askCover = u.Stretch("AskForBossPanel", root);
+    Ui::Img(askCover, {0.10f, 0.12f, 0.18f, 0.45f}, "", true);
+    GameObject* ask = panel("AskForBossBox", "Boss Level", askCover->transform());
     GameObject* reward = u.At("BossReward", ask->transform(), {0.5f, 0.5f}, {40, 60}, {600, 130});
     ui->bossLevelGainText = Ui::Label(reward, "0", 96, true, kDark, false);
     GameObject* rewardCoin = u.At("BossRewardCoin", ask->transform(), {0.5f, 0.5f}, {-220, 60}, {100, 100});
@@ -388,8 +391,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Btn(decline, gm, [gm] { gm->ReloadScene(false); });
     GameObject* declineText = u.At("NoThanksText", decline->transform(), {0.5f, 0.5f}, {0, 0}, {420, 100});
     Ui::Label(declineText, "No thanks", 56, false, kDark, false);
-    ask->SetActive(false);
-    ui->askForBossPanel = ask;
+    askCover->SetActive(false);
+    ui->askForBossPanel = askCover;
 
     // Money images fly from the success panel to the money box.
     for (int i = 0; i < setup.moneyImageCount; ++i) {
