@@ -20,7 +20,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/services/files.h"  // WriteFileAtomically
 
@@ -36,6 +38,8 @@ public:
     bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
     void SetInt(const std::string& key, int value);
     void SetString(const std::string& key, const std::string& value);
+    // Sets several integers in one write: the stored file holds all of them or none.
+    void SetInts(const std::vector<std::pair<std::string, int>>& values);
     void DeleteKey(const std::string& key);
     void DeleteAll();
     const std::map<std::string, Value>& values() const { return values_; }
@@ -93,6 +97,7 @@ std::string GetString(const std::string& key, const std::string& defaultValue = 
 bool HasKey(const std::string& key);
 void SetInt(const std::string& key, int value);
 void SetString(const std::string& key, const std::string& value);
+void SetInts(const std::vector<std::pair<std::string, int>>& values);
 void DeleteKey(const std::string& key);
 void DeleteAll();
 }  // namespace Settings
