@@ -74,6 +74,9 @@ const char* kPlayHelp =
     "Exit codes: 0 done, 1 the run failed, 2 bad input (a refused file or argument, or a\n"
     "data folder that cannot be written), 3 the data folder is in use by another game.\n";
 
+// The largest input script read.
+constexpr std::size_t kMaxInputScriptBytes = 64 << 20;
+
 // Digits only (no sign, no spaces), at most `hi`; false for anything else.
 bool ParseDigits(const std::string& v, std::uint64_t hi, std::uint64_t& n) {
     if (v.empty() || v.size() > 20) return false;
@@ -87,13 +90,17 @@ bool ParseDigits(const std::string& v, std::uint64_t hi, std::uint64_t& n) {
     return true;
 }
 
-int ParseInt(const std::string& opt, const std::string& v, int lo, int hi) {
+}  // namespace
+
+int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int hi) {
     std::uint64_t n = 0;
     if (!ParseDigits(v, static_cast<std::uint64_t>(hi), n) || n < static_cast<std::uint64_t>(lo))
         throw UsageError(opt + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                          " (digits only), got \"" + v + "\"");
     return static_cast<int>(n);
 }
+
+namespace {
 
 PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& help) {
     PlayOptions o;
@@ -114,7 +121,7 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& he
         else if (s == "--data-dir") o.dataDir = path(s);
         else if (s == "--headless") o.headless = true;
         else if (s == "--bot") o.bot = true;
-        else if (s == "--levels") o.levels = ParseInt(s, value(s), 1, 1000000);
+        else if (s == "--levels") o.levels = ParseWholeNumber(s, value(s), 1, 1000000);
         else if (s == "--input") o.input = path(s);
         else if (s == "--trace") o.trace = path(s);
         else if (s == "--seed") {
@@ -123,12 +130,12 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& he
                 throw UsageError("--seed needs a whole number from 0 to " + std::to_string(UINT64_MAX) +
                                  " (digits only), got \"" + v + "\"");
             o.seeded = true;
-        } else if (s == "--width") o.width = ParseInt(s, value(s), 64, 16384);
-        else if (s == "--height") o.height = ParseInt(s, value(s), 64, 16384);
+        } else if (s == "--width") o.width = ParseWholeNumber(s, value(s), 64, 16384);
+        else if (s == "--height") o.height = ParseWholeNumber(s, value(s), 64, 16384);
         else if (s == "--dev") o.dev = true;
         else if (s == "--screenshot") o.screenshot = path(s);
-        else if (s == "--frames") o.frames = ParseInt(s, value(s), 1, 100000000);
-        else if (s == "--bench-frames") o.benchFrames = ParseInt(s, value(s), 1, 100000000);
+        else if (s == "--frames") o.frames = ParseWholeNumber(s, value(s), 1, 100000000);
+        else if (s == "--bench-frames") o.benchFrames = ParseWholeNumber(s, value(s), 1, 100000000);
         else throw UsageError("unknown option \"" + s + "\" for play (see knockblock play --help)");
     }
     if (o.bot && !o.input.empty()) throw UsageError("--bot and --input cannot be used together");
@@ -266,11 +273,13 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     setup.dev = o.dev;
     std::vector<ScriptEvent> script;
     if (!o.input.empty()) {
-        std::ifstream in(o.input);
-        if (!in) {
-            err << "knockblock: cannot open input script " << o.input << "\n";
+        // A regular file of bounded size: a FIFO or a device must not hang the run or fill memory.
+        std::string text, problem;
+        if (!engine::ReadRegularFile(o.input, kMaxInputScriptBytes, text, problem)) {
+            err << "knockblock: the input script " << o.input << " " << problem << "\n";
             return 2;
         }
+        std::istringstream in(text);
         try {
             script = ParseInputScript(in, o.input);
         } catch (const std::exception& e) {

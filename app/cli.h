@@ -37,6 +37,10 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The value of option `opt`: digits only (no sign or spaces), from `lo` (at least 0) to `hi`;
+// anything else raises a UsageError that gives the range.
+int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int hi);
+
 // ---- play ----
 struct PlayOptions {
     std::string scene;       // scene file

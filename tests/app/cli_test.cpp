@@ -12,6 +12,7 @@
 #include "app/cli.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +182,10 @@ TEST_F(CommandLine, InputScriptDrivesTheGameAndBadScriptsAreRefused) {
         {"at x down 1 2\n", ":1:"}, {"at 1 jump\n", "unknown event"}, {"at 1 down 5\n", "X and Y"}, {"at 2 up\nat 1 up\n", ":2:"},
         {"at 1 down 5 5\nat 2 move 2e38 -2e38\n", ":2: X and Y must be screen pixels from 0 to 16384"},
         {"at 1 down -1 5\n", ":1: X and Y must be screen pixels"}};
+    // Only a regular file is read: a FIFO would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0644), 0);
+    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "fifo").string()}), 2);
+    EXPECT_NE(err.str().find("fifo is not a regular file"), std::string::npos) << err.str();
     for (auto [text, message] : bad) {
         Write("bad.txt", text);
         EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "bad.txt").string()}), 2);
@@ -212,6 +217,11 @@ TEST_F(CommandLine, WholeNumbersAreDigitsOnlyAndPathsAreNeverEmpty) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(Run(args), 2) << c.args[1];
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"levels", "new", "--blocks", " 3"}, {"levels", "new", "--seed", "-1"}, {"levels", "new", "--out", ""}}) {
+        EXPECT_EQ(Run(args), 2) << args[2];
+        EXPECT_NE(err.str().find(args[2] + " needs a"), std::string::npos) << err.str();
     }
     EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1", "--seed",
                    "18446744073709551615"}),
