@@ -388,12 +388,20 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     const double stuckAfter = 600.0;
     std::optional<InterruptGuard> interrupts;
     if (!window) interrupts.emplace();
+    int failure = 0;
     while (true) {
         if (window && !window->BeginFrame(e)) break;
         if (o.bot) bot.Act();
         else if (!script.empty()) player.Act(e);
         auto start = std::chrono::steady_clock::now();
-        e.Step(window ? window->FrameDelta() : -1);
+        try {
+            e.Step(window ? window->FrameDelta() : -1);
+        } catch (const std::exception& ex) {
+            // A save that failed (a full disk, say): the run stops; the files on disk stay whole.
+            err << "knockblock: " << ex.what() << "\n";
+            failure = 1;
+            break;
+        }
         auto stop = std::chrono::steady_clock::now();
         if (trace) trace->Poll();
         if (o.playLog) log.Poll(e);
@@ -424,12 +432,12 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         if (interrupted) break;
         if (!window && (o.bot || o.levels > 0) && e.clock().time - lastEnd > stuckAfter) {
             err << "knockblock: stopped: no level ended in " << static_cast<int>(stuckAfter) << " s of game time\n";
-            std::string ignored;
-            if (traceFile) traceFile->Finish(ignored);
-            return 1;
+            failure = 1;
+            break;
         }
     }
     interrupts.reset();
+    // The trace is put in place however the run ended: it shows what happened.
     if (traceFile) {
         std::string why;
         trace.reset();
@@ -438,6 +446,7 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
             return 1;
         }
     }
+    if (failure) return failure;
     if (window && !o.screenshot.empty()) {
         std::string why;
         if (!window->Screenshot(o.screenshot, why)) {

@@ -305,6 +305,28 @@ TEST_F(CommandLine, LevelsNewOnAFullDiskFailsAndLeavesTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "levels"), fs::directory_iterator{}), 6) << "no temporary file left";
 }
 
+TEST_F(CommandLine, APlayRunOnAFullDiskStopsWithTheReasonAndKeepsEveryFileWhole) {
+    Write("trace.jsonl", "the old trace\n");
+    Write("data/settings.json", R"({"LevelKey":1})");
+    const std::string trace = (root / "trace.jsonl").string();
+    kbtest::ChildResult r = kbtest::WithFileSizeLimit(300, [&](std::string& note) {
+        std::ostringstream o, e;
+        int code = app::RunCommandLine(
+            {"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "3", "--trace", trace}, o, e);
+        note = e.str();
+        return code;
+    });
+    EXPECT_EQ(r.code, 1) << r.note;
+    EXPECT_NE(r.note.find("full"), std::string::npos) << r.note;
+    EXPECT_EQ(Read(trace), "the old trace\n");
+    EXPECT_NO_THROW(json::parse(Read(root / "data" / "settings.json")));
+    const std::string analytics = Read(root / "data" / "analytics.jsonl");
+    EXPECT_TRUE(analytics.empty() || analytics.back() == '\n') << analytics;
+    EXPECT_EQ(engine::ReadAnalyticsFile((root / "data" / "analytics.jsonl").string()).size(),
+              static_cast<std::size_t>(std::count(analytics.begin(), analytics.end(), '\n')));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "data"), fs::directory_iterator{}), 2) << "no temporary file left";
+}
+
 TEST_F(CommandLine, WrongArgumentsExitTwo) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"play", "--levels", "zero"}, {"play", "--frobnicate"}, {"dance"}, {"play", "--bot", "--input", "x"}}) {
