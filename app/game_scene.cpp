@@ -7,6 +7,7 @@
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
 #include "devtools/fps_counter.h"
+#include "devtools/gizmos.h"
 #include "devtools/gui_debugger.h"
 #include "engine/core/time.h"
 #include "game/registry.h"
@@ -125,8 +126,26 @@ GameAssets::GameAssets(const SceneData& setup)
       failSound("Fail", SynthesizeEffect(Effect::Fail)),
       levelCompletedSound("LevelCompleted", SynthesizeEffect(Effect::LevelCompleted)),
       negativeSound("Negative", SynthesizeEffect(Effect::Knock)) {
-    for (const LevelData& l : setup.levels) levels.push_back(MakeLevelTemplate(l));
-    for (const LevelData& l : setup.bossLevels) bossLevels.push_back(MakeLevelTemplate(l));
+    for (const LevelData& l : setup.levels) {
+        levels.push_back(MakeLevelTemplate(l));
+        levelFiles_.push_back(l.file);
+    }
+    for (const LevelData& l : setup.bossLevels) {
+        bossLevels.push_back(MakeLevelTemplate(l));
+        bossLevelFiles_.push_back(l.file);
+    }
+    // Read here, once: a missing resource is reported once per run, not at every scene start.
+    if (setup.dev)
+        inspectorSettings = std::make_shared<devtools::GUIDebugSettings>(
+            devtools::GUIDebugSettings::Load(devtools::GUIDebugger::kSettingsResource));
+}
+
+std::string GameAssets::FileOf(const game::Level* level) const {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] == level) return levelFiles_[i];
+    for (std::size_t i = 0; i < bossLevels.size(); ++i)
+        if (bossLevels[i] == level) return bossLevelFiles_[i];
+    return {};
 }
 
 // ---- the scene ---------------------------------------------------------------------------
@@ -162,6 +181,38 @@ public:
         float halfH = std::atan(std::tan(halfV) * cam->aspect());
         float need = radius / std::sin(std::min(halfV, halfH)) * 1.08f;
         if (need > minDistance) cam->transform()->SetLocalPosition({0, 0, -need});
+    }
+};
+
+// Ties the developer tools to the game at every scene start (they know nothing of it): the
+// level's file in both level-name lines, and an axes gizmo on every block and on the camera
+// pivot for the gizmo switch.
+class DeveloperWiring : public engine::Behaviour {
+public:
+    engine::Ref<devtools::DebugManager> debugManager;
+    engine::Ref<devtools::FPSCounter> fpsCounter;
+    engine::Ref<Transform> pivot;
+    const GameAssets* assets = nullptr;
+
+    static constexpr float kBlockAxis = 1.3f, kBlockAxisThickness = 0.07f;
+    static constexpr float kPivotAxis = 3.0f, kPivotAxisThickness = 0.12f;
+
+    void Start() override {
+        game::GameManager* gm = game::GameManager::Instance();
+        const game::Level* played = game::Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
+        const std::string name = assets ? assets->FileOf(played) : std::string();
+        devtools::DebugManager* dm = debugManager.get();
+        if (dm) dm->SetCurrentLevelName(name);
+        if (devtools::FPSCounter* fps = fpsCounter.get()) fps->UpdateLevelText(name);
+        if (!dm) return;
+        engine::Scene& scene = engine::Engine::Current().scene();
+        if (game::Level* level = engine::Objects::FindObjectOfType<game::Level>())
+            for (play::Block* b : level->GetComponentsInChildren<play::Block>(true))
+                dm->gizmoObjects.emplace_back(
+                    devtools::AddAxesGizmo(scene, b->transform(), kBlockAxis, kBlockAxisThickness));
+        if (Transform* p = pivot.get())
+            dm->gizmoObjects.emplace_back(devtools::AddAxesGizmo(scene, p, kPivotAxis, kPivotAxisThickness));
+        dm->ChangeGizmoVisibility(dm->gizmosVisibility == devtools::DebugState::On);
     }
 };
 
@@ -339,8 +390,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     closeBoss->SetActive(false);
     ui->closeBossLevelButton = closeBoss;
 
-    auto panel = [&](const std::string& name, const std::string& heading) {
-        GameObject* p = u.At(name, root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
+    auto panel = [&](const std::string& name, const std::string& heading, Transform* parent = nullptr) {
+        GameObject* p = u.At(name, parent ? parent : root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
         Ui::Img(p, kPanel, "", true)->cornerRadius = 60;
         p->GetComponent<engine::Image>()->shadow = true;
         GameObject* h = u.At(name + "_title", p->transform(), {0.5f, 1}, {0, -150}, {1000, 140});
@@ -372,8 +423,11 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     lose->transform()->SetLocalScale(Vector3::zero());
     ui->losePanel = lose;
 
-    // Boss offer.
-    GameObject* ask = panel("AskForBossPanel", "Boss Level");
+    // Boss offer: a dimmed full-screen cover that takes every touch, so nothing reaches the
+    // play area (or the controls beneath) until one of the offer's own buttons is tapped.
+    GameObject* askCover = u.Stretch("AskForBossPanel", root);
+    Ui::Img(askCover, {0.10f, 0.12f, 0.18f, 0.45f}, "", true);
+    GameObject* ask = panel("AskForBossBox", "Boss Level", askCover->transform());
     GameObject* reward = u.At("BossReward", ask->transform(), {0.5f, 0.5f}, {40, 60}, {600, 130});
     ui->bossLevelGainText = Ui::Label(reward, "0", 96, true, kDark, false);
     GameObject* rewardCoin = u.At("BossRewardCoin", ask->transform(), {0.5f, 0.5f}, {-220, 60}, {100, 100});
@@ -388,8 +442,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Btn(decline, gm, [gm] { gm->ReloadScene(false); });
     GameObject* declineText = u.At("NoThanksText", decline->transform(), {0.5f, 0.5f}, {0, 0}, {420, 100});
     Ui::Label(declineText, "No thanks", 56, false, kDark, false);
-    ask->SetActive(false);
-    ui->askForBossPanel = ask;
+    askCover->SetActive(false);
+    ui->askForBossPanel = askCover;
 
     // Money images fly from the success panel to the money box.
     for (int i = 0; i < setup.moneyImageCount; ++i) {
@@ -410,7 +464,20 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     gm->canvasGroup = group;
 
     // Developer tools: present in every scene, shown only with --dev.
-    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev);
+    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev, assets.inspectorSettings.get());
+    if (setup.dev) {
+        auto* wiring = tools.canvas->AddComponent<DeveloperWiring>();
+        wiring->debugManager = tools.debugManager;
+        wiring->fpsCounter = tools.fpsCounter;
+        wiring->pivot = pivot->transform();
+        wiring->assets = &assets;
+        // The inspector's corner button takes the top right corner: the money box goes below it,
+        // and the tools' column below the money box.
+        constexpr float kColumnGap = 30;
+        moneyBox->AddComponent<devtools::BelowInspectorButton>();
+        tools.column->GetComponent<devtools::BelowInspectorButton>()->clearance =
+            moneyBox->GetComponent<engine::RectTransform>()->sizeDelta.y + kColumnGap;
+    }
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;
     inspector->AddInt("Level", [] { return game::GameManager::Instance()->LevelNumber(); }, index);

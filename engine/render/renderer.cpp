@@ -31,11 +31,26 @@ Material* Renderer::AddMaterial(const std::string& name) {
     return materials_.back().get();
 }
 
+MeshRenderer::MeshRenderer() { TrackAs(TrackedKind()); }
+
+int MeshRenderer::TrackedKind() {
+    static const int kind = Scene::NewTrackedKind();
+    return kind;
+}
+
+Camera::Camera() { TrackAs(TrackedKind()); }
+
+int Camera::TrackedKind() {
+    static const int kind = Scene::NewTrackedKind();
+    return kind;
+}
+
 Camera* Camera::main() {
     Scene& s = Engine::Current().scene();
     Camera* first = nullptr;
-    for (Camera* c : s.FindObjectsOfType<Camera>()) {
-        if (!c->isActiveAndEnabled()) continue;
+    for (Component* found : s.Tracked(TrackedKind())) {
+        auto* c = static_cast<Camera*>(found);
+        if (!c->IsAlive() || !c->isActiveAndEnabled()) continue;
         if (c->gameObject()->tag() == "MainCamera") return c;
         if (!first) first = c;
     }

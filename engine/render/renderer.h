@@ -46,6 +46,9 @@ struct BoxPart {
 
 class MeshRenderer : public Renderer {
 public:
+    MeshRenderer();
+    // This kind in Scene::Tracked: every mesh renderer of a scene, without a search.
+    static int TrackedKind();
     MeshKind mesh = MeshKind::Cube;
     // For cubes: the boxes that make the mesh (empty: one unit cube).
     std::vector<BoxPart> parts;
@@ -61,12 +64,16 @@ struct Ray {
 
 class Camera : public Behaviour {
 public:
+    Camera();
+    // This kind in Scene::Tracked: every camera of a scene, without a search.
+    static int TrackedKind();
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     Color backgroundColor{0.8f, 0.85f, 0.9f, 1};
 
-    // The first active, enabled camera tagged "MainCamera", else the first camera; or null.
+    // The first active, enabled camera tagged "MainCamera", else the first such camera at all
+    // (in the order they were made); or null.
     static Camera* main();
 
     int pixelWidth() const;

@@ -16,6 +16,7 @@
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "tests/support/headless_game.h"
+#include "toolkit/attributes.h"
 
 using engine::Vector2;
 using play::InputPanel;
@@ -207,6 +208,24 @@ TEST_F(PanelEvents, AnEventWithNoListenerIsRaisedWithoutEffect) {
     e.position = {5, 5};
     p->OnPointerExit(e);
     EXPECT_TRUE(log_.empty());
+}
+
+// The inspector shows the events in four titled groups, the heading on each group's first field.
+TEST(PanelFields, EachEventGroupOpensWithItsTitle) {
+    const engine::FieldTable& fields = InputPanel::Fields();
+    std::vector<std::pair<std::string, std::string>> headed;
+    for (const engine::FieldDescription& f : fields)
+        if (const auto* h = f.Get<toolkit::CustomHeaderAttribute>()) {
+            EXPECT_TRUE(h->IsTitle()) << f.name;
+            headed.emplace_back(f.name, h->Name());
+        }
+    EXPECT_EQ(headed, (std::vector<std::pair<std::string, std::string>>{{"OnDragFullInfo", "Full Info Events"},
+                                                                          {"OnDragDelta", "Delta Event"},
+                                                                          {"OnDragPosition", "Position Events"},
+                                                                          {"OnPointerDownEvent", "Pointer Events"}}));
+    ASSERT_EQ(fields.size(), 13u);
+    EXPECT_EQ(fields.front().name, "OnDragFullInfo");
+    EXPECT_EQ(fields.back().name, "inputImage");
 }
 
 }  // namespace
