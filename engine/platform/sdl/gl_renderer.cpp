@@ -123,7 +123,8 @@ uniform vec4 uTop;
 out vec4 vColor;
 void main() {
     vColor = mix(uBottom, uTop, aUV.y);
-    gl_Position = vec4(aUV * 2.0 - 1.0, 0.0, 1.0);
+    // On the far plane: drawn after the opaque boxes, it fills only the pixels they left.
+    gl_Position = vec4(aUV * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 const char* kBackFs = R"(#version 330 core
@@ -562,16 +563,19 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0.85f, 0.89f, 0.94f, 1);
+    // Every pixel gets the background or an opaque box, so only depth needs clearing.
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
 
-    // Background: light at the top.
-    glUseProgram(m.backProgram);
-    glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
-    glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
-    glBindVertexArray(m.quadVao);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    // Background: light at the top, opaque (no blending), under the opaque boxes drawn first.
+    auto background = [&m] {
+        glDisable(GL_BLEND);
+        glUseProgram(m.backProgram);
+        glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
+        glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
+        glBindVertexArray(m.quadVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    };
 
     Scene& scene = e.scene();
     Camera* cam = Camera::main();
@@ -653,6 +657,8 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         // Near to far, so hidden faces fail the depth test before they are shaded.
         std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth < b.depth; });
         m.DrawBoxes(m.opaque, 0, m.opaque.size());
+        glDepthMask(GL_FALSE);
+        background();
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
         // Arrows: white glyphs, never faded. The glyphs on an opaque body go in one batch now;
@@ -715,6 +721,9 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
+    } else {
+        background();
+        glEnable(GL_BLEND);
     }
 
     // ---- UI ----
