@@ -656,7 +656,12 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         glDisable(GL_BLEND);
         // Near to far, so hidden faces fail the depth test before they are shaded.
         std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth < b.depth; });
+        // A closed box shows only its outer faces: the far ones are never rasterised. (The cube
+        // mesh's outer faces wind clockwise on screen, which GL counts as back-facing.)
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
         m.DrawBoxes(m.opaque, 0, m.opaque.size());
+        glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
         background();
         glEnable(GL_BLEND);
