@@ -1,5 +1,5 @@
-// The file formats' pages in docs/ name what the code reads and writes (the input script's events, every settings key the game
-// stores, every file of the data folder).
+// The file formats' pages in docs/ name what the code reads and writes (the input script's
+// events, every settings key the game stores, every file of the data folder).
 #include <gtest/gtest.h>
 
 #include <filesystem>
