@@ -42,7 +42,6 @@ public:
         level.blocks.push_back(b);
         setup.levels.push_back(level);
         setup.bossLevelFrequency = 0;
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [width](engine::Engine& e) {
             e.screen().width = width;
             e.screen().height = 2048;
