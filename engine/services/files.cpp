@@ -94,25 +94,31 @@ std::string TemporaryPathFor(const std::string& path) {
     return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
+namespace {
+// The pid of "<prefix><pid>-<n>" (both digits only), or 0 when `name` is not such a name.
+pid_t TemporaryOwner(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    const auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9) return 0;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (i != dash && (rest[i] < '0' || rest[i] > '9')) return 0;
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+}  // namespace
+
 void RemoveStaleTemporaryFiles(const std::string& path) {
     fs::path target(path);
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = target.filename().string() + ".tmp";
+    const std::string prefix = target.filename().string() + ".tmp-";
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string rest = name.substr(prefix.size());
-        bool stale = rest.empty();
-        if (rest.size() > 1 && rest[0] == '-') {
-            std::size_t dash = rest.find('-', 1);
-            std::string pid = rest.substr(1, dash == std::string::npos ? std::string::npos : dash - 1);
-            bool digits = !pid.empty() && pid.size() < 10 && pid.find_first_not_of("0123456789") == std::string::npos;
-            // A pid that no process has any more: its writer ended before the rename.
-            stale = digits && ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH;
-        }
-        std::error_code ignored;
-        if (stale && entry.is_regular_file(ignored)) fs::remove(entry.path(), ignored);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = TemporaryOwner(it->path().filename().string(), prefix);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+        std::error_code kind;
+        if (it->is_symlink(kind) || !it->is_regular_file(kind)) continue;
+        ::unlink(it->path().c_str());
     }
 }
 

@@ -27,7 +27,9 @@ bool ResolvesInside(const std::string& file, const std::string& folder, std::str
 std::string TemporaryPathFor(const std::string& path);
 
 // Removes the temporary files beside `path` left by processes that have ended (a crash mid
-// write): "<path>.tmp" and "<path>.tmp-<pid>-<n>" of a pid no longer running.
+// write): regular files named "<file name>.tmp-<pid>-<n>" (digits only) whose process no longer
+// exists. Files of live processes, other names, folders and links stay; failures are ignored
+// (the next call tries again).
 void RemoveStaleTemporaryFiles(const std::string& path);
 
 // A file written in pieces and put in place whole: Commit renames it over the target; a file
