@@ -124,7 +124,11 @@ void RemoveStaleTemporaryFiles(const std::string& path) {
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), tmp_(TemporaryPathFor(path_)) {
     fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::runtime_error("cannot write " + path_ + " (" + Reason(errno) + ")");
+    if (fd_ < 0) {
+        const int error = errno;
+        tmp_.clear();
+        throw FileWriteError("cannot write " + path_ + " (" + Reason(error) + ")", FileWriteError::Step::Create, error);
+    }
 }
 
 AtomicFile::~AtomicFile() {
@@ -132,40 +136,40 @@ AtomicFile::~AtomicFile() {
     if (!tmp_.empty()) ::unlink(tmp_.c_str());
 }
 
-void AtomicFile::Fail(const std::string& what, int error) {
+void AtomicFile::Fail(FileWriteError::Step step, int error) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ::unlink(tmp_.c_str());
     tmp_.clear();
     std::string reason = Reason(error);
     if (error == ENOSPC || error == EFBIG || error == EDQUOT) reason += "; the disk is full";
-    throw std::runtime_error(what + " " + path_ + " (" + reason + "); the old file is unchanged");
+    const char* what = step == FileWriteError::Step::Replace ? "cannot replace"
+                     : step == FileWriteError::Step::Flush   ? "cannot flush"
+                                                             : "cannot write";
+    throw FileWriteError(what + (" " + path_) + " (" + reason + "); the old file is unchanged", step, error);
 }
 
-void AtomicFile::Write(const std::string& data) {
-    if (fd_ < 0) throw std::runtime_error("cannot write " + path_ + " (the file was already closed)");
+void AtomicFile::Write(std::string_view data) {
+    if (fd_ < 0) Fail(FileWriteError::Step::Write, EBADF);
     const char* p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail("cannot write", errno);
-        if (n == 0) Fail("cannot write", ENOSPC);
+        if (n < 0) Fail(FileWriteError::Step::Write, errno);
+        if (n == 0) Fail(FileWriteError::Step::Write, ENOSPC);
         p += n;
         left -= static_cast<std::size_t>(n);
     }
 }
 
 void AtomicFile::Commit() {
-    if (fd_ < 0) throw std::runtime_error("cannot write " + path_ + " (the file was already closed)");
-    if (::fsync(fd_) != 0) Fail("cannot flush", errno);
+    if (fd_ < 0) Fail(FileWriteError::Step::Flush, EBADF);
+    if (::fsync(fd_) != 0) Fail(FileWriteError::Step::Flush, errno);
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        fd_ = -1;
-        Fail("cannot flush", errno);
-    }
-    if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail("cannot replace", errno);
+    if (::close(fd) != 0) Fail(FileWriteError::Step::Flush, errno);
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail(FileWriteError::Step::Replace, errno);
     tmp_.clear();
     // Make the rename itself durable: flush the folder entry too (best effort).
     FlushFolderOf(path_);
