@@ -1,7 +1,8 @@
 // toolkit/data/data_controller.h — the entry point for saving one data object per data class.
 //
-// DataController<T> is one shared controller per data class T, made by Instance() on first
-// use and never destroyed or reset during the run. It hands the file work to a saver chosen
+// DataController<T> is one shared controller per data class T and engine, made by Instance()
+// on first use and destroyed with the engine (a new engine, such as each test's, starts with
+// fresh controllers). It hands the file work to a saver chosen
 // once by Initialize (JSON or binary); a save, load or delete before any Initialize logs
 // "DataController is not initialized, initializing with Json save type" (information) and
 // initialises with JSON. ForceInitialize swaps the saver without marking the controller
@@ -12,7 +13,8 @@
 // ends, exactly like Save and Load. An error raised on the worker (after the saver's log
 // line) is carried back and raised again on the calling thread, so a failed concurrent save
 // is never reported as done and a failed concurrent load never hands out a fresh object that
-// could be saved over the good file.
+// could be saved over the good file. (This is a deliberate departure from only logging the
+// worker's error; docs/toolkit.md lists it with the other save-file rules.)
 //
 // A controller marked initialised that holds no saver (only a SaveType outside the
 // enumeration leaves it so) logs "DataController has no saver. Initialize it with
@@ -38,10 +40,10 @@ class DataController {
 public:
     // ---- the shared controller ----
 
-    // The controller of T, created (uninitialised, without a saver) on first use.
+    // The current engine's controller of T, created (uninitialised, without a saver) on first use.
     static DataController& Instance() {
-        if (!instance) instance.reset(new DataController());
-        return *instance;
+        return engine::Engine::Current().Local<DataController>(
+            [] { return std::unique_ptr<DataController>(new DataController()); });
     }
 
     // ---- initialisation ----
@@ -151,7 +153,6 @@ private:
         return *dataSaver;
     }
 
-    static inline std::unique_ptr<DataController> instance;
     std::unique_ptr<ISaver<T>> dataSaver;
     bool isInitialized = false;
 };

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -123,7 +125,8 @@ uniform vec4 uTop;
 out vec4 vColor;
 void main() {
     vColor = mix(uBottom, uTop, aUV.y);
-    gl_Position = vec4(aUV * 2.0 - 1.0, 0.0, 1.0);
+    // On the far plane: drawn after the opaque boxes, it fills only the pixels they left.
+    gl_Position = vec4(aUV * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 const char* kBackFs = R"(#version 330 core
@@ -241,7 +244,10 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) return 0;
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -254,6 +260,7 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
         char log[2048];
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         error = std::string("link: ") + log;
+        glDeleteProgram(p);
         return 0;
     }
     return p;
@@ -273,15 +280,18 @@ struct DrawBox {
     Color color;
     float edge;
     float depth;  // view depth of the centre, for sorting
+    const Transform* owner = nullptr;  // the renderer's transform and which of its parts this is
+    std::size_t part = 0;
 };
 
-std::string StripTags(const std::string& s, bool& bold) {
-    std::string out;
+// `s` without its rich-text tags, written into `out` (whose room is reused frame after frame).
+void StripTags(const std::string& s, bool& bold, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '<') {
             auto end = s.find('>', i);
             if (end != std::string::npos) {
-                std::string tag = s.substr(i + 1, end - i - 1);
+                const std::string_view tag = std::string_view(s).substr(i + 1, end - i - 1);
                 if (tag == "b") bold = true;
                 if (tag == "b" || tag == "/b" || tag.rfind("color", 0) == 0 || tag == "/color" || tag.rfind("size", 0) == 0 ||
                     tag == "/size" || tag == "i" || tag == "/i") {
@@ -292,7 +302,6 @@ std::string StripTags(const std::string& s, bool& bold) {
         }
         out += s[i];
     }
-    return out;
 }
 
 }  // namespace
@@ -325,10 +334,10 @@ public:
         int w = 0, h = 0;
         std::int64_t used = 0;
     };
-    const Entry* Get(const std::string& text, int px, bool bold, int outline, std::int64_t frame) {
+    const Entry* Get(std::string_view text, int px, bool bold, int outline, std::int64_t frame) {
         if (text.empty() || px <= 0) return nullptr;
-        std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(outline) + "|" + text;
-        auto it = entries_.find(key);
+        // Looked up by a view of the text: a label drawn again builds no key.
+        auto it = entries_.find(KeyView{text, px, bold, outline});
         if (it != entries_.end()) {
             it->second.used = frame;
             return &it->second;
@@ -337,7 +346,8 @@ public:
         if (!font) return nullptr;
         TTF_SetFontOutline(font, outline);
         SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+        const std::string owned(text);
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, owned.c_str(), white);
         TTF_SetFontOutline(font, 0);
         if (!s) return nullptr;
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
@@ -357,7 +367,7 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         SDL_FreeSurface(rgba);
-        return &entries_.emplace(key, e).first->second;
+        return &entries_.emplace(Key{owned, px, bold, outline}, e).first->second;
     }
     // Frees textures not used for a while (a count-up makes many short-lived labels).
     void Trim(std::int64_t frame) {
@@ -383,7 +393,28 @@ private:
     }
     std::string regular_, bold_;
     std::map<int, TTF_Font*> fonts_;
-    std::map<std::string, Entry> entries_;
+    struct Key {
+        std::string text;
+        int px;
+        bool bold;
+        int outline;
+    };
+    struct KeyView {
+        std::string_view text;
+        int px;
+        bool bold;
+        int outline;
+    };
+    struct KeyOrder {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return std::tie(a.px, a.bold, a.outline) < std::tie(b.px, b.bold, b.outline) ||
+                   (std::tie(a.px, a.bold, a.outline) == std::tie(b.px, b.bold, b.outline) &&
+                    std::string_view(a.text) < std::string_view(b.text));
+        }
+    };
+    std::map<Key, Entry, KeyOrder> entries_;
 };
 
 // ---- renderer ----------------------------------------------------------------------------
@@ -398,6 +429,9 @@ struct GlRenderer::Impl {
     TextCache text;
     std::vector<DrawBox> opaque, transparent;
     std::vector<float> instances, arrowVerts;
+    // DrawText's scratch: the text without its tags and its lines (kept: no allocation per label).
+    std::string stripped;
+    std::vector<std::string_view> lines;
 
     void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0,
                   bool gradient = false, Color top = {}, GLuint tex = 0) {
@@ -438,15 +472,15 @@ struct GlRenderer::Impl {
     void DrawText(const std::string& raw, int px, bool bold, bool outline, Color c, Color outlineColor, const Rect& r,
                   TextAnchor align, int width, int height, std::int64_t frame) {
         bool b = bold;
-        std::string s = StripTags(raw, b);
-        if (s.empty()) return;
-        // One line per line break.
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        while (true) {
+        StripTags(raw, b, stripped);
+        if (stripped.empty()) return;
+        // One line per line break, as views into the stripped text.
+        const std::string_view s = stripped;
+        lines.clear();
+        for (std::size_t start = 0;;) {
             auto nl = s.find('\n', start);
-            lines.push_back(s.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-            if (nl == std::string::npos) break;
+            lines.push_back(s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+            if (nl == std::string_view::npos) break;
             start = nl + 1;
         }
         int o = outline ? std::max(1, px / 16) : 0;
@@ -556,16 +590,19 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0.85f, 0.89f, 0.94f, 1);
+    // Every pixel gets the background or an opaque box, so only depth needs clearing.
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
 
-    // Background: light at the top.
-    glUseProgram(m.backProgram);
-    glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
-    glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
-    glBindVertexArray(m.quadVao);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    // Background: light at the top, opaque (no blending), under the opaque boxes drawn first.
+    auto background = [&m] {
+        glDisable(GL_BLEND);
+        glUseProgram(m.backProgram);
+        glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
+        glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
+        glBindVertexArray(m.quadVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    };
 
     Scene& scene = e.scene();
     Camera* cam = Camera::main();
@@ -578,20 +615,27 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         m.transparent.clear();
         struct ArrowDraw {
             Vector3 center, along, across;
+            const Transform* body = nullptr;  // the body the marker sits on, and its part
+            std::size_t part = 0;
+            std::size_t faded = static_cast<std::size_t>(-1);  // that part's faded box, if any
         };
         const Vector3 camPos = cam->transform()->position();
         std::vector<ArrowDraw> arrows;
-        for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+        static const std::vector<BoxPart> kUnitCube{BoxPart{}};
+        for (Component* found : scene.Tracked(MeshRenderer::TrackedKind())) {
+            auto* r = static_cast<MeshRenderer*>(found);
+            if (!r->IsAlive() || !r->gameObject()->activeInHierarchy()) continue;
             if (!r->rendererEnabled() || !r->enabled()) continue;
             Transform* t = r->transform();
             Matrix4x4 world = t->localToWorldMatrix();
             Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
-            std::vector<BoxPart> parts = r->parts.empty() ? std::vector<BoxPart>{BoxPart{}} : r->parts;
+            const std::vector<BoxPart>& parts = r->parts.empty() ? kUnitCube : r->parts;
             if (r->mesh == MeshKind::Arrow) {
                 // Arrow glyphs on the faces parallel to the marker's axis.
                 Matrix4x4 parent = t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity();
                 Vector3 axisLocal = t->localRotation() * Vector3::forward();
-                for (const BoxPart& p : parts) {
+                for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+                    const BoxPart& p = parts[pi];
                     Vector3 half = p.size * 0.5f;
                     const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
                     for (const Vector3& nrm : normals) {
@@ -610,19 +654,22 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                         if (Vector3::Dot(worldNormal, a.center - camPos) >= 0) continue;
                         a.along = parent.MultiplyVector(axisLocal * along);
                         a.across = parent.MultiplyVector(across * width2);
+                        a.body = t->parent();
+                        a.part = pi;
                         arrows.push_back(a);
                     }
                 }
                 continue;
             }
-            for (const BoxPart& p : parts) {
+            for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+                const BoxPart& p = parts[pi];
                 Matrix4x4 model = world * Matrix4x4::TRS(p.offset, Quaternion::identity(), p.size);
                 Vector3 ls = t->lossyScale();
                 Vector3 size = Vector3::Scale(p.size, ls);
                 Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
                 float depth = view.MultiplyPoint3x4(centre).z;
                 float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
-                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth};
+                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi};
                 (c.a < 0.999f ? m.transparent : m.opaque).push_back(b);
             }
         }
@@ -636,10 +683,29 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         glDisable(GL_BLEND);
         // Near to far, so hidden faces fail the depth test before they are shaded.
         std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth < b.depth; });
+        // A closed box shows only its outer faces: the far ones are never rasterised. (The cube
+        // mesh's outer faces wind clockwise on screen, which GL counts as back-facing.)
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
         m.DrawBoxes(m.opaque, 0, m.opaque.size());
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        background();
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
-        // Arrows: white glyphs, never faded, in one batch.
+        // Arrows: white glyphs, never faded. The glyphs on an opaque body go in one batch now;
+        // those on a faded body are drawn with that body below, right over its faces, so they
+        // stay at full strength while the body fades out and back in.
+        std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
+        std::map<std::pair<const Transform*, std::size_t>, std::size_t> fadedBox;
+        for (std::size_t i = 0; i < m.transparent.size(); ++i) fadedBox[{m.transparent[i].owner, m.transparent[i].part}] = i;
+        for (ArrowDraw& a : arrows) {
+            auto it = fadedBox.find({a.body, a.part});
+            if (it != fadedBox.end()) a.faded = it->second;
+        }
+        std::stable_sort(arrows.begin(), arrows.end(), [](const ArrowDraw& a, const ArrowDraw& b) {
+            return a.faded + 1 < b.faded + 1;  // the opaque bodies' glyphs (faded = -1) first
+        });
         m.arrowVerts.clear();
         for (const ArrowDraw& a : arrows) {
             const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
@@ -648,6 +714,13 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                 m.arrowVerts.insert(m.arrowVerts.end(), {p.x, p.y, p.z, c[0], c[1]});
             }
         }
+        std::size_t onOpaque = 0;
+        while (onOpaque < arrows.size() && arrows[onOpaque].faded == static_cast<std::size_t>(-1)) ++onOpaque;
+        auto drawGlyphs = [&](std::size_t first, std::size_t count) {
+            glUseProgram(m.arrowProgram);
+            glBindVertexArray(m.arrowVao);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first * 6), static_cast<GLsizei>(count * 6));
+        };
         if (!m.arrowVerts.empty()) {
             glUseProgram(m.arrowProgram);
             glUniformMatrix4fv(m.arrowViewProj, 1, GL_FALSE, vp.m);
@@ -655,22 +728,34 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
             glBindVertexArray(m.arrowVao);
             glBindBuffer(GL_ARRAY_BUFFER, m.arrowVbo);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.arrowVerts.size() * sizeof(float)), m.arrowVerts.data(), GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.arrowVerts.size() / 5));
+            if (onOpaque > 0) drawGlyphs(0, onOpaque);
         }
-        // Transparent boxes, far to near, each with its back faces then its front faces.
-        std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
+        // Transparent boxes, far to near, each with its back faces, its front faces, then its glyphs.
         glUseProgram(m.boxProgram);
         glDepthMask(GL_FALSE);
         glEnable(GL_CULL_FACE);
+        std::size_t glyph = onOpaque;
         for (std::size_t i = 0; i < m.transparent.size(); ++i) {
             glCullFace(GL_BACK);
             m.DrawBoxes(m.transparent, i, 1);
             glCullFace(GL_FRONT);
             m.DrawBoxes(m.transparent, i, 1);
+            std::size_t last = glyph;
+            while (last < arrows.size() && arrows[last].faded == i) ++last;
+            if (last > glyph) {
+                glDisable(GL_CULL_FACE);
+                drawGlyphs(glyph, last - glyph);
+                glEnable(GL_CULL_FACE);
+                glUseProgram(m.boxProgram);
+                glyph = last;
+            }
         }
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
+    } else {
+        background();
+        glEnable(GL_BLEND);
     }
 
     // ---- UI ----
@@ -697,7 +782,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     for (const GuiRecord& rec : e.gui().records()) {
         Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
         if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
-            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button ? Color{0.15f, 0.15f, 0.18f, 0.85f} : Color{0, 0, 0, 0.7f},
+            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button && rec.texture.empty() ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
                        width, height, 0, 6);
         if (!rec.text.empty())
             m.DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,
