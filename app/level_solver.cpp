@@ -598,7 +598,13 @@ Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int g
     SolverLimits small;
     small.maxNodes = 200'000;
     int keep = 0;
+    const bool clearable = solved.verdict == Verdict::Fewest || solved.verdict == Verdict::Cleared;
     for (const GridMove& m : moves) {
+        // A leave keeps every way open (it is never worse than another move).
+        if (m.cells == 0 && clearable) {
+            ++keep;
+            continue;
+        }
         GridLevel::State s = start;
         g.Apply(s, m);
         const SolveResult r = empty(s) ? SolveResult{Verdict::Fewest, {}, {}, 0, ""} : g.SolveFrom(s, budget < 0 ? -1 : budget - 1, small);

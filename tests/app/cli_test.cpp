@@ -3,6 +3,7 @@
 // full disk, input scripts, and every shipped level cleared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -383,3 +384,36 @@ TEST(ShippedLevels, TheBotClearsEveryShippedLevelWithinItsBudget) {
     EXPECT_GE(boss, 1);
     fs::remove_all(data);
 }
+
+TEST_F(CommandLine, TheBotClearsALevelThatNeedsSlidesInTheCountLevelsCheckStates) {
+    // A shipped room whose shortest way slides blocks, one of them stopping short; its budget
+    // cut to exactly that count, so that any move more fails the level.
+    std::ifstream in(fs::path(KB_SOURCE_DIR) / "assets" / "levels" / "level62.json");
+    json level = json::parse(in);
+    const std::string file = (root / "levels" / "l0.json").string();
+    Write("levels/l0.json", level.dump());
+    ASSERT_EQ(Run({"levels", "check", "--solution", file}), 0) << out.str();
+    const std::string check = out.str();
+    EXPECT_NE(check.find("stops short"), std::string::npos) << check;
+    const std::size_t at = check.find("fewest ");
+    ASSERT_NE(at, std::string::npos) << check;
+    const int fewest = std::stoi(check.substr(at + 7));
+    EXPECT_EQ(std::count(check.begin(), check.end(), '\n'), fewest + 1) << "one line per move after the level's";
+    EXPECT_GT(fewest, static_cast<int>(level["blocks"].size()));
+
+    level["totalMoveCount"] = fewest;
+    Write("levels/l0.json", level.dump());
+    Write("scenes/game.json", std::string(R"({"levels": ["l0.json"], "bossLevels": ["b0.json"], )") + kTuning + "}");
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}), 0) << err.str();
+    EXPECT_NE(out.str().find("passed in " + std::to_string(fewest) + " moves"), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLine, LevelsNewSaysWhatItCouldNotMake) {
+    const std::string made = (root / "levels" / "made.json").string();
+    EXPECT_EQ(Run({"levels", "new", "--size", "2", "2", "2", "--blocks", "9", "--out", made}), 1);
+    EXPECT_NE(err.str().find("could place only 8 of 9 blocks in a 2 x 2 x 2 area"), std::string::npos) << err.str();
+    EXPECT_EQ(Run({"levels", "new", "--size", "3", "1", "3", "--blocks", "4", "--slides", "5", "9", "--tries", "5", "--out", made}), 1);
+    EXPECT_NE(err.str().find("no level of 4 blocks with 5 to 9 slides"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(made)) << "nothing written";
+}
+
