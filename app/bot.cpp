@@ -8,6 +8,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
+#include "app/dead_end.h"
 #include "app/level_solver.h"
 #include "game/game_manager.h"
 #include "play/block.h"
@@ -121,32 +122,8 @@ bool Bot::PlanSolvedMove() {
     // The board as it stands, decided by the solver; the first move of its way is played.
     play::InputManager* im = play::InputManager::Instance();
     game::GameManager* gm = game::GameManager::Instance();
-    LevelData now;
-    now.file = "board";
     std::vector<play::Block*> order;
-    std::vector<const engine::BoxCollider*> own;
-    for (const auto& ref : game::BlockManager::Instance()->allBlocks) {
-        play::Block* b = ref.get();
-        if (!b) continue;
-        engine::Transform* t = b->transform();
-        BlockData bd;
-        bd.position = t->position();
-        bd.rotation = t->eulerAngles();
-        const engine::Quaternion back = engine::Quaternion::Inverse(t->rotation());
-        for (engine::BoxCollider* c : play::CollidersOf(*b)) {
-            const engine::BoxShape s = c->shape();
-            bd.pieces.push_back({back * (s.center - bd.position), s.halfExtents * 2.0f});
-            own.push_back(c);
-        }
-        now.blocks.push_back(bd);
-        order.push_back(b);
-    }
-    for (engine::BoxCollider* c : engine::Objects::FindObjectsOfType<engine::BoxCollider>()) {
-        if (!c->enabled() || std::find(own.begin(), own.end(), c) != own.end()) continue;
-        if (c->GetComponentInParent<play::Block>()) continue;  // a block that left
-        const engine::BoxShape s = c->shape();
-        now.obstacles.push_back({s.center, s.halfExtents * 2.0f, c->transform()->eulerAngles()});
-    }
+    const LevelData now = BoardNow(&order);
     if (now.blocks.empty()) return false;
     // First without the playable-move rule (it costs casts per board): a block this view does
     // not show is looked for by turning the camera; after a full turn without finding it, the

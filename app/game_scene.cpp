@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/dead_end.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
@@ -281,6 +282,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = setup.fieldOfView;
     pivot->AddComponent<CameraFit>()->minDistance = setup.cameraDistance;
+    scene.CreateGameObject("DeadEndWatch")->AddComponent<DeadEndWatch>();
 
     // ---- managers ----
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -683,4 +685,33 @@ TEST(Screens, TheSuccessPanelShowsTheMovesAgainstTheBestPossibleAndMarksABestCle
         EXPECT_EQ(g.ui()->resultText->text(), c.text);
         EXPECT_EQ(Registry::ClearedInBestPossible(app::StableId("a.json")), c.marked);
     }
+}
+
+TEST(Screens, ALevelThatCanNoLongerBeClearedFailsAtOnceWithTheMovesLeft) {
+    // Two free blocks and a budget of three: one wasted move still leaves a way; a second
+    // leaves one move for two blocks, which the watch proves hopeless before it is spent.
+    HeadlessGame g(Scene(3, 12, 2));
+    g.Seconds(0.3);
+    auto waste = [&] {
+        std::vector<play::Block*> left = g.BlocksLeft();
+        play::Block* lower = left[0]->transform()->position().y < left[1]->transform()->position().y ? left[0] : left[1];
+        g.DragBlock(lower, Vector3::up());
+    };
+    waste();
+    g.Seconds(0.5);
+    EXPECT_EQ(ScaleOf(g.ui()->losePanel), 0.0f) << "two moves for two free blocks still clear it";
+    waste();
+    // The answer comes from a worker thread: frames run on until it is in (a few seconds of
+    // wall time at most).
+    bool failed = false;
+    for (int i = 0; i < 5000 && !failed; ++i) {
+        g.Frames(1);
+        failed = LastCallTime(g, AnalyticsCall::LevelFailed) >= 0;
+        if (!failed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(failed) << "the dead end is told";
+    EXPECT_EQ(g.gm()->leftMoveCount(), 1) << "before the last move is spent";
+    g.Seconds(1.6);
+    EXPECT_EQ(ScaleOf(g.ui()->losePanel), 1.0f);
+    EXPECT_EQ(engine::GameObject::Find("LosePanel_title")->GetComponent<engine::Text>()->text(), "No Way Out");
 }
