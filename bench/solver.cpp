@@ -1,4 +1,5 @@
-// The exact level solver: every shipped level decided (the whole set per iteration), and a
+// The exact level solver: every shipped level decided over playable moves (the whole set per
+// iteration, each way found replayed through the game's casts and the camera test), and a
 // walled-in room of 20 blocks with no way out, which the search must visit every board it can
 // reach to prove. Counters: nodes = boards stored, verdict = the exit code of the verdict (0
 // fewest proved, 1 cannot proved).
@@ -45,11 +46,16 @@ void BM_ShippedLevels(benchmark::State& state) {
     const app::SceneData scene = app::LoadSceneFile(std::string(KB_SOURCE_DIR) + "/assets/scenes/game.json");
     std::int64_t nodes = 0;
     int worst = 0;
+    // Over playable moves, as `levels check` decides them.
+    app::CameraView view;
+    view.pivot = scene.pivotPosition;
+    view.tilt = scene.pivotRotation.x;
+    view.distance = scene.cameraDistance;
     for (auto _ : state) {
         nodes = 0;
         for (const auto* list : {&scene.levels, &scene.bossLevels})
             for (const app::LevelData& l : *list) {
-                const app::SolveResult r = app::SolveLevel(l, l.totalMoveCount);
+                const app::SolveResult r = app::SolveLevel(l, l.totalMoveCount, {}, &view);
                 nodes += r.nodes;
                 worst = std::max(worst, app::VerdictExitCode(r.verdict));
             }
