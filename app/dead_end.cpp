@@ -76,4 +76,76 @@ void DeadEndWatch::OnDestroy() {
     if (pending_.valid()) pending_.wait();
 }
 
+// ---- the hint --------------------------------------------------------------------------------
+
+void HintControl::Ask() {
+    game::GameManager* gm = game::GameManager::Instance();
+    game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
+    if (!gm || !level || gm->_levelPassed || pending_.valid() || hinted_) return;
+    const bool budget = level->totalMoveCount != -1;
+    if (budget && gm->leftMoveCount() <= 1) return;  // the last move is the player's own
+    if (play::InputManager* im = play::InputManager::Instance(); im && im->hitBlock) return;
+    order_.clear();
+    std::vector<play::Block*> order;
+    LevelData board = BoardNow(&order);
+    for (play::Block* b : order) order_.emplace_back(b);
+    if (budget) gm->MoveMade();  // the price
+    askedAt_ = gm->movesMade;
+    const int left = budget ? gm->leftMoveCount() : -1;
+    CameraView view;
+    if (play::InputManager* im = play::InputManager::Instance()) {
+        if (im->cameraParent) {
+            view.pivot = im->cameraParent->position();
+            view.tilt = im->rotation.x;
+        }
+        if (im->cam) view.distance = im->cam->transform()->localPosition().magnitude();
+    }
+    pending_ = std::async(std::launch::async, [board = std::move(board), left, view] {
+        SolverLimits limits;
+        limits.maxNodes = 300'000;
+        return SolveLevel(board, left, limits, &view);
+    });
+}
+
+void HintControl::Update() {
+    if (!pending_.valid() || pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const SolveResult r = pending_.get();
+    game::GameManager* gm = game::GameManager::Instance();
+    if (!gm || gm->_levelPassed || gm->movesMade != askedAt_) return;  // the board moved on
+    if ((r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) || r.moves.empty()) return;
+    const SimMove& m = r.moves[0];
+    play::Block* b = order_[static_cast<std::size_t>(m.block)].get();
+    if (b) StartCoroutine(Show(b, m.axis));
+}
+
+engine::Routine HintControl::Show(play::Block* block, int axis) {
+    hinted_ = block;
+    engine::Ref<play::Block> keep = block;
+    play::InputManager::Instance()->ChangeVisibility(true, block);
+    // Only the arrows of the axis to drag along: axis 0/1 forward, 2/3 right, 4/5 up.
+    auto* arrows = block->GetComponent<play::Arrow>();
+    engine::Ref<engine::GameObject> markers[3];
+    if (arrows) {
+        markers[0] = arrows->forwardArrows;
+        markers[1] = arrows->rightArrows;
+        markers[2] = arrows->upArrows;
+        for (int i = 0; i < 3; ++i)
+            if (markers[i]) markers[i]->SetActive(i == axis / 2);
+    }
+    co_await engine::WaitForSeconds{2.0f};
+    if (keep) {
+        for (auto& mk : markers)
+            if (mk) mk->SetActive(true);
+        // The player may hold a block by now: the fade is the hold's then.
+        if (!play::InputManager::Instance()->hitBlock) play::InputManager::Instance()->ChangeVisibility(false, keep.get());
+    }
+    hinted_ = nullptr;
+}
+
+play::Block* HintControl::hinted() const { return hinted_.get(); }
+
+void HintControl::OnDestroy() {
+    if (pending_.valid()) pending_.wait();
+}
+
 }  // namespace app

@@ -1,4 +1,4 @@
-// app/dead_end.h — the board as it stands, and the watch that tells a dead end at once.
+// app/dead_end.h — the board as it stands, the watch that tells a dead end at once, and the hint.
 //
 // BoardNow() describes the running scene's level as a LevelData: the blocks still in play where
 // they stand now (their colliders as pieces) and every other enabled box collider as a stone.
@@ -9,7 +9,13 @@
 // player spend the remaining moves. The search leaves out the playable-move rule: without it
 // more boards can be cleared, so a proof that none can holds for the player too.
 //
-// State: the pending answer and the move count it is for. Depends on app/level_solver, game/,
+// HintControl answers the hint button: for one move of the budget it shows the next move of a
+// shortest way from the board as it stands (searched on a worker thread like the watch, over
+// playable moves): every other block fades as while holding one, and only the hinted block's
+// arrows of the axis to drag along stay on, for two seconds. Not given on the last move, nor
+// while a hint is under way.
+//
+// State: the pending answers and the move counts they are for. Depends on app/level_solver, game/,
 // play/ and presentation/.
 #pragma once
 
@@ -18,6 +24,7 @@
 
 #include "app/level_solver.h"
 #include "engine/core/game_object.h"
+#include "engine/routine/routine.h"
 
 namespace play {
 class Block;
@@ -39,6 +46,23 @@ public:
 private:
     std::future<Verdict> pending_;
     int askedAt_ = 0;  // movesMade when the pending question was asked
+};
+
+class HintControl : public engine::Behaviour {
+public:
+    // The hint button: pays one move and asks for the next move of a shortest way.
+    void Ask();
+    void Update() override;
+    void OnDestroy() override;
+    // The block hinted now (none when no hint shows).
+    play::Block* hinted() const;
+
+private:
+    engine::Routine Show(play::Block* block, int axis);
+    std::future<SolveResult> pending_;
+    std::vector<engine::Ref<play::Block>> order_;
+    engine::Ref<play::Block> hinted_;
+    int askedAt_ = -1;
 };
 
 }  // namespace app

@@ -283,6 +283,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     cam->fieldOfView = setup.fieldOfView;
     pivot->AddComponent<CameraFit>()->minDistance = setup.cameraDistance;
     scene.CreateGameObject("DeadEndWatch")->AddComponent<DeadEndWatch>();
+    HintControl* hintControl = scene.CreateGameObject("HintControl")->AddComponent<HintControl>();
 
     // ---- managers ----
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
@@ -366,6 +367,13 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
            [options] { options->ChangeSounds(); });
     toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
            [options] { options->ChangeVibrations(); });
+
+    // The hint button, bottom centre: one move for the next move of a shortest way.
+    GameObject* hintButton = u.At("hint", root, {0.5f, 0}, {0, 130}, {170, 170});
+    Ui::Img(hintButton, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
+    Ui::Btn(hintButton, hintControl, [hintControl] { hintControl->Ask(); });
+    GameObject* hintMark = u.At("hint_text", hintButton->transform(), {0.5f, 0.5f}, {0, 0}, {150, 150});
+    Ui::Label(hintMark, "?", 96, true, kWhite, true);
 
     // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
     GameObject* tutorial = u.Stretch("TutorialPanel", root);

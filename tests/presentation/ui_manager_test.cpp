@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dead_end.h"
 #include "app/game_scene.h"
 #include "engine/core/scene.h"
 #include "engine/tween/tween.h"
@@ -714,4 +715,34 @@ TEST(Screens, ALevelThatCanNoLongerBeClearedFailsAtOnceWithTheMovesLeft) {
     g.Seconds(1.6);
     EXPECT_EQ(ScaleOf(g.ui()->losePanel), 1.0f);
     EXPECT_EQ(engine::GameObject::Find("LosePanel_title")->GetComponent<engine::Text>()->text(), "No Way Out");
+}
+
+TEST(Screens, TheHintButtonPaysAMoveAndShowsTheNextMoveOfAShortestWay) {
+    HeadlessGame g(Scene(5, 12, 2));
+    g.Seconds(0.3);
+    auto* hint = engine::Objects::FindObjectOfType<app::HintControl>();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(g.Tap("hint"));
+    EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "the price";
+    // The answer comes from a worker thread.
+    for (int i = 0; i < 5000 && !hint->hinted(); ++i) {
+        g.Frames(1);
+        if (!hint->hinted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    play::Block* shown = hint->hinted();
+    ASSERT_NE(shown, nullptr);
+    auto* arrows = shown->GetComponent<play::Arrow>();
+    ASSERT_NE(arrows, nullptr);
+    // Both blocks can leave every way but up or down towards the other: the solver's first
+    // direction, world +x (the unturned block's right), is the way shown, so only the arrows of
+    // its right and left stay on.
+    EXPECT_TRUE(arrows->rightArrows->activeSelf());
+    EXPECT_FALSE(arrows->forwardArrows->activeSelf());
+    EXPECT_FALSE(arrows->upArrows->activeSelf());
+    ASSERT_TRUE(g.Tap("hint"));
+    EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "no second hint while one shows";
+    g.Seconds(2.2);
+    EXPECT_EQ(hint->hinted(), nullptr);
+    EXPECT_TRUE(arrows->forwardArrows->activeSelf());
+    EXPECT_TRUE(arrows->upArrows->activeSelf());
 }
