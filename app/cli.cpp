@@ -46,13 +46,13 @@ const char* kPlayHelp =
     "usage: knockblock play [options]\n"
     "\n"
     "  --scene FILE       scene file (default: assets/scenes/game.json)\n"
-    "  --data-dir DIR     where settings.json and analytics.jsonl live\n"
+    "  --data-dir DIR     where settings.json and analytics.jsonl live (docs/data-folder.md)\n"
     "                     (default: $XDG_DATA_HOME/knockblock or ~/.local/share/knockblock)\n"
     "  --headless         no window, even when a display is there\n"
     "  --bot              a bot plays through the pointer\n"
     "  --levels N         stop after N levels have ended (passed or failed)\n"
-    "  --input FILE       replay an input script (see docs/levels.md)\n"
-    "  --trace FILE       write every observable event as one JSON line\n"
+    "  --input FILE       replay an input script (docs/input-script.md)\n"
+    "  --trace FILE       write every observable event as one JSON line (docs/trace.md)\n"
     "  --seed N           seed the shared random source\n"
     "  --width W          screen width in pixels (default 1080)\n"
     "  --height H         screen height in pixels (default 1920)\n"
@@ -63,7 +63,10 @@ const char* kPlayHelp =
     "                     time over N frames (window only)\n"
     "\n"
     "Environment: KNOCKBLOCK_FONT and KNOCKBLOCK_BOLD_FONT replace the UI font (DejaVu Sans),\n"
-    "KNOCKBLOCK_ASSETS the folder of scene and level files.\n";
+    "KNOCKBLOCK_ASSETS the folder of scene and level files.\n"
+    "\n"
+    "Files: scene and level files in docs/levels.md, the settings file's keys in\n"
+    "docs/settings.md, analytics.jsonl in docs/analytics.md.\n";
 
 int ParseInt(const std::string& opt, const std::string& v, int lo, int hi) {
     try {

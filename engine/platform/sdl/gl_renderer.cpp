@@ -782,7 +782,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     for (const GuiRecord& rec : e.gui().records()) {
         Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
         if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
-            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
+            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button && rec.texture.empty() ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
                        width, height, 0, 6);
         if (!rec.text.empty())
             m.DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,
