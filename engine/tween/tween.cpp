@@ -798,13 +798,14 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
             continue;
         }
         // The run under way is the whole part of q = pos / dur (q >= 0, so truncation is the
-        // floor while it fits); in the first run the fraction is q itself, with no floor and
-        // no second division.
+        // floor while it fits); in the first run there is no floor to take.
         const double q = dur > 0 ? pos / dur : 0;
         const long long run = q < 1      ? 0
                               : q < 4e18 ? static_cast<long long>(q)
                                          : static_cast<long long>(std::floor(q));
-        float f = dur > 0 ? static_cast<float>(run == 0 ? q : (pos - static_cast<double>(run) * dur) / dur) : 1.0f;
+        // The fraction into the run: q's own fraction (exact subtraction; q is within a double
+        // rounding of pos / dur, far below what the float value can show).
+        float f = dur > 0 ? static_cast<float>(q - static_cast<double>(run)) : 1.0f;
         if (d.loopType == LoopType::Yoyo && run % 2 == 1) f = 1.0f - f;
         const float eased = EaseValue(d.ease, f);
         // Apply's move, inline: the commonest tween of all.
