@@ -133,11 +133,18 @@ GameAssets::GameAssets(const SceneData& setup)
 
 namespace {
 
-// Moves the camera back along its view, at the first frame, when the level's cluster would not
-// fit the screen at the scene's camera distance (the largest levels); smaller levels keep it.
+// Sets the camera's distance behind the pivot, at the first frame, so that the level's cluster
+// fills the play area the same way whatever its size: closer for small clusters, farther for
+// large ones. The fit holds at every turn of the pivot about the vertical (the player orbits),
+// keeps the cluster inside kFitWidth of the view's half width and kFitHeight of its half height
+// (the top band and the bottom switches stay clear), and the camera at least kFitNear units in
+// front of the nearest point.
 class CameraFit : public engine::Behaviour {
 public:
-    float minDistance = 16;
+    static constexpr float kFitWidth = 0.84f;
+    static constexpr float kFitHeight = 0.66f;
+    static constexpr float kFitNear = 1.0f;
+
     void Start() override {
         auto* cam = GetComponentInChildren<engine::Camera>();
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
@@ -156,12 +163,25 @@ public:
             any = true;
         }
         if (!any) return;
-        Vector3 centre = (lo + hi) * 0.5f;
-        float radius = ((hi - lo) * 0.5f).magnitude() + (centre - transform()->position()).magnitude();
-        float halfV = cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad;
-        float halfH = std::atan(std::tan(halfV) * cam->aspect());
-        float need = radius / std::sin(std::min(halfV, halfH)) * 1.08f;
-        if (need > minDistance) cam->transform()->SetLocalPosition({0, 0, -need});
+        const float tanV = std::tan(cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad);
+        const float tanH = tanV * cam->aspect();
+        const Vector3 pivot = transform()->position();
+        const engine::Quaternion tilt = engine::Quaternion::Euler({transform()->eulerAngles().x, 0, 0});
+        const Vector3 up = tilt * Vector3::up(), forward = tilt * Vector3::forward();
+        // The distance d puts a point at camera depth z + d, where z is its depth from the
+        // pivot; it is in view when |x| <= (z + d) tanH kFitWidth and likewise for y.
+        float need = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+            for (int step = 0; step < 72; ++step) {
+                const float turn = static_cast<float>(step) * 5.0f;
+                const Vector3 r = engine::Quaternion::Euler({0, -turn, 0}) * (p - pivot);
+                const float x = r.x, y = Vector3::Dot(r, up), z = Vector3::Dot(r, forward);
+                need = std::max({need, std::fabs(x) / (tanH * kFitWidth) - z, std::fabs(y) / (tanV * kFitHeight) - z,
+                                 kFitNear + cam->nearClipPlane - z});
+            }
+        }
+        cam->transform()->SetLocalPosition({0, 0, -need});
     }
 };
 
@@ -226,7 +246,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     camGo->transform()->SetLocalPosition({0, 0, -setup.cameraDistance});
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = setup.fieldOfView;
-    pivot->AddComponent<CameraFit>()->minDistance = setup.cameraDistance;
+    pivot->AddComponent<CameraFit>();
 
     // ---- managers ----
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
@@ -241,7 +261,9 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 
     auto* im = scene.CreateGameObject("InputManager")->AddComponent<play::InputManager>();
     im->firstTouchSensitivity = setup.firstTouchSensitivity;
+    im->firstTouchShortSideShare = setup.firstTouchShortSideShare;
     im->moveSensitivity = setup.moveSensitivity;
+    im->dragAlongAxisImage = setup.dragAlongAxisImage;
     im->cameraRotateSensitivity = setup.cameraRotateSensitivity;
     im->cameraAfterTurnStrength = setup.cameraAfterTurnStrength;
     im->cam = cam;

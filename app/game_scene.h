@@ -65,7 +65,9 @@ struct SceneData {
     float coverAlpha = 1.0f;  // the cover starts opaque and fades away at level start
     // block controller and camera orbit
     float firstTouchSensitivity = 20;
+    float firstTouchShortSideShare = 0;  // above 0: the threshold is this share of the shorter screen side
     float moveSensitivity = 10;
+    bool dragAlongAxisImage = false;  // drag lengths in lengths of the held axis's screen image
     float cameraRotateSensitivity = 0.25f;
     float cameraAfterTurnStrength = 60;
     engine::Vector3 pivotPosition{0, 0, 0};

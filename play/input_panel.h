@@ -59,9 +59,10 @@ public:
     // Switches the panel's image on (pointer callbacks arrive again) or off (none arrive).
     void Enable();
     void Disable();
+    // Reference pixels per screen pixel: kReferenceWidth over the screen's width.
+    static float Factor();
 
 private:
-    static float Factor();
     // True while the image is switched off.
     bool Off() const;
     bool _downRaised = false;  // a pointer-down was raised and its up has not been

@@ -19,7 +19,7 @@ using engine::Vector3;
 
 namespace {
 
-const Vector2 kEmpty{150, 960};
+const Vector2 kEmpty{150, 250};  // below the cluster, above the sound switch
 
 app::SceneData OneBlockScene(bool boss) {
     app::SceneData setup;
