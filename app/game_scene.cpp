@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/bot.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
@@ -228,6 +229,50 @@ struct Ui {
     }
 };
 
+// ---- the tutorial hand's gestures -----------------------------------------------------------
+
+// The first hint's gesture: a drag that takes a block out of the cluster along its free
+// direction, from where the press really picks that block.
+bool BlockDragGesture(Vector2& from, Vector2& to) {
+    engine::Engine& e = engine::Engine::Current();
+    FreeDrag d;
+    if (!FindFreeDrag(e, d)) return false;
+    const float length = 0.2f * static_cast<float>(std::min(e.screen().width, e.screen().height));
+    from = d.press;
+    to = d.press + d.direction * length;
+    return true;
+}
+
+// The second hint's gesture: a sideways swipe across empty space, low in the play area above
+// the hint's line of text (`floor`, reference pixels from the bottom), with the whole hand
+// (`hand` reference pixels square, its fingertip at the top) clear of every block and
+// obstacle along the way; false when no such row is free.
+bool SwipeGesture(float floor, float hand, Vector2& from, Vector2& to) {
+    engine::Engine& e = engine::Engine::Current();
+    engine::Camera* cam = engine::Camera::main();
+    auto* canvas = engine::Objects::FindObjectOfType<engine::Canvas>();
+    if (!cam || !canvas) return false;
+    const float scale = canvas->transform()->localScale().x;
+    const float w = static_cast<float>(e.screen().width), h = static_cast<float>(e.screen().height);
+    const float size = hand * scale, step = std::max(8.0f, size / 6);
+    const float left = w * 0.3f, right = w * 0.7f;
+    auto clear = [&](float y) {
+        for (float py = y - size; py <= y + step * 0.5f; py += step)
+            for (float px = left - size * 0.5f; px <= right + size * 0.5f; px += step) {
+                engine::PhysicsHit hit;
+                if (engine::Physics::Raycast(cam->ScreenPointToRay({px, py, 0}), hit, engine::Mathf::Infinity)) return false;
+            }
+        return true;
+    };
+    for (float y = (floor + hand) * scale; y < h * 0.8f; y += step) {
+        if (!clear(y)) continue;
+        from = {left, y};
+        to = {right, y};
+        return true;
+    }
+    return false;
+}
+
 const Color kWhite{1, 1, 1, 1};
 const Color kDark{0.16f, 0.18f, 0.24f, 1};
 const Color kPanel{0.98f, 0.97f, 0.95f, 1};
@@ -334,22 +379,30 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
     GameObject* tutorial = u.Stretch("TutorialPanel", root);
     ui->tutorialPanel = tutorial;
-    auto hint = [&](const std::string& name, const std::string& text) {
+    // The hint's line of text sits at kHintLine from the bottom; the hand's fingertip is at the
+    // hand object's position (the sprites hang below it).
+    constexpr float kHintLine = 420, kHandSize = 160;
+    auto hint = [&](const std::string& name, const std::string& text,
+                    std::function<bool(Vector2&, Vector2&)> gesture) {
         GameObject* h = u.Stretch(name, tutorial->transform());
-        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, 420}, {1300, 120});
+        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
         Ui::Label(line, text, 60, true, kWhite, true);
-        GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {160, 160});
+        GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {kHandSize, kHandSize});
         auto* hand = handGo->AddComponent<presentation::Hand>();
-        GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 160});
+        hand->gesture = std::move(gesture);
+        const Vector2 tip{8, -60};  // from the fingertip to the sprite's centre
+        GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
         hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
-        GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 160});
+        GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
         hand->handSpriteRenderers[1] = Ui::Img(rest, kWhite, "hand_rest");
         h->SetActive(false);
         return h;
     };
-    ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out");
-    ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn");
-    ui->tutorialBossLevel = hint("TutorialBossLevel", "Boss level: clear it for a big reward");
+    ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out", BlockDragGesture);
+    ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn", [](Vector2& from, Vector2& to) {
+        return SwipeGesture(kHintLine + 60, kHandSize, from, to);
+    });
+    ui->tutorialBossLevel = hint("TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
 
     // The control that leaves a boss level.
     GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {120, -130}, {150, 150});
