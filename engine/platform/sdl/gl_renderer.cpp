@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/render/renderer.h"
+#include "engine/render/part_join.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui.h"
 
@@ -23,7 +24,9 @@ namespace {
 
 // ---- shaders -----------------------------------------------------------------------------
 
-// One box per instance: its model matrix, colour, world size and edge width come per instance.
+// One box per instance: its model matrix, colour, world size, edge width and the faces it shares
+// with other boxes of its mesh (bit 2 * axis for the + face, 2 * axis + 1 for the - face) come
+// per instance.
 const char* kBoxVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -33,17 +36,20 @@ layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iSizeEdge;
+layout(location = 8) in float iJoined;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec4 vColor;
 out vec4 vSizeEdge;
+flat out int vJoined;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vLocal = aPos;
     vNormal = mat3(model) * aNormal;
     vColor = iColor;
     vSizeEdge = iSizeEdge;
+    vJoined = int(iJoined + 0.5);
     gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
 )";
@@ -55,16 +61,25 @@ in vec3 vNormal;
 in vec3 vLocal;
 in vec4 vColor;
 in vec4 vSizeEdge;
+flat in int vJoined;
 out vec4 fragColor;
+bool joined(int axis, float side) { return ((vJoined >> (axis * 2 + (side > 0.0 ? 0 : 1))) & 1) != 0; }
 void main() {
     vec4 uColor = vColor;
     vec3 uSize = vSizeEdge.xyz;
     float uEdge = vSizeEdge.w;
+    // A face shared with another box of the same mesh is inside the shape: never drawn.
+    vec3 a = abs(vLocal);
+    int on = a.x >= a.y && a.x >= a.z ? 0 : (a.y >= a.z ? 1 : 2);
+    if (joined(on, vLocal[on])) discard;
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     // Distance to each pair of faces, in world units; on a face one of them is 0, and the
-    // second smallest is the distance to the nearest edge.
+    // second smallest is the distance to the nearest edge. Edges along a shared face are not
+    // edges of the shape: that face counts as far away.
     vec3 d = (vec3(1.0) - abs(vLocal) * 2.0) * uSize * 0.5;
+    for (int k = 0; k < 3; ++k)
+        if (joined(k, vLocal[k])) d[k] = 1e4;
     float lo = min(d.x, min(d.y, d.z));
     float hi = max(d.x, max(d.y, d.z));
     float mid = d.x + d.y + d.z - lo - hi;
@@ -272,7 +287,8 @@ struct DrawBox {
     Vector3 size;
     Color color;
     float edge;
-    float depth;  // view depth of the centre, for sorting
+    float depth;           // view depth of the centre, for sorting
+    std::uint32_t joined;  // faces shared with other boxes of the mesh (FaceBit)
 };
 
 std::string StripTags(const std::string& s, bool& bold) {
@@ -427,7 +443,8 @@ struct GlRenderer::Impl {
         for (std::size_t i = first; i < first + count; ++i) {
             const DrawBox& b = boxes[i];
             instances.insert(instances.end(), b.model.m, b.model.m + 16);
-            instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge});
+            instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge,
+                                               static_cast<float>(b.joined)});
         }
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
@@ -520,10 +537,10 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glGenBuffers(1, &m.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    const GLsizei stride = 24 * sizeof(float);
-    for (int i = 0; i < 6; ++i) {
+    const GLsizei stride = 25 * sizeof(float);
+    for (int i = 0; i < 7; ++i) {
         glEnableVertexAttribArray(static_cast<GLuint>(2 + i));
-        glVertexAttribPointer(static_cast<GLuint>(2 + i), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<std::size_t>(i) * 4 * sizeof(float)));
+        glVertexAttribPointer(static_cast<GLuint>(2 + i), i < 6 ? 4 : 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<std::size_t>(i) * 4 * sizeof(float)));
         glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
     }
 
@@ -586,15 +603,19 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
             Transform* t = r->transform();
             Matrix4x4 world = t->localToWorldMatrix();
             Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
-            std::vector<BoxPart> parts = r->parts.empty() ? std::vector<BoxPart>{BoxPart{}} : r->parts;
+            // A mesh of several boxes is one seamless shape: shared faces are inside it.
+            const std::vector<JoinedPart> parts = JoinParts(r->parts.empty() ? std::vector<BoxPart>{BoxPart{}} : r->parts);
             if (r->mesh == MeshKind::Arrow) {
                 // Arrow glyphs on the faces parallel to the marker's axis.
                 Matrix4x4 parent = t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity();
                 Vector3 axisLocal = t->localRotation() * Vector3::forward();
-                for (const BoxPart& p : parts) {
+                for (const JoinedPart& jp : parts) {
+                    const BoxPart& p = jp.part;
                     Vector3 half = p.size * 0.5f;
                     const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-                    for (const Vector3& nrm : normals) {
+                    for (int f = 0; f < 6; ++f) {
+                        const Vector3& nrm = normals[f];
+                        if (jp.joinedFaces & FaceBit(f / 2, f % 2 == 0)) continue;  // inside the shape
                         if (std::fabs(Vector3::Dot(nrm, axisLocal)) > 0.1f) continue;
                         Vector3 across = Vector3::Cross(nrm, axisLocal);
                         float lenAlong = std::fabs(Vector3::Dot(half, Vector3{std::fabs(axisLocal.x), std::fabs(axisLocal.y), std::fabs(axisLocal.z)}));
@@ -615,14 +636,16 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                 }
                 continue;
             }
-            for (const BoxPart& p : parts) {
+            for (const JoinedPart& jp : parts) {
+                const BoxPart& p = jp.part;
                 Matrix4x4 model = world * Matrix4x4::TRS(p.offset, Quaternion::identity(), p.size);
                 Vector3 ls = t->lossyScale();
                 Vector3 size = Vector3::Scale(p.size, ls);
                 Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
                 float depth = view.MultiplyPoint3x4(centre).z;
                 float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
-                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth};
+                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth,
+                          jp.joinedFaces};
                 (c.a < 0.999f ? m.transparent : m.opaque).push_back(b);
             }
         }
