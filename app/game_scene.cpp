@@ -212,6 +212,7 @@ struct Ui {
         i->raycastTarget = raycast;
         return i;
     }
+    // Text on the background is outlined dark so it reads on the pale top of the sky.
     static engine::Text* Label(GameObject* go, const std::string& text, int size, bool bold, Color c, bool outline) {
         auto* t = go->AddComponent<engine::Text>();
         t->SetText(text);
@@ -219,6 +220,7 @@ struct Ui {
         t->bold = bold;
         t->color = c;
         t->outline = outline;
+        t->outlineColor = {0.10f, 0.13f, 0.22f, 0.9f};
         return t;
     }
     template <class F>
@@ -333,7 +335,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     auto* canvas = canvasGo->AddComponent<engine::Canvas>();
     canvas->SetScaleFactor(std::min(screen.width / setup.referenceResolution.x, screen.height / setup.referenceResolution.y));
     // The reference scaler keeps the canvas fitted to the screen (also after a resize).
-    toolkit::AddCanvasReferenceScaler(canvasGo, setup.referenceResolution);
+    toolkit::AddCanvasReferenceScaler(canvasGo, setup.referenceResolution, setup.canvasMatchWidthOrHeight);
     Transform* root = canvasGo->transform();
     Ui u{scene};
 
@@ -342,15 +344,17 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Img(panelGo, {1, 1, 1, 0}, "", true);
     panelGo->AddComponent<play::InputPanel>();
 
-    // Top band: title and moves counter.
-    GameObject* title = u.At("LevelText", root, {0.5f, 1}, {0, -150}, {1100, 160});
+    // Top band: a row for the boss close control (left) and the money box (right), then the
+    // title and the moves counter centred below it, so a long title never runs into the money
+    // box however narrow the screen.
+    GameObject* title = u.At("LevelText", root, {0.5f, 1}, {0, -275}, {1100, 160});
     ui->levelTexts.emplace_back(Ui::Label(title, "Level 1", 110, true, kWhite, true));
-    GameObject* moves = u.At("MoveCountText", root, {0.5f, 1}, {0, -260}, {900, 90});
+    GameObject* moves = u.At("MoveCountText", root, {0.5f, 1}, {0, -395}, {900, 90});
     ui->moveCountText = Ui::Label(moves, "", 64, true, kWhite, true);
 
     // Money box, top right.
     GameObject* moneyBox = u.At("MoneyBox", root, {1, 1}, {-230, -110}, {360, 120});
-    Ui::Img(moneyBox, {0, 0, 0, 0.25f})->cornerRadius = 60;
+    Ui::Img(moneyBox, {0.10f, 0.13f, 0.22f, 0.45f})->cornerRadius = 60;
     GameObject* coin = u.At("MoneyIcon", moneyBox->transform(), {0, 0.5f}, {70, 0}, {90, 90});
     Ui::Img(coin, kCoin, "coin");
     GameObject* money = u.At("MoneyText", moneyBox->transform(), {0.5f, 0.5f}, {40, 0}, {220, 100});
@@ -381,7 +385,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     ui->tutorialPanel = tutorial;
     // The hint's line of text sits at kHintLine from the bottom; the hand's fingertip is at the
     // hand object's position (the sprites hang below it).
-    constexpr float kHintLine = 420, kHandSize = 160;
+    constexpr float kHintLine = 420, kHandSize = 230;
     auto hint = [&](const std::string& name, const std::string& text,
                     std::function<bool(Vector2&, Vector2&)> gesture) {
         GameObject* h = u.Stretch(name, tutorial->transform());
@@ -390,7 +394,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
         GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {kHandSize, kHandSize});
         auto* hand = handGo->AddComponent<presentation::Hand>();
         hand->gesture = std::move(gesture);
-        const Vector2 tip{8, -60};  // from the fingertip to the sprite's centre
+        const Vector2 tip{kHandSize * 0.05f, -kHandSize * 0.38f};  // from the fingertip to the sprite's centre
         GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
         hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
         GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
@@ -405,8 +409,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     ui->tutorialBossLevel = hint("TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
 
     // The control that leaves a boss level.
-    GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {120, -130}, {150, 150});
-    Ui::Img(closeBoss, {0, 0, 0, 0.3f}, "close", true)->cornerRadius = 75;
+    GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {125, -110}, {150, 150});
+    Ui::Img(closeBoss, kWhite, "close", true)->cornerRadius = 75;  // a white cross on a dark disc
     Ui::Btn(closeBoss, [gm] { gm->ReloadScene(false); });
     closeBoss->SetActive(false);
     ui->closeBossLevelButton = closeBoss;
@@ -434,8 +438,10 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     win->transform()->SetLocalScale(Vector3::zero());
     ui->winPanel = win;
 
-    // Failure.
+    // Failure: what happened, and the way on.
     GameObject* lose = panel("LosePanel", "Out of Moves");
+    GameObject* left = u.At("BlocksLeftText", lose->transform(), {0.5f, 0.5f}, {0, 40}, {1000, 130});
+    ui->blocksLeftText = Ui::Label(left, "", 80, true, kDark, false);
     GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
     Ui::Btn(restart, [ui] { ui->OnRestart(); });
@@ -463,10 +469,12 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     ask->SetActive(false);
     ui->askForBossPanel = ask;
 
-    // Money images fly from the success panel to the money box.
+    // Money images fly from the success panel to the money box. They appear in a row between
+    // the panel's title and the amount (never over the amount) and fly up and away from it.
     for (int i = 0; i < setup.moneyImageCount; ++i) {
-        GameObject* m = u.At("MoneyImage " + std::to_string(i), root, {0.5f, 0.5f},
-                             {static_cast<float>((i % 3) - 1) * 90.0f, 20.0f + static_cast<float>(i / 3) * 60.0f}, {90, 90});
+        const int perRow = 5;
+        const float x = (static_cast<float>(i % perRow) - 2.0f) * 100.0f, y = 160.0f + static_cast<float>(i / perRow) * 20.0f;
+        GameObject* m = u.At("MoneyImage " + std::to_string(i), root, {0.5f, 0.5f}, {x, y}, {90, 90});
         Ui::Img(m, kCoin, "coin");
         m->transform()->SetLocalScale(Vector3::zero());
         ui->moneyImages.emplace_back(m->AddComponent<presentation::MoneyImage>());

@@ -78,6 +78,7 @@ struct SceneData {
     float playReleaseTime = 0.1f;
     // UI
     engine::Vector2 referenceResolution{1536, 2048};
+    float canvasMatchWidthOrHeight = 0;  // the canvas scaler's blend: 0 matches the width, 1 the height
     int moneyImageCount = 5;
     // Developer tools shown (the --dev switch; not read from the scene file).
     bool dev = false;

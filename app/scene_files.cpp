@@ -510,7 +510,7 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
               "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "firstTouchShortSideShare",
               "moveSensitivity", "dragAlongAxisImage",
               "cameraRotateSensitivity", "cameraAfterTurnStrength", "pivotPosition", "pivotRotation",
-              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "moneyImageCount"},
+              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "canvasMatchWidthOrHeight", "moneyImageCount"},
              "the scene");
     SceneData s;
     names.levels = ReadLevelNames(c, f.Required("levels"), "levels");
@@ -539,6 +539,7 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     real("playReleaseTime", s.playReleaseTime, {0, 10}, true);
     if (const json* v = f.Optional("referenceResolution"))
         s.referenceResolution = ReadVector2(c, *v, "referenceResolution", {1, 100000});
+    real("canvasMatchWidthOrHeight", s.canvasMatchWidthOrHeight, {0, 1}, false);
     if (const json* v = f.Optional("moneyImageCount"))
         s.moneyImageCount = static_cast<int>(ReadInt(c, *v, "moneyImageCount", 0, 100, "0 to 100"));
 

@@ -92,6 +92,10 @@ void UIManager::OpenLevelSuccessPanel(int amount) {
 }
 
 void UIManager::OpenLevelFailedPanel() {
+    if (blocksLeftText) {
+        const int n = game::BlocksLeftInLevel();
+        blocksLeftText->SetText(FormatNumber(n == 1 ? "{0} Block Left" : "{0} Blocks Left", n));
+    }
     if (losePanel) engine::Tweens::Scale(losePanel->transform(), Vector3::one(), 0.5f).SetEase(engine::Ease::OutBack).SetDelay(1.0f);
     SetActive(closeBossLevelButton, false);
 }

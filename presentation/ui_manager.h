@@ -70,6 +70,8 @@ public:
     engine::Ref<engine::GameObject> tutorialPlayPhaseTwo;
     engine::Ref<engine::GameObject> tutorialBossLevel;
     bool isLevelSuccesTapped = false;
+    // Shows on the failure panel how many blocks were left ("{0} Blocks Left"); may be missing.
+    engine::Ref<engine::Text> blocksLeftText;
 
     void Initialize();
     void UpdateMoveCountText();

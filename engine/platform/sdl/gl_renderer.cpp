@@ -186,9 +186,11 @@ void main() {
     float aa = 1.0;
     float d;
     if (uIcon == 9) {
-        d = box(p, uSize * 0.5 - vec2(uRadius * 0.5), uRadius);
-        float a = 1.0 - smoothstep(-uRadius * 0.6, uRadius * 0.4, d);
-        fragColor = vec4(0.0, 0.0, 0.0, 0.28 * a * col.a);
+        // A soft shadow: the quad is the shape grown by the blur width uRadius on every side;
+        // it is darkest under the shape and fades out over the blur width.
+        d = box(p, uSize * 0.5 - vec2(uRadius), uRadius);
+        float a = 1.0 - smoothstep(-uRadius, uRadius, d);
+        fragColor = vec4(0.05, 0.08, 0.16, 0.30 * a * a * col.a);
         return;
     }
     if (uIcon == 0) {
@@ -205,6 +207,9 @@ void main() {
         float finger = seg(p, vec2(-s * 0.05, -s * 0.05), vec2(-s * 0.05, s * 0.36)) - s * 0.07;
         d = min(palm, finger);
         if (uIcon == 2) d = min(d, abs(circle(p - vec2(-s * 0.05, s * 0.38), s * 0.12)) - s * 0.025);
+        // A dark outline around the hand, so it shows on light blocks and the pale sky alike.
+        col.rgb = mix(col.rgb, vec3(0.10, 0.13, 0.22), smoothstep(-aa, aa, d));
+        d -= s * 0.05;
     } else if (uIcon == 4 || uIcon == 5) {
         float body = box(p - vec2(-s * 0.16, 0.0), vec2(s * 0.1, s * 0.12), s * 0.02);
         float cone = max(abs(p.y) - (s * 0.1 + (p.x + s * 0.1) * 0.9), max(-(p.x + s * 0.1), p.x - s * 0.08));
@@ -228,7 +233,7 @@ void main() {
     } else {
         d = min(seg(p, vec2(-s * 0.2, -s * 0.2), vec2(s * 0.2, s * 0.2)), seg(p, vec2(-s * 0.2, s * 0.2), vec2(s * 0.2, -s * 0.2))) - s * 0.05;
         float bg = circle(p, s * 0.48);
-        if (d > 0.0) { col = vec4(0.0, 0.0, 0.0, 0.3 * col.a); d = bg; }
+        if (d > 0.0) { col = vec4(0.08, 0.10, 0.18, 0.55 * col.a); d = bg; }
     }
     float a = 1.0 - smoothstep(-aa, aa, d);
     if (a <= 0.0) discard;
@@ -708,7 +713,11 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         float scale = std::fabs(g->transform()->lossyScale().x);
         if (auto* img = dynamic_cast<Image*>(g)) {
             float radius = img->cornerRadius * scale;
-            if (img->shadow) m.DrawQuad(r.x + 6 * scale, r.y - 14 * scale, r.width, r.height, {0, 0, 0, c.a}, width, height, 9, std::max(radius, 20.0f));
+            if (img->shadow) {
+                const float blur = std::max(48 * scale, 6.0f);
+                m.DrawQuad(r.x - blur, r.y - blur - 22 * scale, r.width + 2 * blur, r.height + 2 * blur, {0, 0, 0, c.a}, width,
+                           height, 9, blur);
+            }
             m.DrawQuad(r.x, r.y, r.width, r.height, c, width, height, IconOf(img->sprite), radius, img->gradient, img->topColor);
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
             int px = static_cast<int>(std::lround(static_cast<float>(txt->fontSize) * scale));
