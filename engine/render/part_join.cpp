@@ -11,9 +11,14 @@ void Add(Vector3& v, int axis, float d) { (axis == 0 ? v.x : (axis == 1 ? v.y : 
 
 std::vector<JoinedPart> JoinParts(const std::vector<BoxPart>& parts, float gap) {
     std::vector<JoinedPart> out;
-    out.reserve(parts.size());
+    JoinParts(parts, out, gap);
+    return out;
+}
+
+void JoinParts(const std::vector<BoxPart>& parts, std::vector<JoinedPart>& out, float gap) {
+    out.clear();
     for (const BoxPart& p : parts) out.push_back({p, 0});
-    if (parts.size() < 2) return out;
+    if (parts.size() < 2) return;
     const float cover = 1e-3f;  // slack for the covering test
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const BoxPart& a = parts[i];
@@ -47,7 +52,6 @@ std::vector<JoinedPart> JoinParts(const std::vector<BoxPart>& parts, float gap) 
             }
         }
     }
-    return out;
 }
 
 }  // namespace engine

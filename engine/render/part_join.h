@@ -26,5 +26,7 @@ struct JoinedPart {
 // The parts of a mesh with their inner faces marked. Two faces join when they face each other
 // across a gap (or overlap) of at most `gap` units and the other box's face covers this one's.
 std::vector<JoinedPart> JoinParts(const std::vector<BoxPart>& parts, float gap = 0.05f);
+// The same into `out` (its earlier contents replaced, its storage reused).
+void JoinParts(const std::vector<BoxPart>& parts, std::vector<JoinedPart>& out, float gap = 0.05f);
 
 }  // namespace engine

@@ -74,7 +74,6 @@ public:
         setup.blockModelHitDuration = 0.08f;
         setup.controlForNewBlockFrequency = 0.25f;
         if (tune) tune(setup);
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [this](engine::Engine& e) {
             e.screen().width = screenWidth;
             e.screen().height = screenHeight;
