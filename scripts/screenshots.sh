@@ -48,7 +48,7 @@ shot failure 540 960 400 "{$tutorials_done}" "$fail"
 shot success 540 960 290 "{$tutorials_done, \"MoneyCountKey\": 120}" "$clear"
 shot count-up 540 960 304 "{$tutorials_done, \"MoneyCountKey\": 120}" "${clear}at 4.9 press success\n"
 shot boss-offer 540 960 60 "{\"LevelKey\": 2, $tutorials_done, \"MoneyCountKey\": 75}"
-shot phone-20x9 432 960 60 "{\"LevelKey\": 17, \"BossLevelKey\": 5, \"IsBossLevelKey\": 1, $tutorials_done, \"MoneyCountKey\": 1250}"
+shot phone-20x9 432 960 90 "{\"LevelKey\": 17, \"BossLevelKey\": 5, \"IsBossLevelKey\": 1, $tutorials_done, \"MoneyCountKey\": 1250}" 'at 0.5 press boss_play\n'
 shot landscape 1280 720 60 "{\"LevelKey\": 9, $tutorials_done, \"MoneyCountKey\": 330}"
 
 # The game writes its PNGs unfiltered and barely deflated: pack them for the repository.
