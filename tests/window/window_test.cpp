@@ -1,6 +1,7 @@
 // The window front end under a virtual X display: screenshots of a real level after a scripted
-// drag, checked for the block colours, a faded block that shows the background through it, and
-// the title text. Skipped when xvfb-run is not installed.
+// drag, checked for the block colours, a faded block that shows the background through it, the
+// title text, and a block of several pieces drawn as one shape. Skipped when xvfb-run is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <cmath>
