@@ -163,10 +163,15 @@ engine::Routine MoneyImage::Animate() {
 // ---- Hand --------------------------------------------------------------------------------
 
 void Hand::Start() {
-    if (auto* c = engine::Objects::FindObjectOfType<engine::Canvas>()) scale = c->transform()->localScale().x;
+    if (auto* c = engine::Objects::FindObjectOfType<engine::Canvas>()) {
+        _canvas = c;
+        scale = c->transform()->localScale().x;
+    }
 }
 
 void Hand::Update() {
+    // A window resized since the start has a canvas of another scale.
+    if (_canvas) scale = _canvas->transform()->localScale().x;
     Vector3 p = engine::Input::mousePosition();
     const bool held = engine::Input::GetMouseButton(0);
     engine::Vector2 at{p.x, p.y};

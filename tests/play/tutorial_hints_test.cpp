@@ -227,11 +227,23 @@ TEST(TutorialHints, TheSecondHintsHandSwipesAcrossEmptySpace) {
     EXPECT_FLOAT_EQ(now.alpha, 1.0f);
     g.Release();
 
+    // In a window resized since the start it is still under the finger.
+    engine::ScreenInfo& screen = g.engine().screen();
+    const engine::ScreenInfo before = screen;
+    screen.width = 1440;
+    screen.height = 3200;
+    g.Frames(1);
+    g.Press({300, 700});
+    EXPECT_LT((HandNow(g, "TutorialPlayPhaseTwo").tip - Vector2{300, 700}).magnitude(), 1.0f) << "after a resize";
+    g.Release();
+    screen = before;
+    g.Frames(1);
+
     // The swipe it shows turns the view.
     const HandFrame& start = frames.front();
-    const float before = g.input()->rotation.y;
+    const float turned = g.input()->rotation.y;
     g.Swipe(start.tip, start.tip + Vector2{travelled, 0}, 6);
-    EXPECT_NE(g.input()->rotation.y, before);
+    EXPECT_NE(g.input()->rotation.y, turned);
     EXPECT_FALSE(Active(g.ui()->tutorialPlayPhaseTwo));
 }
 
