@@ -153,9 +153,9 @@ std::string GameAssets::FileOf(const game::Level* level) const {
 
 namespace {
 
-// Sets the camera's distance behind the pivot, at the first frame, so that the level's cluster
-// fills the play area the same way whatever its size: closer for small clusters, farther for
-// large ones. The fit holds at every turn of the pivot about the vertical (the player orbits),
+// Sets the camera's distance behind the pivot, at the first frame and after a change of the
+// screen's size, so that the level's cluster fills the play area the same way whatever its
+// size: closer for small clusters, farther for large ones. The fit holds at every turn of the pivot about the vertical (the player orbits),
 // keeps the cluster inside kFitWidth of the view's half width and kFitHeight of its half height
 // (the top band and the bottom switches stay clear), and the camera at least kFitNear units in
 // front of the nearest point.
@@ -165,12 +165,10 @@ public:
     static constexpr float kFitHeight = 0.66f;
     static constexpr float kFitNear = 1.0f;
 
+    // Takes the box around the level's cluster as it starts, and fits the camera to it.
     void Start() override {
-        auto* cam = GetComponentInChildren<engine::Camera>();
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
-        if (!cam || !level) return;
-        bool any = false;
-        Vector3 lo, hi;
+        if (!level) return;
         for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
             engine::BoxShape b = c->shape();
             Vector3 e = b.halfExtents;
@@ -178,11 +176,25 @@ public:
             Vector3 ax = b.rotation * Vector3{e.x, 0, 0}, ay = b.rotation * Vector3{0, e.y, 0}, az = b.rotation * Vector3{0, 0, e.z};
             Vector3 r{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
                       std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
-            lo = any ? Vector3::Min(lo, b.center - r) : b.center - r;
-            hi = any ? Vector3::Max(hi, b.center + r) : b.center + r;
-            any = true;
+            lo_ = any_ ? Vector3::Min(lo_, b.center - r) : b.center - r;
+            hi_ = any_ ? Vector3::Max(hi_, b.center + r) : b.center + r;
+            any_ = true;
         }
-        if (!any) return;
+        Fit();
+    }
+    // A resized window is framed as one started at its size: the same box, fitted again.
+    void Update() override {
+        const engine::ScreenInfo& s = engine::Engine::Current().screen();
+        if (s.width != width_ || s.height != height_) Fit();
+    }
+
+private:
+    void Fit() {
+        const engine::ScreenInfo& s = engine::Engine::Current().screen();
+        width_ = s.width;
+        height_ = s.height;
+        auto* cam = GetComponentInChildren<engine::Camera>();
+        if (!cam || !any_) return;
         const float tanV = std::tan(cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad);
         const float tanH = tanV * cam->aspect();
         const Vector3 pivot = transform()->position();
@@ -192,7 +204,7 @@ public:
         // pivot; it is in view when |x| <= (z + d) tanH kFitWidth and likewise for y.
         float need = 0;
         for (int corner = 0; corner < 8; ++corner) {
-            const Vector3 p{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+            const Vector3 p{corner & 1 ? hi_.x : lo_.x, corner & 2 ? hi_.y : lo_.y, corner & 4 ? hi_.z : lo_.z};
             for (int step = 0; step < 72; ++step) {
                 const float turn = static_cast<float>(step) * 5.0f;
                 const Vector3 r = engine::Quaternion::Euler({0, -turn, 0}) * (p - pivot);
@@ -203,6 +215,10 @@ public:
         }
         cam->transform()->SetLocalPosition({0, 0, -need});
     }
+
+    bool any_ = false;
+    Vector3 lo_, hi_;  // the world box around the cluster at the start
+    int width_ = 0, height_ = 0;  // the screen the camera was last fitted for
 };
 
 // Ties the developer tools to the game at every scene start (they know nothing of it): the

@@ -172,7 +172,7 @@ TEST(GameScene, ShippedLayoutIsReadableAndNothingOverlaps) {
     }
 }
 
-// A window resized to a size lays out exactly like one started at it.
+// A window resized to a size lays out and frames the level exactly like one started at it.
 TEST(GameScene, AResizedWindowLooksLikeOneStartedAtThatSize) {
     const char* names[] = {"LevelText", "MoveCountText", "MoneyBox", "success", "sounds", "vibrations", "TutorialPlay_text"};
     for (Size to : kSizes) {
@@ -192,6 +192,9 @@ TEST(GameScene, AResizedWindowLooksLikeOneStartedAtThatSize) {
             resized->engine().screen().width = to.width;
             resized->engine().screen().height = to.height;
             resized->Frames(1);
+            EXPECT_NEAR(resized->engine().scene().Find("Main Camera")->transform()->localPosition().z,
+                        started->engine().scene().Find("Main Camera")->transform()->localPosition().z, 1e-4f)
+                << "the level is framed as in a window started at this size";
             for (const char* name : names) {
                 const engine::Rect a = RectOf(*started, name), b = RectOf(*resized, name);
                 EXPECT_NEAR(a.x, b.x, 0.5f) << name;
