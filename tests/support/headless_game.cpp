@@ -34,6 +34,11 @@ app::LevelData UnitBlocksLevel(const std::string& file, std::vector<Vector3> pos
 HeadlessGame::HeadlessGame(app::SceneData setup, std::function<void(engine::Engine&)> prepare)
     : engine_(std::make_unique<engine::Engine>()) {
     if (prepare) prepare(*engine_);
+    // What the game did is read back by the tests: every service keeps its history.
+    engine_->log().SetKeepHistory(true);
+    engine_->audio().SetKeepHistory(true);
+    engine_->haptics().SetKeepHistory(true);
+    engine_->analytics().SetKeepHistory(true);
     install_ = std::make_unique<app::GameInstall>(*engine_, std::move(setup));
 }
 
