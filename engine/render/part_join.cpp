@@ -17,8 +17,10 @@ std::vector<JoinedPart> JoinParts(const std::vector<BoxPart>& parts, float gap) 
 
 void JoinParts(const std::vector<BoxPart>& parts, std::vector<JoinedPart>& out, float gap) {
     out.clear();
-    for (const BoxPart& p : parts) out.push_back({p, 0});
+    for (const BoxPart& p : parts) out.push_back({p, 0, 0});
     if (parts.size() < 2) return;
+    // The box across each joined face: neighbour[i * 6 + face].
+    std::vector<std::size_t> neighbour(parts.size() * 6, parts.size());
     const float cover = 1e-3f;  // slack for the covering test
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const BoxPart& a = parts[i];
@@ -42,6 +44,7 @@ void JoinParts(const std::vector<BoxPart>& parts, std::vector<JoinedPart>& out, 
                     if (!covered) continue;
                     JoinedPart& joined = out[i];
                     joined.joinedFaces |= FaceBit(axis, positive);
+                    neighbour[i * 6 + static_cast<std::size_t>(axis * 2 + (positive ? 0 : 1))] = j;
                     // Meet the other box half way across the gap.
                     if (between > 0) {
                         Add(joined.part.size, axis, between * 0.5f);
@@ -51,6 +54,23 @@ void JoinParts(const std::vector<BoxPart>& parts, std::vector<JoinedPart>& out, 
                 }
             }
         }
+    }
+    // An outer face of a box meets a joined face along an edge; where the box across that
+    // joined face has the same outer face joined too, the shape goes on past this face's plane
+    // there: the edge is an inner corner.
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (bool positive : {true, false}) {
+                if (out[i].joinedFaces & FaceBit(axis, positive)) continue;
+                for (int edge = 0; edge < 3; ++edge) {
+                    if (edge == axis) continue;
+                    for (bool side : {true, false}) {
+                        const std::size_t n = neighbour[i * 6 + static_cast<std::size_t>(edge * 2 + (side ? 0 : 1))];
+                        if (n < parts.size() && (out[n].joinedFaces & FaceBit(axis, positive)))
+                            out[i].creases |= CreaseBit(axis, positive, edge, side);
+                    }
+                }
+            }
     }
 }
 

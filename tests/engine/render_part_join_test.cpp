@@ -8,6 +8,7 @@
 namespace {
 
 using engine::BoxPart;
+using engine::CreaseBit;
 using engine::FaceBit;
 using engine::Vector3;
 
@@ -37,6 +38,30 @@ TEST(PartJoin, MarksTheFacesInsideTheShape) {
         const std::vector<engine::JoinedPart> out = engine::JoinParts(c.parts);
         ASSERT_EQ(out.size(), c.joined.size());
         for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].joinedFaces, c.joined[i]) << "part " << i;
+    }
+}
+
+// The inner corner of an ell is an edge of the shape: on each arm's outer face along the joined
+// side, where the other arm rises. A bar and a flat square have none.
+TEST(PartJoin, MarksTheInnerCornersOfTheShape) {
+    const Vector3 unit{1, 1, 1};
+    struct Case {
+        const char* what;
+        std::vector<BoxPart> parts;
+        std::vector<std::uint32_t> creases;
+    };
+    const Case cases[] = {
+        {"an ell in x and y", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{0, 1, 0}, unit}},
+         {0, CreaseBit(1, true, 0, false), CreaseBit(0, true, 1, false)}},
+        {"a bar", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{2, 0, 0}, unit}}, {0, 0, 0}},
+        {"a flat square", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{0, 1, 0}, unit}, {{1, 1, 0}, unit}}, {0, 0, 0, 0}},
+        {"an ell in z and -x", {{{0, 0, 0}, unit}, {{0, 0, 1}, unit}, {{-1, 0, 0}, unit}},
+         {0, CreaseBit(0, false, 2, false), CreaseBit(2, true, 0, true)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<engine::JoinedPart> out = engine::JoinParts(c.parts);
+        for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].creases, c.creases[i]) << "part " << i;
     }
 }
 

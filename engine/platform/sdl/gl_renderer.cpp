@@ -26,9 +26,9 @@ namespace {
 
 // ---- shaders -----------------------------------------------------------------------------
 
-// One box per instance: its model matrix, colour, world size, edge width and the faces it shares
-// with other boxes of its mesh (bit 2 * axis for the + face, 2 * axis + 1 for the - face) come
-// per instance.
+// One box per instance: its model matrix, colour, world size, edge width, the faces it shares
+// with other boxes of its mesh (bit 2 * axis for the + face, 2 * axis + 1 for the - face) and its
+// edges at the shape's inner corners (CreaseBit) come per instance.
 const char* kBoxVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -39,12 +39,14 @@ layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iSizeEdge;
 layout(location = 8) in float iJoined;
+layout(location = 9) in float iCreases;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec4 vColor;
 out vec4 vSizeEdge;
 flat out int vJoined;
+flat out int vCreases;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vLocal = aPos;
@@ -52,6 +54,7 @@ void main() {
     vColor = iColor;
     vSizeEdge = iSizeEdge;
     vJoined = int(iJoined + 0.5);
+    vCreases = int(iCreases + 0.5);
     gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
 )";
@@ -64,8 +67,14 @@ in vec3 vLocal;
 in vec4 vColor;
 in vec4 vSizeEdge;
 flat in int vJoined;
+flat in int vCreases;
 out vec4 fragColor;
 bool joined(int axis, float side) { return ((vJoined >> (axis * 2 + (side > 0.0 ? 0 : 1))) & 1) != 0; }
+bool creased(int face, float faceSide, int edge, float edgeSide) {
+    int f = face * 2 + (faceSide > 0.0 ? 0 : 1);
+    int k = (edge == (face + 1) % 3 ? 0 : 2) + (edgeSide > 0.0 ? 0 : 1);
+    return ((vCreases >> (f * 4 + k)) & 1) != 0;
+}
 void main() {
     vec4 uColor = vColor;
     vec3 uSize = vSizeEdge.xyz;
@@ -79,12 +88,17 @@ void main() {
     // Distance to each pair of faces, in world units; on a face one of them is 0, and the
     // second smallest is the distance to the nearest edge. Edges along a shared face are not
     // edges of the shape: that face counts as far away.
+    // An inner corner of the shape (an ell's) is an edge even though it runs along a shared face.
     vec3 d = (vec3(1.0) - abs(vLocal) * 2.0) * uSize * 0.5;
+    float crease = 1e4;
+    for (int k = 0; k < 3; ++k)
+        if (k != on && creased(on, vLocal[on], k, vLocal[k])) crease = min(crease, d[k]);
     for (int k = 0; k < 3; ++k)
         if (joined(k, vLocal[k])) d[k] = 1e4;
     float lo = min(d.x, min(d.y, d.z));
     float hi = max(d.x, max(d.y, d.z));
     float mid = d.x + d.y + d.z - lo - hi;
+    mid = min(mid, crease);
     float edge = 1.0 - smoothstep(uEdge * 0.55, uEdge, mid);
     vec3 c = uColor.rgb * (0.50 + 0.55 * diffuse);
     c *= 1.0 - 0.38 * edge;
@@ -302,7 +316,8 @@ struct DrawBox {
     float depth;  // view depth of the centre, for sorting
     const Transform* owner = nullptr;  // the renderer's transform and which of its parts this is
     std::size_t part = 0;
-    std::uint32_t joined = 0;  // faces shared with other boxes of the mesh (FaceBit)
+    std::uint32_t joined = 0;   // faces shared with other boxes of the mesh (FaceBit)
+    std::uint32_t creases = 0;  // edges at the shape's inner corners (CreaseBit)
 };
 
 // `s` without its rich-text tags, written into `out` (whose room is reused frame after frame).
@@ -484,7 +499,7 @@ struct GlRenderer::Impl {
             const DrawBox& b = boxes[i];
             instances.insert(instances.end(), b.model.m, b.model.m + 16);
             instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge,
-                                               static_cast<float>(b.joined)});
+                                               static_cast<float>(b.joined), static_cast<float>(b.creases)});
         }
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
@@ -577,10 +592,13 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glGenBuffers(1, &m.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    const GLsizei stride = 25 * sizeof(float);
-    for (int i = 0; i < 7; ++i) {
+    const GLsizei stride = 26 * sizeof(float);
+    for (int i = 0; i < 8; ++i) {
         glEnableVertexAttribArray(static_cast<GLuint>(2 + i));
-        glVertexAttribPointer(static_cast<GLuint>(2 + i), i < 6 ? 4 : 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<std::size_t>(i) * 4 * sizeof(float)));
+        // Four floats each for the matrix, the colour and size-and-edge, then one each for the
+        // shared faces and the creases.
+        const std::size_t at = i < 6 ? static_cast<std::size_t>(i) * 4 : 24 + static_cast<std::size_t>(i - 6);
+        glVertexAttribPointer(static_cast<GLuint>(2 + i), i < 6 ? 4 : 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at * sizeof(float)));
         glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
     }
 
@@ -698,7 +716,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                 float depth = view.MultiplyPoint3x4(centre).z;
                 float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
                 DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi,
-                          parts[pi].joinedFaces};
+                          parts[pi].joinedFaces, parts[pi].creases};
                 (c.a < 0.999f ? m.transparent : m.opaque).push_back(b);
             }
         }
