@@ -11,6 +11,8 @@ PACKAGES=(
   libtweeny-dev libbullet-dev                    # benchmark comparisons only
   libsdl2-dev libsdl2-ttf-dev libgl-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri                     # the window tests: a virtual display, software OpenGL
+  emscripten node-acorn libstb-dev python3       # the browser build (acorn: its optimiser; stb: text)
+  chromium                                       # the browser tests, headless
 )
 
 missing=()
@@ -19,6 +21,11 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# node and npm (the browser tests' runner and package client) may come from another package
+# source than Debian's; only ask for Debian's when there is none on PATH.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
