@@ -256,6 +256,9 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     std::size_t counted = 0;
     int frames = 0;
     double idleSince = -1;
+    int loadsAtEnd = -1;  // scene loads when the last level asked for ended
+    // Longer than the success panel's pop-in, the count-up and the reload fade together.
+    constexpr double kLastScreenWait = 4.0;
     std::vector<double> frameTimes, stepTimes;
     auto frameStart = std::chrono::steady_clock::now();
     // A bound on headless runs so a stuck run ends: ten minutes of game time per level asked.
@@ -286,9 +289,15 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         }
         ++frames;
         if (o.levels > 0 && ended >= o.levels) {
-            // Let the level's closing moments play out a little for the trace and the screen.
-            if (idleSince < 0) idleSince = e.clock().time;
-            if (e.clock().time - idleSince >= 0.0) break;
+            // The last level's screen plays out: the run ends when the scene reloads (the money
+            // count-up has finished, or the restart was tapped). Headless with no bot and a
+            // finished script nobody will tap again: a short wait lets a tap already made finish.
+            if (loadsAtEnd < 0) loadsAtEnd = e.sceneLoadCount();
+            if (e.sceneLoadCount() != loadsAtEnd) break;
+            if (!window && !o.bot && player.done()) {
+                if (idleSince < 0) idleSince = e.clock().time;
+                if (e.clock().time - idleSince >= kLastScreenWait) break;
+            }
         }
         if (o.frames > 0 && frames >= o.frames) break;
         if (o.benchFrames > 0 && frames >= o.benchFrames) break;

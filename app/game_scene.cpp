@@ -7,6 +7,7 @@
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
 #include "devtools/fps_counter.h"
+#include "devtools/gizmos.h"
 #include "devtools/gui_debugger.h"
 #include "engine/core/time.h"
 #include "game/registry.h"
@@ -125,8 +126,26 @@ GameAssets::GameAssets(const SceneData& setup)
       failSound("Fail", SynthesizeEffect(Effect::Fail)),
       levelCompletedSound("LevelCompleted", SynthesizeEffect(Effect::LevelCompleted)),
       negativeSound("Negative", SynthesizeEffect(Effect::Knock)) {
-    for (const LevelData& l : setup.levels) levels.push_back(MakeLevelTemplate(l));
-    for (const LevelData& l : setup.bossLevels) bossLevels.push_back(MakeLevelTemplate(l));
+    for (const LevelData& l : setup.levels) {
+        levels.push_back(MakeLevelTemplate(l));
+        levelFiles_.push_back(l.file);
+    }
+    for (const LevelData& l : setup.bossLevels) {
+        bossLevels.push_back(MakeLevelTemplate(l));
+        bossLevelFiles_.push_back(l.file);
+    }
+    // Read here, once: a missing resource is reported once per run, not at every scene start.
+    if (setup.dev)
+        inspectorSettings = std::make_shared<devtools::GUIDebugSettings>(
+            devtools::GUIDebugSettings::Load(devtools::GUIDebugger::kSettingsResource));
+}
+
+std::string GameAssets::FileOf(const game::Level* level) const {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] == level) return levelFiles_[i];
+    for (std::size_t i = 0; i < bossLevels.size(); ++i)
+        if (bossLevels[i] == level) return bossLevelFiles_[i];
+    return {};
 }
 
 // ---- the scene ---------------------------------------------------------------------------
@@ -165,6 +184,38 @@ public:
     }
 };
 
+// Ties the developer tools to the game at every scene start (they know nothing of it): the
+// level's file in both level-name lines, and an axes gizmo on every block and on the camera
+// pivot for the gizmo switch.
+class DeveloperWiring : public engine::Behaviour {
+public:
+    engine::Ref<devtools::DebugManager> debugManager;
+    engine::Ref<devtools::FPSCounter> fpsCounter;
+    engine::Ref<Transform> pivot;
+    const GameAssets* assets = nullptr;
+
+    static constexpr float kBlockAxis = 1.3f, kBlockAxisThickness = 0.07f;
+    static constexpr float kPivotAxis = 3.0f, kPivotAxisThickness = 0.12f;
+
+    void Start() override {
+        game::GameManager* gm = game::GameManager::Instance();
+        const game::Level* played = game::Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
+        const std::string name = assets ? assets->FileOf(played) : std::string();
+        devtools::DebugManager* dm = debugManager.get();
+        if (dm) dm->SetCurrentLevelName(name);
+        if (devtools::FPSCounter* fps = fpsCounter.get()) fps->UpdateLevelText(name);
+        if (!dm) return;
+        engine::Scene& scene = engine::Engine::Current().scene();
+        if (game::Level* level = engine::Objects::FindObjectOfType<game::Level>())
+            for (play::Block* b : level->GetComponentsInChildren<play::Block>(true))
+                dm->gizmoObjects.emplace_back(
+                    devtools::AddAxesGizmo(scene, b->transform(), kBlockAxis, kBlockAxisThickness));
+        if (Transform* p = pivot.get())
+            dm->gizmoObjects.emplace_back(devtools::AddAxesGizmo(scene, p, kPivotAxis, kPivotAxisThickness));
+        dm->ChangeGizmoVisibility(dm->gizmosVisibility == devtools::DebugState::On);
+    }
+};
+
 struct Ui {
     engine::Scene& scene;
 
@@ -200,10 +251,11 @@ struct Ui {
         t->outline = outline;
         return t;
     }
+    // A button whose click calls `onClick` while `owner` (the manager it talks to) lives.
     template <class F>
-    static engine::Button* Btn(GameObject* go, F&& onClick) {
+    static engine::Button* Btn(GameObject* go, const engine::Object* owner, F&& onClick) {
         auto* b = go->AddComponent<engine::Button>();
-        b->onClick.AddPersistentListener(engine::Callback<void()>(std::forward<F>(onClick)));
+        b->onClick.AddPersistentListener(engine::Callback<void()>::For(owner, std::forward<F>(onClick)));
         return b;
     }
 };
@@ -293,10 +345,11 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 
     // Sound and vibration switches, bottom corners.
     auto toggle = [&](const std::string& name, Vector2 anchor, Vector2 pos, const std::string& spriteOn,
-                      const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators, auto onClick) {
+                      const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators,
+                      const engine::Object* owner, auto onClick) {
         GameObject* b = u.At(name, root, anchor, pos, {170, 170});
         Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
-        Ui::Btn(b, onClick);
+        Ui::Btn(b, owner, onClick);
         GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
         Ui::Img(on, kWhite, spriteOn);
         GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
@@ -305,8 +358,9 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
         indicators[0] = on;
         indicators[1] = off;
     };
-    toggle("sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, [options] { options->ChangeSounds(); });
-    toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations,
+    toggle("sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, options,
+           [options] { options->ChangeSounds(); });
+    toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
            [options] { options->ChangeVibrations(); });
 
     // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
@@ -332,12 +386,12 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     // The control that leaves a boss level.
     GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {120, -130}, {150, 150});
     Ui::Img(closeBoss, {0, 0, 0, 0.3f}, "close", true)->cornerRadius = 75;
-    Ui::Btn(closeBoss, [gm] { gm->ReloadScene(false); });
+    Ui::Btn(closeBoss, gm, [gm] { gm->ReloadScene(false); });
     closeBoss->SetActive(false);
     ui->closeBossLevelButton = closeBoss;
 
-    auto panel = [&](const std::string& name, const std::string& heading) {
-        GameObject* p = u.At(name, root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
+    auto panel = [&](const std::string& name, const std::string& heading, Transform* parent = nullptr) {
+        GameObject* p = u.At(name, parent ? parent : root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
         Ui::Img(p, kPanel, "", true)->cornerRadius = 60;
         p->GetComponent<engine::Image>()->shadow = true;
         GameObject* h = u.At(name + "_title", p->transform(), {0.5f, 1}, {0, -150}, {1000, 140});
@@ -347,7 +401,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 
     // Success: the whole panel is the tap target.
     GameObject* win = panel("success", "Level Passed!");
-    Ui::Btn(win, [ui] { ui->LevelSuccessPhase(); });
+    Ui::Btn(win, ui, [ui] { ui->LevelSuccessPhase(); });
     GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, 20}, {600, 130});
     ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
     GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, 20}, {100, 100});
@@ -363,30 +417,33 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     GameObject* lose = panel("LosePanel", "Out of Moves");
     GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
-    Ui::Btn(restart, [ui] { ui->OnRestart(); });
+    Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });
     GameObject* restartText = u.At("RestartText", restart->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
     Ui::Label(restartText, "Restart", 80, true, kWhite, false);
     lose->transform()->SetLocalScale(Vector3::zero());
     ui->losePanel = lose;
 
-    // Boss offer.
-    GameObject* ask = panel("AskForBossPanel", "Boss Level");
+    // Boss offer: a dimmed full-screen cover that takes every touch, so nothing reaches the
+    // play area (or the controls beneath) until one of the offer's own buttons is tapped.
+    GameObject* askCover = u.Stretch("AskForBossPanel", root);
+    Ui::Img(askCover, {0.10f, 0.12f, 0.18f, 0.45f}, "", true);
+    GameObject* ask = panel("AskForBossBox", "Boss Level", askCover->transform());
     GameObject* reward = u.At("BossReward", ask->transform(), {0.5f, 0.5f}, {40, 60}, {600, 130});
     ui->bossLevelGainText = Ui::Label(reward, "0", 96, true, kDark, false);
     GameObject* rewardCoin = u.At("BossRewardCoin", ask->transform(), {0.5f, 0.5f}, {-220, 60}, {100, 100});
     Ui::Img(rewardCoin, kCoin, "coin");
     GameObject* play = u.At("boss_play", ask->transform(), {0.5f, 0}, {0, 250}, {620, 170});
     Ui::Img(play, kPrimary, "", true)->cornerRadius = 85;
-    Ui::Btn(play, [ui] { ui->CloseAskForBossLevelPanel(); });
+    Ui::Btn(play, ui, [ui] { ui->CloseAskForBossLevelPanel(); });
     GameObject* playText = u.At("PlayText", play->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
     Ui::Label(playText, "Play", 80, true, kWhite, false);
     GameObject* decline = u.At("boss_decline", ask->transform(), {0.5f, 0}, {0, 90}, {420, 100});
     Ui::Img(decline, {0, 0, 0, 0}, "", true);
-    Ui::Btn(decline, [gm] { gm->ReloadScene(false); });
+    Ui::Btn(decline, gm, [gm] { gm->ReloadScene(false); });
     GameObject* declineText = u.At("NoThanksText", decline->transform(), {0.5f, 0.5f}, {0, 0}, {420, 100});
     Ui::Label(declineText, "No thanks", 56, false, kDark, false);
-    ask->SetActive(false);
-    ui->askForBossPanel = ask;
+    askCover->SetActive(false);
+    ui->askForBossPanel = askCover;
 
     // Money images fly from the success panel to the money box.
     for (int i = 0; i < setup.moneyImageCount; ++i) {
@@ -407,7 +464,20 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     gm->canvasGroup = group;
 
     // Developer tools: present in every scene, shown only with --dev.
-    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev);
+    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev, assets.inspectorSettings.get());
+    if (setup.dev) {
+        auto* wiring = tools.canvas->AddComponent<DeveloperWiring>();
+        wiring->debugManager = tools.debugManager;
+        wiring->fpsCounter = tools.fpsCounter;
+        wiring->pivot = pivot->transform();
+        wiring->assets = &assets;
+        // The inspector's corner button takes the top right corner: the money box goes below it,
+        // and the tools' column below the money box.
+        constexpr float kColumnGap = 30;
+        moneyBox->AddComponent<devtools::BelowInspectorButton>();
+        tools.column->GetComponent<devtools::BelowInspectorButton>()->clearance =
+            moneyBox->GetComponent<engine::RectTransform>()->sizeDelta.y + kColumnGap;
+    }
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;
     inspector->AddInt("Level", [] { return game::GameManager::Instance()->LevelNumber(); }, index);

@@ -8,8 +8,11 @@
 // and makes the sound clips. BuildGameScene makes the scene's objects: the managers, the
 // camera under its pivot, the canvas with the play-area panel, labels, panels and buttons
 // (named so scripts can press them: "success", "restart", "boss_play", "boss_close",
-// "sounds", "vibrations"), and the full-screen cover. InstallGame registers the builder as
-// scene 1 and loads it.
+// "sounds", "vibrations"), the full-screen cover and the developer tools. With the tools shown
+// (SceneData::dev) the scene also wires them to the game at every start: both level-name
+// lines show the level's file, every block and the camera pivot get an axes gizmo for the
+// gizmo switch, and the money box and the tools' column move below the inspector's corner
+// button when the screen is small. InstallGame registers the builder as scene 1 and loads it.
 #pragma once
 
 #include <memory>
@@ -23,6 +26,9 @@
 
 namespace game {
 class Level;
+}
+namespace devtools {
+struct GUIDebugSettings;
 }
 
 namespace app {
@@ -90,6 +96,13 @@ public:
     std::vector<game::Level*> levels;
     std::vector<game::Level*> bossLevels;
     engine::AudioClip dropSound, failSound, levelCompletedSound, negativeSound;
+    // The value inspector's settings, read once per run when the developer tools are shown.
+    std::shared_ptr<const devtools::GUIDebugSettings> inspectorSettings;
+    // The level file `level` (one of the templates above) was made from, or "".
+    std::string FileOf(const game::Level* level) const;
+
+private:
+    std::vector<std::string> levelFiles_, bossLevelFiles_;
 };
 
 // Makes the level template of `setup` in the current engine's template store.

@@ -5,7 +5,7 @@
 // step with its own casts.
 //
 // The cluster is the real game scene (managers, camera, UI) with one level of n x n x n blocks
-// of one 0.98-unit piece each on a 1-unit grid, n = 10 and 30 (1,000 and 27,000 blocks). Two
+// of one 0.98-unit piece each on a 1-unit grid, n = 10, 20 and 30 (1,000, 8,000 and 27,000 blocks). Two
 // neighbouring cells in the middle hold the two-piece block instead. Cases:
 //   Slide  three cells ahead of the block are empty: each step slides it 0.5 units forward or
 //          back in that channel, meets nothing, and the leave check finds the row beyond.
@@ -17,6 +17,7 @@
 //   PushWhileFading  as Push, with the fade of every other block that a touch starts still
 //          running (it lasts 0.33 s after the pointer goes down: one colour tween per block);
 //          the fade is started again, untimed, whenever it has run out.
+// BM_TouchStartsFades times that touch itself (n = 10, 20, 30) with per_block, its cost per block.
 // Counter: blocks (blocks in the level).
 // Target: under 5 us per step in the 27,000-block cluster.
 //
@@ -157,7 +158,25 @@ void BM_DragStep_PushWhileFading(benchmark::State& state) { DragStep(state, Case
 
 BENCHMARK(BM_DragStep_Slide)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragStep_Push)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DragStep_PushWhileFading)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStep_PushWhileFading)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// The touch that starts the fades: ChangeVisibility on every other block of the cluster (one
+// colour tween each); the tweens are dropped, untimed, after each touch.
+void BM_TouchStartsFades(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Cluster& cluster = ClusterFor(n, Case::Push);
+    play::InputManager* im = play::InputManager::Instance();
+    for (auto _ : state) {
+        im->ChangeVisibility(true, cluster.held);
+        state.PauseTiming();
+        cluster.e.tweens().KillAll();
+        state.ResumeTiming();
+    }
+    state.counters["blocks"] = static_cast<double>(game::BlockManager::Instance()->allBlocks.size());
+    state.counters["per_block"] = benchmark::Counter(state.counters["blocks"],
+                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TouchStartsFades)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

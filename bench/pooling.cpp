@@ -13,7 +13,8 @@
 //
 // The program replaces the global allocation functions to count heap allocations; every
 // benchmark reports `allocs_per_iter`, the allocations made by the timed iterations divided by
-// their number.
+// their number. A hand-out and take-back cycle allocates nothing: a benchmark whose cycles
+// allocated fails with an error.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,7 @@ void Report(benchmark::State& state, std::uint64_t before) {
     const std::uint64_t made = kb_bench::Allocations() - before;
     state.counters["allocs_per_iter"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    if (made != 0) state.SkipWithError("a hand-out and take-back cycle allocated on the heap");
 }
 
 // A pool with room for `inUse` copies kept out plus one more, all made up front, and the

@@ -173,6 +173,52 @@ void BM_BareLerp_10k(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLerp_10k)->Unit(benchmark::kMicrosecond);
 
+// Queries and kills by target with 27,000 tweens alive, one per root object (each an hour
+// long, so none ends): IsTweening on one target, and Kill of one target's tween followed by a
+// new tween on it (the engine steps, untimed, every 1,000 kills so the killed ones are swept).
+constexpr int kManyTargets = 27000;
+
+struct ManyTargets {
+    engine::Engine e;
+    std::vector<engine::Transform*> objects;
+    ManyTargets() {
+        for (int i = 0; i < kManyTargets; ++i) {
+            objects.push_back(e.scene().CreateGameObject("Mover")->transform());
+            engine::Tweens::Move(objects.back(), {1, 2, 3}, 3600.0f);
+        }
+        e.Step();
+    }
+};
+
+void BM_Engine_IsTweeningByTarget_27k(benchmark::State& state) {
+    ManyTargets m;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine::Tweens::IsTweening(m.objects[i]));
+        i = (i + 7919) % m.objects.size();
+    }
+}
+BENCHMARK(BM_Engine_IsTweeningByTarget_27k)->Unit(benchmark::kMicrosecond);
+
+void BM_Engine_KillByTarget_27k(benchmark::State& state) {
+    ManyTargets m;
+    std::size_t i = 0;
+    int kills = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine::Tweens::Kill(m.objects[i]));
+        engine::Tweens::Move(m.objects[i], {1, 2, 3}, 3600.0f);
+        i = (i + 7919) % m.objects.size();
+        if (++kills == 1000) {
+            state.PauseTiming();
+            m.e.Step();
+            kills = 0;
+            state.ResumeTiming();
+        }
+    }
+    if (engine::Tweens::ActiveCount() != kManyTargets) state.SkipWithError("a kill missed or took too many");
+}
+BENCHMARK(BM_Engine_KillByTarget_27k)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -17,6 +17,12 @@ engine::Callback<void(float)> DebugManager::SliderListener() {
     return engine::Callback<void(float)>::Bind(this, &DebugManager::OnTimeScaleValueChanged);
 }
 
+void DebugManager::Start() {
+    const float scale = engine::Time::timeScale();
+    if (engine::Text* t = timeScaleText.get()) t->SetText("Current Time Scale : " + OneDecimal(scale));
+    if (engine::Slider* slider = timeScaleSlider.get()) slider->SetValueWithoutNotify(scale);
+}
+
 void DebugManager::OpenDebugMenu() {
     if (engine::GameObject* panel = debugPanel.get()) panel->SetActive(true);
     ChangeGizmoVisibility(gizmosVisibility == DebugState::On);

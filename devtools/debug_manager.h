@@ -5,7 +5,8 @@
 // and off, set the game's time scale from a slider while the panel is open, reset the time
 // scale to 1, wipe every key of the settings store, show a level name, and report the last
 // action in a text line ("Last Action\n..."). The gizmo state starts Off with every scene and
-// is not stored; the time scale that was set stays after the panel closes. Any reference left
+// is not stored; the time scale that was set stays after the panel closes and after a reload,
+// and a new panel starts showing it. Any reference left
 // empty (a label, the slider, the panel) makes the part that uses it do nothing; empty gizmo
 // entries are skipped. Numbers are shown with one digit after the decimal point in the
 // current culture. Main thread only. Depends on the engine's UI (labels, slider, events),
@@ -40,6 +41,8 @@ public:
     engine::Ref<engine::Slider> timeScaleSlider;         // sets the time scale while the panel is open
     engine::Ref<engine::Text> levelNameText;             // shows a level name
 
+    // Shows the engine's current time scale (it outlives scenes) in the text and on the slider.
+    void Start() override;
     // Shows the panel, applies the gizmo state, lets the slider drive the time scale.
     void OpenDebugMenu();
     // Hides the panel and detaches the slider; the gizmo objects keep their state.

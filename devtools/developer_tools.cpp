@@ -5,7 +5,6 @@
 #include "devtools/debug_manager.h"
 #include "devtools/fps_counter.h"
 #include "devtools/gui_debugger.h"
-#include "engine/ui/ui.h"
 #include "toolkit/canvas_scaler.h"
 
 namespace devtools {
@@ -19,19 +18,33 @@ using engine::Vector2;
 
 const Color kPanelColor{0.08f, 0.09f, 0.11f, 0.92f};
 const Color kButtonColor{0.22f, 0.25f, 0.30f, 1};
+const Color kFillColor{0.35f, 0.62f, 0.95f, 1};
+const Color kHandleColor{0.95f, 0.95f, 0.95f, 1};
 const Color kTextColor{0.95f, 0.95f, 0.95f, 1};
+const Color kLevelNameColor{0.12f, 0.14f, 0.19f, 1};
+const Color kInspectorBacking{0.05f, 0.06f, 0.08f, 0.72f};
 
 // Sorting order of the developer canvas: above the game's UI.
 constexpr int kDeveloperCanvasOrder = 1000;
+// Reference pixels between the tools and the screen's edges.
+constexpr float kEdge = 40;
+// The column at the top right: its top edge below the top band, its size.
+constexpr float kColumnTop = 400;
+const Vector2 kColumnSize{400, 360};
+// The debug panel: its bottom edge above the game's bottom corners and hint line, its size.
+constexpr float kPanelBottom = 560;
+const Vector2 kPanelSize{1200, 1500};
 
 struct Builder {
     engine::Scene& scene;
 
-    GameObject* At(const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
+    GameObject* At(const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size,
+                   Vector2 pivot = {0.5f, 0.5f}) {
         GameObject* go = scene.CreateGameObject(name, parent);
         auto* r = go->AddComponent<engine::RectTransform>();
         r->anchorMin = anchor;
         r->anchorMax = anchor;
+        r->pivot = pivot;
         r->sizeDelta = size;
         r->SetAnchoredPosition(pos);
         return go;
@@ -64,7 +77,7 @@ struct Builder {
 
 }  // namespace
 
-DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible) {
+DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDebugSettings* inspectorSettings) {
     DeveloperTools tools;
     Builder u{scene};
 
@@ -75,26 +88,32 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible) {
     Transform* root = canvasGo->transform();
     tools.canvas = canvasGo;
 
-    // ---- frame-rate readout, top left under the corner controls ----
-    GameObject* fpsGo = u.At("FPSCounter", root, {0, 1}, {200, -330}, {340, 120});
-    auto* fps = fpsGo->AddComponent<FPSCounter>();
-    fps->fpsText = Builder::Label(fpsGo, "", 44, engine::TextAnchor::UpperLeft);
-    GameObject* fpsLevel = u.At("FPSLevelNameText", root, {0, 1}, {200, -420}, {340, 60});
-    fps->levelNameText = Builder::Label(fpsLevel, "", 36, engine::TextAnchor::UpperLeft);
-    tools.fpsCounter = fps;
-
-    // ---- debug panel ----
     GameObject* dmGo = scene.CreateGameObject("DebugManager", root);
     auto* dm = dmGo->AddComponent<DebugManager>();
     tools.debugManager = dm;
 
-    GameObject* openGo = u.At("DebugButton", root, {0, 0.5f}, {90, 300}, {140, 110});
+    // ---- the column at the top right: readout, level name, panel button ----
+    GameObject* column = u.At("DeveloperColumn", root, {1, 1}, {-kEdge, -kColumnTop}, kColumnSize, {1, 1});
+    column->AddComponent<BelowInspectorButton>();
+    Transform* c = column->transform();
+    tools.column = column;
+
+    GameObject* fpsGo = u.At("FPSCounter", c, {1, 1}, {0, 0}, {kColumnSize.x, 140}, {1, 1});
+    auto* fps = fpsGo->AddComponent<FPSCounter>();
+    fps->fpsText = Builder::Label(fpsGo, "", 56, engine::TextAnchor::UpperRight);
+    GameObject* fpsLevel = u.At("FPSLevelNameText", c, {1, 1}, {0, -150}, {kColumnSize.x, 70}, {1, 1});
+    fps->levelNameText = Builder::Label(fpsLevel, "", 48, engine::TextAnchor::UpperRight);
+    fps->levelNameText->color = kLevelNameColor;  // dark: the sky is palest at the top
+    tools.fpsCounter = fps;
+
+    GameObject* openGo = u.At("DebugButton", c, {1, 1}, {0, -240}, {160, 120}, {1, 1});
     Builder::Img(openGo, kButtonColor, true)->cornerRadius = 24;
     openGo->AddComponent<engine::Button>()->onClick.AddPersistentListener(
         engine::Callback<void()>::Bind(dm, &DebugManager::OpenDebugMenu));
-    Builder::Label(u.At("DebugButtonText", openGo->transform(), {0.5f, 0.5f}, {0, 0}, {140, 110}), "DBG", 44);
+    Builder::Label(u.At("DebugButtonText", openGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 120}), "DBG", 48);
 
-    GameObject* panel = u.At("DebugPanel", root, {0.5f, 0.5f}, {0, 0}, {1200, 1500});
+    // ---- debug panel, low in the middle ----
+    GameObject* panel = u.At("DebugPanel", root, {0.5f, 0}, {0, kPanelBottom}, kPanelSize, {0.5f, 0});
     Builder::Img(panel, kPanelColor, true)->cornerRadius = 40;
     Transform* p = panel->transform();
     dm->debugPanel = panel;
@@ -108,10 +127,16 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible) {
     GameObject* sliderGo = u.At("TimeScaleSlider", p, {0.5f, 0.5f}, {0, 60}, {900, 70});
     Builder::Img(sliderGo, kButtonColor, true)->cornerRadius = 35;
     auto* slider = sliderGo->AddComponent<engine::Slider>();
+    GameObject* fill = u.At("Fill", sliderGo->transform(), {0, 0}, {0, 0}, {0, 0});
+    Builder::Img(fill, kFillColor, false)->cornerRadius = 35;
+    GameObject* handle = u.At("Handle", sliderGo->transform(), {0, 0.5f}, {0, 0}, {64, 110});
+    Builder::Img(handle, kHandleColor, false)->cornerRadius = 32;
+    slider->fillRect = fill->GetComponent<engine::RectTransform>();
+    slider->handleRect = handle->GetComponent<engine::RectTransform>();
     slider->minValue = 0;
     slider->maxValue = 4;
-    slider->SetValueWithoutNotify(1);
-    slider->interactable = false;  // the panel starts closed
+    slider->SetValueWithoutNotify(1);  // the debug manager shows the engine's time scale at start
+    slider->interactable = false;      // the panel starts closed
     dm->timeScaleSlider = slider;
 
     u.Button("ResetTimeScaleButton", p, {0, -90}, {700, 120}, "Reset Time Scale", dm, &DebugManager::ResetTimeScale);
@@ -120,15 +145,46 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible) {
     u.Button("CloseDebugButton", p, {0, -580}, {500, 120}, "Close", dm, &DebugManager::CloseDebugMenu);
     panel->SetActive(false);
 
-    // ---- value inspector ----
+    // ---- value inspector: rows at the top left, below the top band ----
+    GameObject* area = u.At("InspectorArea", root, {0, 1}, {kEdge, -kTopBand}, {0, 0}, {0, 1});
+    tools.inspectorArea = area;
     GameObject* inspectorGo = scene.CreateGameObject("GUIDebugger");
-    tools.guiDebugger = inspectorGo->AddComponent<GUIDebugger>();
+    GUIDebugger* inspector = inspectorGo->AddComponent<GUIDebugger>();
+    inspector->listArea = area->GetComponent<engine::RectTransform>();
+    inspector->listBacking = kInspectorBacking;
+    if (inspectorSettings) inspector->UseSettings(*inspectorSettings);
+    else if (!visible) inspector->UseSettings(GUIDebugSettings{});
+    tools.guiDebugger = inspector;
 
     if (!visible) {
         canvasGo->SetActive(false);
-        tools.guiDebugger->SetEnabled(false);
+        inspector->SetEnabled(false);
     }
     return tools;
+}
+
+// ---- BelowInspectorButton ------------------------------------------------------------------
+
+void BelowInspectorButton::Start() { Place(); }
+void BelowInspectorButton::LateUpdate() { Place(); }
+
+void BelowInspectorButton::Place() {
+    auto* r = GetComponent<engine::RectTransform>();
+    if (!r || r->anchorMin.y != 1 || r->anchorMax.y != 1) return;
+    engine::Canvas* canvas = nullptr;
+    for (Transform* t = transform()->parent(); t && !canvas; t = t->parent()) canvas = t->gameObject()->GetComponent<engine::Canvas>();
+    if (!canvas) return;
+    const float scale = canvas->scaleFactor();
+    if (scale == _scale) return;
+    _scale = scale;
+    if (!_placed) _placed = r->anchoredPosition();
+    const float above = r->size().y * (1 - r->pivot.y);  // from the element's position to its top edge
+    const float top = -_placed->y - above;               // the placed top edge below the canvas top
+    const float needed = (GUIDebugger::Size + gap) / scale + clearance;
+    Vector2 at = *_placed;
+    if (top < needed) at.y = -(needed + above);
+    r->SetAnchoredPosition(at);
+    r->Layout();
 }
 
 }  // namespace devtools

@@ -2,34 +2,74 @@
 //
 // AddDeveloperTools puts into a scene under construction: a canvas of its own
 // ("DeveloperCanvas", drawn above the game's UI, scaled by the canvas reference scaler) with
-// the frame-rate readout, a small "DBG" button that opens the debug panel, and the debug
-// panel itself (closed at start: last-action line, gizmo switch, time-scale text and slider,
-// time-scale reset, saved-data reset, level name, close button); and the value inspector
-// (object "GUIDebugger"). Unless `visible`, the canvas is switched off and the inspector's
-// component is disabled: nothing is drawn, updated or pressable, yet GUIDebugger::Instance()
-// still finds the hidden inspector, so registering values is harmless. Depends on the
-// engine's scene and UI and on the toolkit's canvas reference scaler.
+// a column at the top right (the frame-rate readout, a level-name line and a small "DBG"
+// button that opens the debug panel), the debug panel itself (closed at start: last-action
+// line, gizmo switch, time-scale text and slider with its fill and handle, time-scale reset,
+// saved-data reset, level name, close button), and the value inspector (object "GUIDebugger")
+// whose rows start at the top left below a band of kTopBand reference pixels, on a dark
+// backing. The tools keep clear of the inspector's corner button (the column moves down when
+// the screen is small) and of a game interface that keeps its top kTopBand reference pixels,
+// the bottom corners and the band above them for itself. Every control takes its pointer
+// events for itself: the canvas is drawn above the game's, the inspector's button and
+// backing above every canvas.
+//
+// Unless `visible`, the canvas is switched off and the inspector's component is disabled:
+// nothing is drawn, updated or pressable, nothing is loaded or reported, yet
+// GUIDebugger::Instance() still finds the hidden inspector, so registering values is harmless.
+// Depends on the engine's scene and UI, the toolkit's canvas reference scaler and the other
+// developer tools.
 #pragma once
+
+#include <optional>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/ui/ui.h"
 
 namespace devtools {
 
 class DebugManager;
 class FPSCounter;
 class GUIDebugger;
+struct GUIDebugSettings;
+
+// Reference pixels at the top of the screen that the tools leave to the game's interface.
+inline constexpr float kTopBand = 330;
 
 // What AddDeveloperTools made.
 struct DeveloperTools {
-    engine::GameObject* canvas = nullptr;  // "DeveloperCanvas"
-    DebugManager* debugManager = nullptr;  // behind the debug panel
-    FPSCounter* fpsCounter = nullptr;      // the frame-rate readout
-    GUIDebugger* guiDebugger = nullptr;    // the value inspector (the scene's singleton)
+    engine::GameObject* canvas = nullptr;         // "DeveloperCanvas"
+    DebugManager* debugManager = nullptr;         // behind the debug panel
+    FPSCounter* fpsCounter = nullptr;             // the frame-rate readout
+    GUIDebugger* guiDebugger = nullptr;           // the value inspector (the scene's singleton)
+    engine::GameObject* column = nullptr;         // "DeveloperColumn": readout, level name, DBG
+    engine::GameObject* inspectorArea = nullptr;  // where the inspector's rows start
 };
 
 // Adds the debug panel, the frame-rate readout and the value inspector to `scene` (call it
-// while the scene is being built); they are shown only when `visible`.
-DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible);
+// while the scene is being built); they are shown only when `visible`. The inspector takes
+// `inspectorSettings` when given (loaded once elsewhere); otherwise, when visible, it loads
+// its settings resource, and when hidden it takes the defaults without reading anything.
+DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible,
+                                 const GUIDebugSettings* inspectorSettings = nullptr);
+
+// Keeps an element anchored at the top of its canvas below the inspector's corner button:
+// whenever the canvas scale changes, the element moves down just far enough that its top
+// edge is `gap` screen pixels plus `clearance` reference pixels below the button, or back up
+// to where it was placed when there is room. An element that is not anchored at the top, or
+// not on a canvas, is left alone.
+class BelowInspectorButton : public engine::Behaviour {
+public:
+    float gap = 8;        // screen pixels between the button and the element
+    float clearance = 0;  // reference pixels kept free between them besides the gap
+
+    void Start() override;
+    void LateUpdate() override;
+
+private:
+    void Place();
+    std::optional<engine::Vector2> _placed;  // the anchored position it was given
+    float _scale = -1;                       // the canvas scale it was placed for
+};
 
 }  // namespace devtools

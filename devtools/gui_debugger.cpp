@@ -1,9 +1,11 @@
 #include "devtools/gui_debugger.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/ui/ui.h"
@@ -160,12 +162,27 @@ void GUIDebugger::EnsureSettings() {
                         engine::GUILayout::Width(guiDebugSettings.guiItemWidth)};
 }
 
+void GUIDebugger::UseSettings(const GUIDebugSettings& settings) {
+    _settingsLoaded = true;
+    guiDebugSettings = settings;
+    guiLayoutOptions = {engine::GUILayout::Height(guiDebugSettings.guiItemHeight),
+                        engine::GUILayout::Width(guiDebugSettings.guiItemWidth)};
+}
+
 void GUIDebugger::Awake() { EnsureSettings(); }
 
 void GUIDebugger::OnGUI() {
+    const float screenHeight = static_cast<float>(engine::Screen::height());
     engine::Rect corner{static_cast<float>(engine::Screen::width()) - Size, 0, Size, Size};
     if (engine::GUI::Button(corner, engine::Texture2D::blackTexture())) isOpened = !isOpened;
     if (!isOpened) return;
+    engine::GuiSystem& gui = engine::Engine::Current().gui();
+    const std::size_t firstRow = gui.records().size();
+    engine::RectTransform* area = listArea.get();
+    if (area) {
+        engine::Rect r = area->screenRect();  // origin bottom left, y up
+        engine::GUILayout::BeginArea({r.x, screenHeight - (r.y + r.height), r.width, r.height});
+    }
     // A callback may add or remove entries: walk a snapshot, skipping rows dropped meanwhile.
     std::vector<std::pair<int, std::shared_ptr<IGUI>>> rows(debugValues.begin(), debugValues.end());
     for (const auto& [index, entry] : rows) {
@@ -174,6 +191,21 @@ void GUIDebugger::OnGUI() {
         if (it == debugValues.end() || it->second != entry) continue;
         entry->OnGUI();
     }
+    if (area) engine::GUILayout::EndArea();
+    if (listBacking.a <= 0 || gui.records().size() <= firstRow) return;
+    // The backing: around every cell drawn for the rows, beneath them.
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (std::size_t i = firstRow; i < gui.records().size(); ++i) {
+        const engine::Rect& c = gui.records()[i].rect;
+        x0 = std::min(x0, c.x);
+        y0 = std::min(y0, c.y);
+        x1 = std::max(x1, c.x + c.width);
+        y1 = std::max(y1, c.y + c.height);
+    }
+    const float m = kBackingMargin;
+    engine::GuiRecord box{engine::GuiRecord::Box, {x0 - m, y0 - m, x1 - x0 + 2 * m, y1 - y0 + 2 * m}, "",
+                          listBacking, 0, gui.skin().box, ""};
+    gui.Insert(firstRow, std::move(box));
 }
 
 void GUIDebugger::Store(std::shared_ptr<IGUI> entry, int& index) {

@@ -11,7 +11,9 @@
 // registration, if that comes sooner) it loads its sizes and text style from the resource
 // "GUIDebugSettings" (assets/resources/GUIDebugSettings.json); a missing or damaged resource
 // is reported once on the console and the defaults (items 72 high and 144 wide, font size 24)
-// are used. Indexes are handed out from 0 up and never reused, not even after Remove or
+// are used (UseSettings hands over settings loaded elsewhere, so a scene that is started
+// again and again reads the resource once). The rows may start at another corner (listArea)
+// and have a backing box (listBacking). Indexes are handed out from 0 up and never reused, not even after Remove or
 // Clear. Main thread only. Depends on the engine's immediate-mode GUI and resources, and on
 // the toolkit's scene singleton.
 #pragma once
@@ -232,9 +234,18 @@ public:
     bool isOpened = false;
     int lastIndex = 0;                                    // the next index to hand out
     std::map<int, std::shared_ptr<IGUI>> debugValues;     // entries by index (= order added)
+    // Where the rows start: the top left corner of this element's rectangle on the screen;
+    // without it, the screen's top left corner.
+    engine::Ref<engine::RectTransform> listArea;
+    // A box of this colour is drawn behind the rows, kBackingMargin pixels larger on every
+    // side, and takes the pointer like the button; fully transparent (the default): no box.
+    engine::Color listBacking{0, 0, 0, 0};
+    static constexpr float kBackingMargin = 6;
 
     // Loads the settings and builds the layout options (once).
     void Awake() override;
+    // Takes `settings` (already loaded) instead of loading the resource.
+    void UseSettings(const GUIDebugSettings& settings);
     // Draws the corner button (a press flips isOpened), then, when open, every entry in order.
     void OnGUI() override;
 

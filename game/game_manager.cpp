@@ -77,8 +77,6 @@ Level* Wrapped(const std::vector<Level*>& list, int index) {
 Level* GameManager::CurrentLevel() const { return Wrapped(levels, Registry::LevelIndex()); }
 Level* GameManager::CurrentBossLevel() const { return Wrapped(bossLevels, Registry::BossLevelIndex()); }
 
-Level* GameManager::PlayedTemplate() const { return Registry::IsBossLevel() ? CurrentBossLevel() : CurrentLevel(); }
-
 int GameManager::leftMoveCount() const {
     Level* t = PlayedTemplate();
     return (t ? t->totalMoveCount : 0) - movesMade;
@@ -105,6 +103,7 @@ void GameManager::Awake() {
     int remainder = bossLevelFrequency != 0 ? number % bossLevelFrequency : number;
     if (remainder == 0 && !Registry::IsBossLevel() && !Registry::IsBossLevelAsked()) Registry::SetIsBossLevel(true);
 
+    played_ = Registry::IsBossLevel() ? CurrentBossLevel() : CurrentLevel();
     LoadLevel();
 
     Level* t = PlayedTemplate();
@@ -147,13 +146,9 @@ void GameManager::LevelPassed() {
     presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
     _levelPassed = true;
     presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::LevelCompleted, 1.0f, 1.0f);
-    if (Registry::IsBossLevel()) {
-        Registry::SetBossLevelIndex(Registry::BossLevelIndex() + 1);
-        Registry::SetIsBossLevel(false);
-    } else {
-        Registry::SetLevelIndex(Registry::LevelIndex() + 1);
-        Registry::SetIsBossLevelAsked(false);
-    }
+    // The pay is stored with the step to the next level: a pass can no longer be replayed, so
+    // its money must not wait for the success panel (the count-up only shows it).
+    Registry::SavePass(Registry::IsBossLevel(), income);
     // The level copy in the scene (templates are never found by a scene search).
     if (Level* copy = engine::Objects::FindObjectOfType<Level>()) copy->LevelEnd(obstacleDestroyDelay);
     play::InputManager::Instance()->StopInput();

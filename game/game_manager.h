@@ -3,8 +3,8 @@
 //
 // GameManager (scene singleton) decides at scene start whether the ordinary or the boss level
 // plays, reshuffles the ordinary levels at the start of each later pass, creates a copy of
-// the chosen Level template, counts moves against its budget and carries out a pass or a
-// failure; every path ends in ReloadScene, which fades the cover in and loads the game scene
+// the chosen Level template, counts moves against that template's budget and carries out a
+// pass (storing the next level and the level's pay in one write) or a failure; every path ends in ReloadScene, which fades the cover in and loads the game scene
 // (build number 1) anew. Level is the root component of a level template and of its copy;
 // BlockManager lists the blocks still in play. Progress lives in Registry; nothing else
 // survives a reload except the incomes worked out on the templates.
@@ -67,7 +67,12 @@ public:
     int LevelNumber() const;
     Level* CurrentLevel() const;
     Level* CurrentBossLevel() const;
+    // The budget of the template this scene plays, minus movesMade.
     int leftMoveCount() const;
+    // The template this scene plays (boss or ordinary), chosen at scene start and kept for the
+    // whole scene: a pass advances the stored index, yet the clearing move is still counted
+    // against this level's budget.
+    Level* PlayedTemplate() const { return played_; }
 
     // The scene-start step: reshuffle, stored order, boss check, level creation, texts.
     void Awake() override;
@@ -81,8 +86,7 @@ public:
     void ReloadScene(bool isBossLevel);
 
 private:
-    // The template that plays in this scene (boss or ordinary).
-    Level* PlayedTemplate() const;
+    Level* played_ = nullptr;
 };
 
 }  // namespace game

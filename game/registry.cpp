@@ -45,6 +45,14 @@ void Registry::SetTutorialBossLevelShown(bool v) { SetBool(tutorialBossLevelShow
 bool Registry::LevelShuffled() { return GetBool(levelShuffledKey); }
 void Registry::SetLevelShuffled(bool v) { SetBool(levelShuffledKey, v); }
 
+void Registry::SavePass(bool bossLevel, int pay) {
+    const int money = MoneyCount() + pay;
+    if (bossLevel)
+        engine::Settings::SetInts({{bossLevelKey, BossLevelIndex() + 1}, {isBossLevelKey, 0}, {moneyCountKey, money}});
+    else
+        engine::Settings::SetInts({{levelKey, LevelIndex() + 1}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}});
+}
+
 void Registry::SaveLevelList(const std::vector<Level*>& levels) {
     std::string text;
     for (Level* l : levels) {

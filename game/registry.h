@@ -1,7 +1,8 @@
 // game/registry.h — the game's saved progress.
 //
 // Registry is a static class of properties over the engine's settings store: every read is
-// one read of the store and every write one write; nothing is cached. Booleans are stored as
+// one read of the store and every write one write (SavePass writes several keys at once);
+// nothing is cached. Booleans are stored as
 // 1 and 0 and read as true when above 0. The level order is one text: each template's object
 // identifier in decimal followed by a comma ("12,7,30,"). Depends on the settings store and on
 // GameManager::Instance() (to turn stored identifiers back into level templates).
@@ -46,6 +47,10 @@ public:
     static bool LevelShuffled();
     static void SetLevelShuffled(bool v);
 
+    // Stores a pass and its pay in one write of the store: the next level (LevelIndex + 1 and
+    // IsBossLevelAsked cleared, or for a boss level BossLevelIndex + 1 and IsBossLevel
+    // cleared) together with MoneyCount + `pay`. Quitting at any moment keeps both or neither.
+    static void SavePass(bool bossLevel, int pay);
     // Stores the order of `levels` (their object identifiers).
     static void SaveLevelList(const std::vector<Level*>& levels);
     // The templates of GameManager::Instance()->levels in the stored order; identifiers that

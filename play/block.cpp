@@ -19,6 +19,16 @@ void Block::Start() {
     }
 }
 
+engine::MeshRenderer* Block::BodyRenderer() {
+    if (engine::MeshRenderer* r = body_.get()) return r;
+    for (engine::MeshRenderer* r : GetComponentsInChildren<engine::MeshRenderer>(true))
+        if (r->gameObject()->layer() != kArrowLayer) {
+            body_ = r;
+            return r;
+        }
+    return nullptr;
+}
+
 std::vector<engine::BoxCollider*> CollidersOf(const Block& block) {
     // Colliders of switched-off objects are left out; a switched-off collider stays in (it is
     // simply never hit, and a cast from it still runs as its box).

@@ -31,9 +31,15 @@ public:
 
     // Finds the model and remembers where it rests.
     void Start() override;
+    // The renderer that fades while another block is held: the first mesh renderer of this
+    // block's hierarchy off the arrow layer, found once and kept while it lives; or null.
+    engine::MeshRenderer* BodyRenderer();
     // The knock routine of this block for one chain (shared `hittedBlocks`).
     engine::Routine HitObject(engine::Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
                               float soundPitch);
+
+private:
+    engine::Ref<engine::MeshRenderer> body_;
 };
 
 class Arrow : public engine::Behaviour {

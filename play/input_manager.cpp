@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/box_collider.h"
 #include "engine/services/haptics.h"
@@ -222,12 +223,10 @@ void InputManager::ChangeVisibility(bool visible, Block* currentBlock) {
     for (const engine::Ref<Block>& ref : game::BlockManager::Instance()->allBlocks) {
         Block* b = ref.get();
         if (!b || b == currentBlock) continue;
-        for (engine::MeshRenderer* r : b->GetComponentsInChildren<engine::MeshRenderer>(true)) {
-            if (r->gameObject()->layer() == kArrowLayer) continue;
+        if (engine::MeshRenderer* r = b->BodyRenderer()) {
             engine::Material* m = r->material();
             engine::Color c = m->GetColor("_BaseColor");
             engine::Tweens::Color(m, {c.r, c.g, c.b, visible ? 0.4f : 1.0f}, "_BaseColor", 0.33f);
-            break;  // the block's single body renderer
         }
     }
 }
@@ -239,16 +238,42 @@ void InputManager::RotateDragStarted() {
     engine::Tweens::Kill(std::string(kCameraRotationId));
     lastDelta = 0;
     canRotate = true;
+    turns_.clear();
+    pressTime_ = engine::Time::unscaledTimeAsDouble();
 }
 
 void InputManager::RotateDrag(Vector2 delta) {
     lastDelta = delta.x * cameraRotateSensitivity;
     rotation.y += lastDelta;
     if (cameraParent) cameraParent->SetRotation(engine::Quaternion::Euler(rotation));
+    const double now = engine::Time::unscaledTimeAsDouble();
+    turns_.push_back({now, engine::Time::unscaledDeltaTime(), lastDelta});
+    // Keep what the window can still reach (a few frames), however long the drag.
+    while (turns_.size() > 2 && turns_[1].time < now - 2 * kCoastWindow) turns_.erase(turns_.begin());
+}
+
+float InputManager::MeasuredDragStep() const {
+    const double now = engine::Time::unscaledTimeAsDouble();
+    // A release frame that moved nothing tells nothing of the finger's speed: the hold's
+    // motion ends with the frame before it.
+    double end = now;
+    if (turns_.empty() || turns_.back().time < now) end = now - engine::Time::unscaledDeltaTime();
+    const double begin = std::max(end - kCoastWindow, pressTime_);
+    if (end - begin <= 1e-9) return 0;
+    double turned = 0;
+    for (const TurnSample& s : turns_) {
+        // Each step is spread evenly over its own frame; only the part inside the window counts.
+        if (s.length <= 0) continue;
+        const double inside = std::min(s.time, end) - std::max(s.time - s.length, begin);
+        if (inside > 0) turned += s.turn * std::min(1.0, inside / s.length);
+    }
+    return static_cast<float>(turned / (end - begin) * kCoastFrame);
 }
 
 void InputManager::RotateDragEnded() {
-    Vector3 target{rotation.x, rotation.y + lastDelta * cameraAfterTurnStrength, rotation.z};
+    const float step = MeasuredDragStep();
+    turns_.clear();
+    Vector3 target{rotation.x, rotation.y + step * cameraAfterTurnStrength, rotation.z};
     engine::Tweens::To([this] { return rotation; }, [this](Vector3 v) { rotation = v; }, target, 1.0f)
         .OnUpdate([this] { ChangeRotation(); })
         .SetId(kCameraRotationId)

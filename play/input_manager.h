@@ -7,8 +7,11 @@
 // nearest thing in its way (stopping 0.01 short and starting the knock chain). After every
 // step the block leaves the cluster if nothing lies within 20 units in its direction. A
 // release ends the hold and counts one move if a direction was chosen. A touch on empty space
-// turns the camera pivot about the vertical instead, with a one-second coast on release;
-// Rotate(value) turns it by quarter turns from its starting angles.
+// turns the camera pivot about the vertical instead, with a one-second coast on release of
+// `cameraAfterTurnStrength` times the drag's last step, measured as the drag's speed over its
+// last kCoastWindow seconds expressed per 1/60 s frame (so one short, fast frame cannot
+// dominate it, and a finger held still before lifting coasts nothing); Rotate(value) turns it
+// by quarter turns from its starting angles.
 #pragma once
 
 #include <utility>
@@ -72,7 +75,23 @@ private:
     engine::Vector3 NextPosition(Block* block, const std::vector<engine::BoxCollider*>& colliders,
                                  engine::Vector3 dir, float dis, bool* blocked = nullptr);
     void LeaveIfClear(Block* block, const std::vector<engine::BoxCollider*>& colliders, engine::Vector3 newDirection);
+    // The drag's turn per 1/60 s over the last kCoastWindow seconds of the hold.
+    float MeasuredDragStep() const;
+
+    // One camera drag step: when its frame ended, how long that frame lasted (unscaled time)
+    // and the turn it applied.
+    struct TurnSample {
+        double time, length;
+        float turn;
+    };
+    std::vector<TurnSample> turns_;  // this touch's recent camera drag steps
+    double pressTime_ = 0;           // unscaled time of this touch's pointer down
 };
+
+// The span of the hold over which the drag's speed is measured for the coast.
+inline constexpr double kCoastWindow = 0.05;
+// The frame the coast's step is expressed in (the game's target of 60 frames per second).
+inline constexpr double kCoastFrame = 1.0 / 60.0;
 
 // Distance within which a block's path must be clear for it to leave the cluster.
 inline constexpr float kLeaveDistance = 20.0f;

@@ -1,6 +1,7 @@
 #include "play/input_panel.h"
 
 #include "engine/core/engine.h"
+#include "toolkit/attributes.h"
 
 namespace play {
 
@@ -53,6 +54,26 @@ void InputPanel::Enable() {
 
 void InputPanel::Disable() {
     if (inputImage) inputImage->SetEnabled(false);
+}
+
+const engine::FieldTable& InputPanel::Fields() {
+    using toolkit::CustomHeaderAttribute;
+    static const engine::FieldTable table{
+        engine::Field("OnDragFullInfo", CustomHeaderAttribute("Full Info Events", true)),
+        engine::Field("OnPointerDownFullInfo"),
+        engine::Field("OnPointerUpFullInfo"),
+        engine::Field("OnPointerExitFullInfo"),
+        engine::Field("OnDragDelta", CustomHeaderAttribute("Delta Event", true)),
+        engine::Field("OnDragPosition", CustomHeaderAttribute("Position Events", true)),
+        engine::Field("OnPointDownPosition"),
+        engine::Field("OnPointerUpPosition"),
+        engine::Field("OnPointerExitPosition"),
+        engine::Field("OnPointerDownEvent", CustomHeaderAttribute("Pointer Events", true)),
+        engine::Field("OnPointerUpEvent"),
+        engine::Field("OnPointerExitEvent"),
+        engine::Field("inputImage"),
+    };
+    return table;
 }
 
 }  // namespace play

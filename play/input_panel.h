@@ -12,10 +12,13 @@
 // dropped too. The one exception is the pointer-up of a touch whose pointer-down the panel
 // raised while on: it is raised, so that a listener never keeps a touch that has no end.
 //
+// Fields() lists the fields in declaration order with their inspector headings.
+//
 // State: the twelve events, the image, and whether a raised pointer-down awaits its up.
 // Depends on the engine's UI event system and screen size, and on toolkit::MonoSingleton.
 #pragma once
 
+#include "engine/core/property_attribute.h"
 #include "engine/events/event.h"
 #include "engine/ui/ui.h"
 #include "toolkit/mono_singleton.h"
@@ -59,6 +62,11 @@ public:
     // Switches the panel's image on (pointer callbacks arrive again) or off (none arrive).
     void Enable();
     void Disable();
+
+    // The fields with their inspector attributes: the plain events under "Pointer Events",
+    // the positions under "Position Events", the step under "Delta Event" and the full
+    // records under "Full Info Events", each a title.
+    static const engine::FieldTable& Fields();
 
 private:
     static float Factor();

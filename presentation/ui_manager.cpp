@@ -52,7 +52,7 @@ void UIManager::Initialize() {
 
 void UIManager::UpdateMoveCountText() {
     game::GameManager* gm = game::GameManager::Instance();
-    game::Level* t = Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
+    game::Level* t = gm->PlayedTemplate();
     if (!moveCountText) return;
     if (t && t->totalMoveCount == -1) moveCountText->gameObject()->SetActive(false);
     moveCountText->SetText(FormatNumber("{0} Moves Left", gm->leftMoveCount()));
@@ -103,11 +103,10 @@ void UIManager::LevelSuccessPhase() {
 }
 
 engine::Routine UIManager::MoneyCountUp() {
-    const int oldTotal = Registry::MoneyCount();
-    const int newTotal = oldTotal + income;
-    // Stored now, not at the end: the level index has already advanced, so leaving during the
-    // count-up must not lose the level's money.
-    Registry::SetMoneyCount(newTotal);
+    // The pass stored the new total already (with the next level); the count-up only shows
+    // the way there from the total the labels showed.
+    const int newTotal = Registry::MoneyCount();
+    const int oldTotal = newTotal - income;
     Vector3 rememberedScale = moneyCountContainer ? moneyCountContainer->localScale() : Vector3::one();
     StartCoroutine(MoneyImages());
     co_await engine::WaitForSeconds{0.25f};

@@ -3,8 +3,8 @@
 //
 // UIManager fills its labels from the level flow, pops the success and failure panels in,
 // opens and closes the boss offer, shows and ends the tutorial hints, and runs the money
-// count-up after a tap on the success panel (the count-up stores the new total when it starts,
-// so quitting during it keeps the money, then counts the first money label up and reloads).
+// count-up after a tap on the success panel (the pass has already stored the new total; the
+// count-up counts the first money label from the old total up to it and reloads).
 // MoneyImage is one flying coin of the count-up; Hand is a hand sprite that follows the pointer.
 #pragma once
 

@@ -18,7 +18,7 @@ namespace {
 bool AskEach(const Activity<>::TryerList& tryers) {
     const Activity<>::TryerList snapshot = tryers;  // a tryer may replace the list while asked
     for (std::size_t i = 0; i < snapshot.Count(); ++i) {
-        if (!snapshot[i]()) return false;
+        if (!snapshot[i].Expired() && !snapshot[i]()) return false;
     }
     return true;
 }
@@ -30,6 +30,7 @@ bool Activity<void>::CallStopApprovers() const { return AskEach(StopTryers); }
 
 bool Activity<void>::TryStart(bool bypassState) {
     if (isActive && !bypassState) return false;
+    StartTryers = StartTryers.WithoutExpired();
     if (StartTryers.IsNone()) {
         detail::LogActivityWithoutTryer();
         return false;
@@ -45,6 +46,7 @@ void Activity<void>::ForceStart(bool bypassState) {
 }
 
 bool Activity<void>::TryStop() {
+    StopTryers = StopTryers.WithoutExpired();
     if (!isActive || StopTryers.IsNone() || !CallStopApprovers()) return false;
     NotifyStop();
     return true;

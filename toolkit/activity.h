@@ -21,6 +21,13 @@
 // thread changed the list in between, so no registration is lost. Starts and stops read the
 // listener lists atomically.
 //
+// Tryers and listeners follow the callback-list rules: one bound to an engine object is
+// skipped once the object is destroyed and dropped at the next start or stop (an activity
+// whose start tryers have all expired has no start tryer); removal by identity (the handle
+// returned, the same bound pair, function or named callable; a temporary lambda is refused at
+// compile time); AddScopedStartListener / AddScopedStopListener remove their listener at the
+// end of a scope.
+//
 // Errors: an exception from a tryer reaches the caller with state and times unchanged; one
 // from a listener reaches the caller after the state flag changed, without the time written
 // and without calling the listeners after it.
@@ -36,6 +43,7 @@
 
 #include "engine/core/time.h"
 #include "engine/events/callback_list.h"
+#include "engine/events/scoped_connection.h"
 
 namespace toolkit {
 
@@ -80,6 +88,13 @@ public:
     // Takes out the last contiguous occurrence of `b`'s entries; otherwise does nothing.
     void Remove(const List& b) {
         Update([&b](const List& a) { return List::Remove(a, b); });
+    }
+    // The list as it is now, after dropping the entries whose engine object was destroyed.
+    List LoadLive() {
+        List now = Load();
+        if (!now.HasExpired()) return now;
+        Update([](const List& a) { return a.WithoutExpired(); });
+        return Load().WithoutExpired();
     }
 
 private:
@@ -169,6 +184,14 @@ public:
     // Removes the last occurrence of the start listener (or run); otherwise does nothing.
     void RemoveStartListener(const Listener& listener) { StartCallbacks.Remove(ListenerList(listener)); }
     void RemoveStartListener(const ListenerList& listeners) { StartCallbacks.Remove(listeners); }
+    template <class F>
+        requires engine::TemporaryCallable<F>
+    void RemoveStartListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
+    // Appends a start listener that is removed when the returned connection ends.
+    engine::ScopedConnection AddScopedStartListener(Listener listener) {
+        StartCallbacks.Add(ListenerList(listener));
+        return engine::ScopedConnection(anchor, [this, listener] { RemoveStartListener(listener); });
+    }
     // Appends a stop listener; returns the handle that removes it again.
     Listener AddStopListener(Listener listener) {
         StopCallbacks.Add(ListenerList(listener));
@@ -179,19 +202,27 @@ public:
     // Removes the last occurrence of the stop listener (or run); otherwise does nothing.
     void RemoveStopListener(const Listener& listener) { StopCallbacks.Remove(ListenerList(listener)); }
     void RemoveStopListener(const ListenerList& listeners) { StopCallbacks.Remove(listeners); }
+    template <class F>
+        requires engine::TemporaryCallable<F>
+    void RemoveStopListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
+    // Appends a stop listener that is removed when the returned connection ends.
+    engine::ScopedConnection AddScopedStopListener(Listener listener) {
+        StopCallbacks.Add(ListenerList(listener));
+        return engine::ScopedConnection(anchor, [this, listener] { RemoveStopListener(listener); });
+    }
 
 protected:
     // The flag changes first, so a listener already sees the new state and the old time.
     void NotifyStart() {
         isActive = true;
-        const ListenerList listeners = StartCallbacks.Load();
+        const ListenerList listeners = StartCallbacks.LoadLive();
         if (listeners.IsNone()) return;
         listeners();
         lastStartTime = engine::Time::time();
     }
     void NotifyStop() {
         isActive = false;
-        const ListenerList listeners = StopCallbacks.Load();
+        const ListenerList listeners = StopCallbacks.LoadLive();
         if (listeners.IsNone()) return;
         listeners();
         lastEndTime = engine::Time::time();
@@ -204,6 +235,7 @@ protected:
     AtomicCallbackList<void()> StartCallbacks;
     AtomicCallbackList<void()> StopCallbacks;
     bool isActive = false;
+    engine::ConnectionAnchor anchor;
 };
 
 }  // namespace detail
@@ -267,6 +299,7 @@ public:
     // returns false when already active (the parameter stays).
     bool TryStart(T newParameter) {
         if (isActive) return false;
+        StartTryers = StartTryers.WithoutExpired();
         if (StartTryers.IsNone()) {
             detail::LogActivityWithoutTryer();
             return false;
@@ -283,6 +316,7 @@ public:
     // Stops when active and every stop tryer agrees with the current parameter; false (and
     // nothing logged) without stop tryers. The parameter stays as it was.
     bool TryStop() {
+        StopTryers = StopTryers.WithoutExpired();
         if (!isActive || StopTryers.IsNone() || !CallStopApprovers(parameter)) return false;
         Stop();
         return true;
@@ -297,7 +331,7 @@ private:
     static bool AskEach(const TryerList& tryers, const T& argument) {
         const TryerList snapshot = tryers;  // a tryer may replace the list while it is asked
         for (std::size_t i = 0; i < snapshot.Count(); ++i) {
-            if (!snapshot[i](argument)) return false;
+            if (!snapshot[i].Expired() && !snapshot[i](argument)) return false;
         }
         return true;
     }

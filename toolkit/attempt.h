@@ -9,6 +9,11 @@
 //   Attempt<T>       Try(arg)            tryers and listeners take (T)
 //   Attempt<T, TV>   Try(arg1, arg2)     tryers and listeners take (T, TV)
 //
+// Tryers and listeners follow the callback-list rules: one bound to an engine object is
+// skipped and dropped once the object is destroyed (an attempt whose tryers have all expired
+// answers false); removal by identity (a temporary lambda is refused at compile time);
+// AddScopedListener removes its listener at the end of a scope.
+//
 // State owned: the tryer list, the listener list and `LastExecutionTime`. Main-thread code;
 // nothing is synchronised. An exception from a tryer or a listener ends Try and reaches the
 // caller; the time is then not written.
@@ -20,6 +25,7 @@
 
 #include "engine/core/time.h"
 #include "engine/events/callback_list.h"
+#include "engine/events/scoped_connection.h"
 #include "toolkit/activity.h"
 
 namespace toolkit {
@@ -47,15 +53,25 @@ public:
         return listener;
     }
     void AddListener(const ListenerList& more) { listeners += more; }
+    // Appends a listener that is removed when the returned connection ends.
+    engine::ScopedConnection AddScopedListener(Listener listener) {
+        listeners += ListenerList(listener);
+        return engine::ScopedConnection(anchor, [this, listener] { RemoveListener(listener); });
+    }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveListener(const Listener& listener) { listeners -= ListenerList(listener); }
     void RemoveListener(const ListenerList& run) { listeners -= run; }
+    template <class F>
+        requires engine::TemporaryCallable<F>
+    void RemoveListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
 
     // False without a tryer or when the last tryer says no; otherwise calls the listeners with
     // the arguments, records the time if there was any listener, and returns true.
     bool Try(Args... args) {
+        tryer = tryer.WithoutExpired();
         if (tryer.IsNone()) return false;
         if (!tryer(args...)) return false;
+        listeners = listeners.WithoutExpired();
         const ListenerList current = listeners;
         if (current.IsNone()) return true;
         current(args...);
@@ -70,6 +86,7 @@ private:
     TryerList tryer;
     ListenerList listeners;
     float lastExecutionTime = 0;
+    engine::ConnectionAnchor anchor;
 };
 
 }  // namespace toolkit

@@ -3,6 +3,8 @@
 // Shuffle: in-place Fisher-Yates from the front with the engine's shared random source
 // (n - 1 draws for n elements, the one for position i from [i, n)). GetRandom: one element,
 // or the default value for an absent or empty list (no draw). IsNullOrEmpty: absent or empty.
+// Shuffle, GetRandom and IsNullOrEmpty take any list with a count and indexing (std::vector,
+// std::array, std::deque, std::span); GetRandom and IsNullOrEmpty also a pointer to one.
 // ForEach: calls an action on each element in order; an exception stops the walk and reaches
 // the caller. No state; main thread only (the random source is shared). Depends on the
 // engine's random source.
@@ -12,11 +14,16 @@
 #include <iterator>
 #include <ranges>
 #include <utility>
+#include <span>
 #include <vector>
 
 #include "engine/core/random.h"
 
 namespace toolkit {
+
+// A list with a count and reading by index.
+template <class L>
+concept IndexedList = std::ranges::sized_range<const L> && requires(const L& l, std::size_t i) { l[i]; };
 
 class ListExtensions {
 public:
@@ -36,25 +43,27 @@ public:
         }
     }
 
-    // One element drawn uniformly; the default value of T (no draw) when absent or empty.
-    template <class T>
-    static T GetRandom(const std::vector<T>* ts) {
-        if (!ts || ts->empty()) return T{};
-        return (*ts)[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(ts->size())))];
+    // One element drawn uniformly; the default value of the element type (no draw) when
+    // absent or empty. Takes any list with a count and reading by index (std::vector,
+    // std::array, std::deque, std::span, ...), by reference or by pointer (absent when null).
+    template <IndexedList L>
+    static std::ranges::range_value_t<L> GetRandom(const L* ts) {
+        if (!ts || std::size(*ts) == 0) return std::ranges::range_value_t<L>{};
+        return (*ts)[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(std::size(*ts))))];
     }
-    template <class T>
-    static T GetRandom(const std::vector<T>& ts) {
+    template <IndexedList L>
+    static std::ranges::range_value_t<L> GetRandom(const L& ts) {
         return GetRandom(&ts);
     }
 
-    // True when the list is absent or holds no element.
-    template <class T>
-    static bool IsNullOrEmpty(const std::vector<T>* ts) {
-        return !ts || ts->empty();
+    // True when the list (any list with a count) is absent or holds no element.
+    template <IndexedList L>
+    static bool IsNullOrEmpty(const L* ts) {
+        return !ts || std::size(*ts) == 0;
     }
-    template <class T>
-    static bool IsNullOrEmpty(const std::vector<T>& ts) {
-        return ts.empty();
+    template <IndexedList L>
+    static bool IsNullOrEmpty(const L& ts) {
+        return std::size(ts) == 0;
     }
 
     // Calls `action` with each element of `array` in order; the sequence is walked once (a

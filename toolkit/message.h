@@ -14,17 +14,27 @@
 // that calls it. A listener's exception ends the send and reaches the caller; the listeners
 // after it are not called in that send.
 //
-// State owned: the listener list (and, for Message<>, the last send time). The message keeps
-// what its listeners hold alive until they are removed or cleared. Main-thread code; nothing
-// is synchronised. A send never allocates.
+// Listeners and objects: a listener bound to an engine object (Callback::Bind on a component,
+// Callback::For(owner, lambda)) holds that object's liveness handle, not the object; once the
+// object is destroyed the listener is skipped and dropped at the next send, so a send never
+// calls a destroyed object. Removal finds a listener by identity: the handle AddListener
+// returned, the same bound pair or function, or the same named callable passed again; a
+// temporary lambda is refused at compile time. AddScopedListener returns a ScopedConnection
+// that removes the listener when it goes out of scope.
 //
-// Depends on engine/events/callback_list.h and engine/core/time.h (game time).
+// State owned: the listener list (and, for Message<>, the last send time). The message keeps
+// what its listeners capture alive until they are removed or cleared. Main-thread code;
+// nothing is synchronised. A send allocates only to drop expired listeners.
+//
+// Depends on engine/events/callback_list.h, engine/events/scoped_connection.h and
+// engine/core/time.h (game time).
 #pragma once
 
 #include <utility>
 
 #include "engine/core/time.h"
 #include "engine/events/callback_list.h"
+#include "engine/events/scoped_connection.h"
 
 namespace toolkit {
 
@@ -49,20 +59,30 @@ public:
     }
     // Appends every entry of `run`, in order.
     void AddListener(const ListenerList& run) { callbacks += run; }
+    // Appends a listener that is removed when the returned connection ends.
+    engine::ScopedConnection AddScopedListener(Listener callback) {
+        callbacks += ListenerList(callback);
+        return engine::ScopedConnection(anchor, [this, callback] { RemoveListener(callback); });
+    }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
     void RemoveListener(const ListenerList& run) { callbacks -= run; }
+    template <class F>
+        requires engine::TemporaryCallable<F>
+    void RemoveListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Removes every listener.
     void Clear() { callbacks = ListenerList(); }
 
     // Calls every listener with the arguments, in order; does nothing without listeners.
     void Send(Args... args) {
+        callbacks = callbacks.WithoutExpired();
         if (callbacks.IsNone()) return;
         callbacks(args...);
     }
 
 private:
     ListenerList callbacks;
+    engine::ConnectionAnchor anchor;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -85,15 +105,24 @@ public:
     }
     // Appends every entry of `run`, in order.
     void AddListener(const ListenerList& run) { callbacks += run; }
+    // Appends a listener that is removed when the returned connection ends.
+    engine::ScopedConnection AddScopedListener(Listener callback) {
+        callbacks += ListenerList(callback);
+        return engine::ScopedConnection(anchor, [this, callback] { RemoveListener(callback); });
+    }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
     void RemoveListener(const ListenerList& run) { callbacks -= run; }
+    template <class F>
+        requires engine::TemporaryCallable<F>
+    void RemoveListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Removes every listener; LastCallTime keeps its value.
     void Clear() { callbacks = ListenerList(); }
 
     // Records the game time, then calls every listener in order; without listeners does
     // nothing at all (the time is not written).
     void Send() {
+        callbacks = callbacks.WithoutExpired();
         if (callbacks.IsNone()) return;
         callTime = engine::Time::time();
         callbacks();
@@ -105,6 +134,7 @@ public:
 private:
     ListenerList callbacks;
     float callTime = 0;
+    engine::ConnectionAnchor anchor;
 };
 
 }  // namespace toolkit

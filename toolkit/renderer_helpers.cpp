@@ -72,12 +72,8 @@ void RendererExtensions::ChangeMaterial(const engine::Ref<engine::Renderer>& ren
 
     if (materialIndex < 0 || materialIndex >= static_cast<int>(list.size())) {
         engine::Debug::LogError("Renderer doesn't have a material at " + std::to_string(materialIndex));
-    } else if (!material) {
-        // The renderer's list holds no empty slots: keep the slot as it was.
-        engine::Debug::LogError("ChangeMaterial: the material for slot " + std::to_string(materialIndex) +
-                                " is missing; the renderer keeps its material there.");
     } else {
-        list[static_cast<std::size_t>(materialIndex)] = material.get();
+        list[static_cast<std::size_t>(materialIndex)] = material.get();  // a missing material empties the slot
     }
     r.SetMaterials(list);
 }

@@ -8,11 +8,12 @@
 //
 // Missing renderers (empty or destroyed) make the blend-shape operations do nothing (the
 // getters return 0, the index lookup −1); so do indices outside 0..count−1 and names no blend
-// shape has. The material operations and ChangeMaterial expect a live material and renderer:
+// shape has. The material operations and ChangeMaterial expect a live renderer (and the
+// material operations a live material):
 // a missing one raises the engine's checked engine::MissingReferenceError.
 // ChangeMaterial logs "Renderer doesn't have a material at {0}" (with the index) for an index
-// outside the list, negative ones included, and for a missing material logs an error; in every
-// case the renderer gets its list back, unchanged unless the slot was replaced.
+// outside the list, negative ones included; a missing material (empty or destroyed) empties
+// the slot. In every case the renderer gets its list back, unchanged unless the slot was set.
 //
 // State: the two property ids. Depends on engine/render (materials, renderers, skinned mesh
 // renderers) and engine/core/log.h.

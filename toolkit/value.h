@@ -10,8 +10,10 @@
 // "Changed" and Is() use ValueTraits<T>, which says whether a T is empty and whether two Ts
 // are equal (tested from the left-hand value):
 //   - references (raw pointers, std::shared_ptr, and any handle type with a bool test and
-//     `== nullptr`): empty when they compare equal to nullptr; equal by their own ==
-//     (identity for pointers);
+//     `== nullptr`): empty when they compare equal to nullptr; equal when both are empty or
+//     the targets are equal by the target class's own == (identity when the class has none,
+//     and for pointers to numbers);
+//     a character pointer compares the texts;
 //   - std::optional<U>: empty without a value; equal when both hold equal values;
 //   - texts (std::basic_string): the empty text is the empty (absent) text; equal by content;
 //   - float, double, long double: never empty; the usual comparison except that NaN equals NaN;
@@ -24,11 +26,16 @@
 // old value and CurrentValue the unfiltered new one, and nobody told; one from a listener ends
 // the notification after the value was stored. Both reach the caller.
 //
-// State owned: the listener list, the filter, the two values; the listeners and the filter
-// are kept alive while registered. Main-thread code; nothing is synchronised. A write never
+// Listeners and the filter follow the callback-list rules: one bound to an engine object is
+// skipped and dropped once the object is destroyed (an expired filter counts as no filter);
+// removal by identity (handle, bound pair, function, or the same named callable; a temporary
+// lambda is refused at compile time); AddScopedChangeListener removes at the end of a scope.
+//
+// State owned: the listener list, the filter, the two values; what the listeners and the
+// filter capture is kept alive while registered. Main-thread code; nothing is synchronised. A write never
 // allocates unless copying T does.
 //
-// Depends on engine/events/callback_list.h only.
+// Depends on engine/events/callback_list.h and engine/events/scoped_connection.h.
 #pragma once
 
 #include <cmath>
@@ -36,10 +43,12 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "engine/events/callback_list.h"
+#include "engine/events/scoped_connection.h"
 
 namespace toolkit {
 
@@ -53,6 +62,17 @@ concept NullableReference = !std::is_arithmetic_v<T> && requires(const T& t) {
     static_cast<bool>(t);
     { t == nullptr } -> std::convertible_to<bool>;
 };
+
+// A reference whose target class has its own ==: a raw or smart pointer to such a class.
+// Such references are equal when both are empty, or both point at equal objects.
+template <class T>
+concept ComparableTarget = NullableReference<T> && requires(const T& t) { *t; } &&
+                           std::is_class_v<std::remove_cvref_t<decltype(*std::declval<const T&>())>> &&
+                           std::equality_comparable<std::remove_cvref_t<decltype(*std::declval<const T&>())>>;
+
+template <class T>
+concept CharacterPointer = std::is_pointer_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
+                                                    std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char8_t>);
 
 }  // namespace detail
 
@@ -72,6 +92,15 @@ struct ValueTraits {
     static bool Equals(const T& left, const T& right) {
         if constexpr (std::is_floating_point_v<T>) {
             return left == right || (std::isnan(left) && std::isnan(right));
+        } else if constexpr (detail::CharacterPointer<T>) {
+            if (left == right) return true;
+            if (left == nullptr || right == nullptr) return false;
+            using View = std::basic_string_view<std::remove_cv_t<std::remove_pointer_t<T>>>;
+            return View(left) == View(right);
+        } else if constexpr (detail::ComparableTarget<T>) {
+            if (static_cast<bool>(left == right)) return true;  // the same object, or both empty
+            if (left == nullptr || right == nullptr) return false;
+            return static_cast<bool>(*left == *right);
         } else {
             static_assert(std::equality_comparable<T>,
                           "Value<T> compares values with T's operator==: give T one, or "
@@ -133,9 +162,17 @@ public:
         return callback;
     }
     void AddChangeListener(const ListenerList& run) { set += run; }
+    // Appends a change listener that is removed when the returned connection ends.
+    engine::ScopedConnection AddScopedChangeListener(Listener callback) {
+        set += ListenerList(callback);
+        return engine::ScopedConnection(anchor, [this, callback] { RemoveChangeListener(callback); });
+    }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveChangeListener(const Listener& callback) { set -= ListenerList(callback); }
     void RemoveChangeListener(const ListenerList& run) { set -= run; }
+    template <class F>
+        requires engine::TemporaryCallable<F>
+    void RemoveChangeListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Replaces the filter; an empty Filter{} removes it.
     void SetFilter(Filter newFilter) { filter = std::move(newFilter); }
 
@@ -143,11 +180,13 @@ public:
     // Writes `value` and tells the listeners if the stored value changed.
     void Set(T value) {
         Write(std::move(value));
+        set = set.WithoutExpired();
         if (!set.IsNone() && Changed()) set(currentValue);
     }
     // Writes `value` and tells the listeners whether or not it changed.
     void SetAndForceUpdate(T value) {
         Write(std::move(value));
+        set = set.WithoutExpired();
         if (!set.IsNone()) set(currentValue);
     }
     // Writes `value` (through the filter) without telling anyone.
@@ -158,6 +197,7 @@ private:
     void Write(T value) {
         previousValue = std::move(currentValue);
         currentValue = std::move(value);
+        if (filter.Expired()) filter = Filter{};
         if (filter) currentValue = filter(previousValue, currentValue);
     }
     // Empty to non-empty, or non-empty to a value it does not equal; two empties are unchanged.
@@ -168,6 +208,7 @@ private:
 
     ListenerList set;
     Filter filter;
+    engine::ConnectionAnchor anchor;
     T currentValue{};
     T previousValue{};
 };

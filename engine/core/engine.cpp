@@ -1,6 +1,8 @@
 #include "engine/core/engine.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/scene.h"
@@ -18,11 +20,13 @@ namespace engine {
 
 namespace {
 thread_local Engine* current = nullptr;
+// The engines alive on this thread, in the order they became current; the last one that is
+// still alive becomes current again when the current one is destroyed.
+thread_local std::vector<Engine*> stack;
 }
 
 Engine::Engine()
-    : previous_(current),
-      settings_(std::make_unique<MemorySettingsStore>()),
+    : settings_(std::make_unique<MemorySettingsStore>()),
       analytics_(std::make_unique<AnalyticsClient>()),
       input_(std::make_unique<InputState>()),
       audio_(std::make_unique<AudioSystem>()),
@@ -34,19 +38,27 @@ Engine::Engine()
       gui_(std::make_unique<GuiSystem>()),
       templates_(std::make_unique<Scene>(false)),
       scene_(std::make_unique<Scene>(true)) {
+    stack.push_back(this);
     current = this;
 }
 
 Engine::~Engine() {
-    Engine* self = current;
+    // The teardown runs with this engine current (OnDestroy may use the facades); afterwards
+    // the engine that was current stays so, unless it is this one.
+    Engine* before = current;
     current = this;
     scene_->DestroyAll();
     routines_->Clear();
     tweens_->KillAll();
     scene_.reset();
     templates_.reset();
-    current = previous_;
-    (void)self;
+    locals_.clear();
+    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+    if (before != this) {
+        current = before;
+    } else {
+        current = stack.empty() ? nullptr : stack.back();
+    }
 }
 
 Engine& Engine::Current() {

@@ -4,8 +4,11 @@
 // tweens, routines, physics, the settings store, audio, haptics, the analytics client, the
 // log and the shared random source. Game code reaches them through small static facades
 // (Time::time(), Tweens::Kill(target), Debug::Log(...)) which talk to Engine::Current().
-// Each test makes its own Engine; nothing leaks between engines. Constructing an Engine makes
-// it current; destroying it restores the previous one.
+// Each test makes its own Engine; nothing leaks between engines (the layers above keep their
+// per-run state in the engine too, see Local). Constructing an Engine makes
+// it current. Engines may be destroyed in any order: destroying the current engine makes the
+// most recently created engine still alive current again (or none); destroying another one
+// leaves the current engine as it is.
 //
 // Frame order (Step):
 //   1. the clock advances (fixed 1/60 s headless unless told otherwise);
@@ -40,6 +43,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -100,6 +105,21 @@ public:
     void SetSettingsStore(std::unique_ptr<SettingsStore> store);
     void SetAnalyticsClient(std::unique_ptr<AnalyticsClient> client);
 
+    // ---- state of the layers above the engine ----
+    // The engine's own object of type T (one per type), made by `make()` (a std::unique_ptr<T>)
+    // on first use and destroyed with the engine, after its scene. Libraries keep what would
+    // otherwise be global state here, so each engine (each test) starts afresh.
+    template <class T, class Make>
+    T& Local(Make make) {
+        std::shared_ptr<void>& slot = locals_[std::type_index(typeid(T))];
+        if (!slot) slot = std::shared_ptr<T>(make());
+        return *static_cast<T*>(slot.get());
+    }
+    template <class T>
+    T& Local() {
+        return Local<T>([] { return std::make_unique<T>(); });
+    }
+
     // ---- scenes ----
     using SceneBuilder = std::function<void(Scene&)>;
     // Registers the builder of build number `buildIndex`.
@@ -123,7 +143,6 @@ public:
 private:
     void DoLoadScene(int buildIndex);
 
-    Engine* previous_ = nullptr;
     Log log_;
     RandomSource random_;
     Clock clock_;
@@ -148,6 +167,7 @@ private:
     bool inFrame_ = false;
     std::function<void()> renderHook_;
     std::function<void(int)> sceneLoadedHook_;
+    std::map<std::type_index, std::shared_ptr<void>> locals_;
 };
 
 }  // namespace engine

@@ -42,7 +42,7 @@ void SceneShapeChanged();
 class Component : public Object {
 public:
     Component() = default;
-    Component(const Component& o) : Object(o) {}
+    Component(const Component& o) : Object(o), trackedKind_(o.trackedKind_) {}
     ~Component() override = default;
 
     GameObject* gameObject() const { return gameObject_; }
@@ -82,6 +82,11 @@ public:
     // Copy of this component for a copied hierarchy (set by AddComponent<T>).
     using CopyFn = std::unique_ptr<Component> (*)(const Component&);
 
+protected:
+    // From a constructor: this component joins its scene's list of `kind` (a number from
+    // Scene::NewTrackedKind) when it is added, so finding that kind needs no scene search.
+    void TrackAs(int kind) { trackedKind_ = static_cast<std::int16_t>(kind); }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -97,6 +102,7 @@ private:
     // dynamic_cast. 0: not worked out yet.
     friend struct detail::ComponentKinds;
     mutable std::uint8_t uiKinds_ = 0;
+    std::int16_t trackedKind_ = -1;  // -1: in no tracked list
 };
 
 class Behaviour : public Component {

@@ -45,6 +45,26 @@ namespace {
 int holdWake = 0;  // >0 while a hierarchy copy is being assembled
 }
 
+// The children of `t` as they are now, kept on the scene's walk stack until this goes out of
+// scope: hooks run during a walk may move or add children without disturbing it, and nested
+// walks stack on top, so a walk allocates nothing once the stack has grown.
+class Scene::ChildSnapshot {
+public:
+    ChildSnapshot(std::vector<Transform*>& stack, const Transform* t) : stack_(stack), base_(stack.size()) {
+        stack.insert(stack.end(), t->children().begin(), t->children().end());
+        end_ = stack.size();
+    }
+    ~ChildSnapshot() { stack_.resize(base_); }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+    std::size_t size() const { return end_ - base_; }
+    Transform* operator[](std::size_t i) const { return stack_[base_ + i]; }
+
+private:
+    std::vector<Transform*>& stack_;
+    std::size_t base_, end_;
+};
+
 GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
     CloneContext ctx;
     ++holdWake;
@@ -124,7 +144,23 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
     return root;
 }
 
+int Scene::NewTrackedKind() {
+    static int kinds = 0;
+    return kinds++;
+}
+
+const std::vector<Component*>& Scene::Tracked(int kind) const {
+    static const std::vector<Component*> none;
+    return kind >= 0 && static_cast<std::size_t>(kind) < tracked_.size() ? tracked_[static_cast<std::size_t>(kind)]
+                                                                          : none;
+}
+
 void Scene::OnComponentAdded(Component* c) {
+    if (c->trackedKind_ >= 0) {
+        const auto kind = static_cast<std::size_t>(c->trackedKind_);
+        if (tracked_.size() <= kind) tracked_.resize(kind + 1);
+        tracked_[kind].push_back(c);
+    }
     if (c->hasUpdate_) updates_.push_back(c);
     if (c->hasLateUpdate_) lateUpdates_.push_back(c);
     if (c->hasGui_) guis_.push_back(c);
@@ -160,8 +196,8 @@ void Scene::Wake(GameObject* go) {
 void Scene::WakeTree(GameObject* go) {
     if (!go->activeInHierarchy()) return;
     Wake(go);
-    std::vector<Transform*> kids = go->transform()->children();
-    for (Transform* t : kids) WakeTree(t->gameObject());
+    ChildSnapshot kids(walk_, go->transform());
+    for (std::size_t i = 0; i < kids.size(); ++i) WakeTree(kids[i]->gameObject());
 }
 
 void Scene::OnActivated(GameObject* go) {
@@ -169,22 +205,23 @@ void Scene::OnActivated(GameObject* go) {
     WakeTree(go);
 }
 
-void Scene::OnDeactivated(GameObject* go) {
-    // Index loops and a copy of the children: OnDisable may add components or move children.
-    std::function<void(GameObject*)> sleep = [&](GameObject* g) {
-        for (std::size_t i = 0; i < g->components_.size(); ++i) {
-            Component* c = g->components_[i].get();
-            if (c->enabledNotified_) {
-                c->enabledNotified_ = false;
-                c->OnDisable();
-            }
-            if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c);
+void Scene::OnDeactivated(GameObject* go) { SleepTree(go); }
+
+void Scene::SleepTree(GameObject* g) {
+    // Index loops and a snapshot of the children: OnDisable may add components or move children.
+    for (std::size_t i = 0; i < g->components_.size(); ++i) {
+        Component* c = g->components_[i].get();
+        if (c->enabledNotified_) {
+            c->enabledNotified_ = false;
+            c->OnDisable();
         }
-        std::vector<Transform*> kids = g->transform()->children();
-        for (Transform* t : kids)
-            if (t->parent() == g->transform() && t->gameObject()->activeSelf()) sleep(t->gameObject());
-    };
-    sleep(go);
+        if (Engine::HasCurrent()) Engine::Current().routines().StopAll(c);
+    }
+    ChildSnapshot kids(walk_, g->transform());
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        Transform* t = kids[i];
+        if (t->parent() == g->transform() && t->gameObject()->activeSelf()) SleepTree(t->gameObject());
+    }
 }
 
 void Scene::OnEnabledChanged(Component* c) {
@@ -269,10 +306,21 @@ void Scene::DestroyComponentNow(Component* c) {
     needsCompact_ = true;
 }
 
-void Scene::DestroyNow(GameObject* go) {
+void Scene::DestroyNow(GameObject* go) { DestroyTree(go, true); }
+
+void Scene::DestroyTree(GameObject* go, bool leaveParent) {
     if (!go->IsAlive()) return;
-    std::vector<Transform*> kids = go->transform()->children();
-    for (Transform* t : kids) DestroyNow(t->gameObject());
+    {
+        ChildSnapshot kids(walk_, go->transform());
+        // A child that a hook moved elsewhere meanwhile still goes, and leaves its new parent.
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            DestroyTree(kids[i]->gameObject(), kids[i]->parent() != go->transform());
+    }
+    // The children torn down above left this object's child list all at once: one pass, not
+    // one search of the list per child.
+    auto& own = go->transform()->children_;
+    own.erase(std::remove_if(own.begin(), own.end(), [](Transform* t) { return !t->gameObject()->IsAlive(); }),
+              own.end());
     // OnDisable of every component, then OnDestroy of every component, and only then does the
     // object read as missing: its hooks see the whole object (transform and siblings) while it
     // is taken apart. Index loops: a hook may add components to this very object; they go too.
@@ -298,8 +346,12 @@ void Scene::DestroyNow(GameObject* go) {
     go->MarkDead();
     detail::SceneShapeChanged();
     if (Transform* p = go->transform()->parent_) {
-        auto& sib = p->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), go->transform()), sib.end());
+        // Torn down with its parent: the parent drops it from its list once all its children
+        // are gone (above); until then it stays there, reading as missing.
+        if (leaveParent) {
+            auto& sib = p->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), go->transform()), sib.end());
+        }
         go->transform()->parent_ = nullptr;
         go->transform()->ForgetWorld();
     }
@@ -351,6 +403,7 @@ void Scene::Compact() {
     auto dead = [](Component* c) { return !c->IsAlive(); };
     for (auto* list : {&pendingStart_, &updates_, &lateUpdates_, &guis_})
         list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+    for (auto& list : tracked_) list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
     for (auto& go : objects_) {
         if (!go->IsAlive()) continue;
         auto& cs = go->components_;

@@ -7,7 +7,7 @@
 //
 // Searches (FindObjectOfType and friends) look at active objects of the running scene only,
 // in creation order. Destroys are queued and carried out by FlushDestroys at the end of the
-// frame, children before parents.
+// frame, children before parents, in time linear in the objects torn down.
 #pragma once
 
 #include <memory>
@@ -56,6 +56,14 @@ public:
     GameObject* Find(const std::string& name);
     std::uint64_t searchCount() const { return searches_; }
 
+    // ---- tracked components (no search) ----
+    // A new kind of tracked component; the same number stands for it for the whole run.
+    static int NewTrackedKind();
+    // The components of `kind` added to this scene's objects, in the order they were added.
+    // Destroyed ones leave at the end of the frame and inactive ones stay: callers check
+    // IsAlive and activeInHierarchy as a search would.
+    const std::vector<Component*>& Tracked(int kind) const;
+
     // Copies `source` (from any scene, usually the template store) with its whole hierarchy
     // into this scene under `parent`, keeping the source's local placement. Refs inside the
     // copy that pointed into the source hierarchy point into the copy. The copy wakes at once
@@ -83,6 +91,10 @@ private:
     void Wake(GameObject* go);  // Awake + OnEnable of one object's components (not children)
     void WakeTree(GameObject* go);
     void DestroyNow(GameObject* go);
+    // Tears down `go` and its children; `leaveParent` false: the parent, being torn down
+    // too, drops it from its child list itself.
+    void DestroyTree(GameObject* go, bool leaveParent);
+    void SleepTree(GameObject* go);  // OnDisable down a hierarchy that stopped being active
     void DestroyComponentNow(Component* c);
     void Compact();
 
@@ -91,6 +103,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updates_, lateUpdates_, guis_;
+    std::vector<std::vector<Component*>> tracked_;  // by tracked kind
     struct PendingDestroy {
         Object* object;
         std::shared_ptr<ObjectHandle> handle;
@@ -99,6 +112,8 @@ private:
     std::vector<PendingDestroy> destroys_;
     bool needsCompact_ = false;
     std::uint64_t searches_ = 0;
+    class ChildSnapshot;
+    std::vector<Transform*> walk_;  // the children snapshots of the walks under way
 };
 
 // ---- scene facades over the current engine ----

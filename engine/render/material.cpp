@@ -26,6 +26,13 @@ void Material::SetColor(const std::string& name, Color c) {
     colors_.emplace_back(name, c);
 }
 
+std::size_t Material::ColorSlot(const std::string& name) {
+    for (std::size_t i = 0; i < colors_.size(); ++i)
+        if (colors_[i].first == name) return i;
+    colors_.emplace_back(name, Color::white());
+    return colors_.size() - 1;
+}
+
 namespace {
 struct PropertyTable {
     std::mutex lock;

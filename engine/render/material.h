@@ -26,6 +26,11 @@ public:
     Color color() const { return GetColor("_Color"); }
     void SetColor(Color c) { SetColor("_Color", c); }
     const std::vector<std::pair<std::string, Color>>& colors() const { return colors_; }
+    // The place of colour `name` in colors(), added as white when missing. A place never
+    // changes, so code that writes one colour often finds it once.
+    std::size_t ColorSlot(const std::string& name);
+    Color ColorAt(std::size_t slot) const { return colors_[slot].second; }
+    void SetColorAt(std::size_t slot, Color c) { colors_[slot].second = c; }
 
 private:
     std::vector<std::pair<std::string, Color>> colors_;

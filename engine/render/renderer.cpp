@@ -8,14 +8,12 @@ namespace engine {
 Renderer::Renderer() = default;
 
 Renderer::Renderer(const Renderer& o) : Component(o), enabled_(o.enabled_) {
-    for (const auto& m : o.materials_) {
-        auto copy = std::make_unique<Material>(*m);
-        materials_.push_back(std::move(copy));
-    }
+    for (const auto& m : o.materials_) materials_.push_back(m ? std::make_unique<Material>(*m) : nullptr);
 }
 
 Material* Renderer::material() {
-    if (materials_.empty()) materials_.push_back(std::make_unique<Material>("Default"));
+    if (materials_.empty()) materials_.push_back(nullptr);
+    if (!materials_.front()) materials_.front() = std::make_unique<Material>("Default");
     return materials_.front().get();
 }
 
@@ -24,8 +22,7 @@ void Renderer::SetMaterials(const std::vector<Material*>& list) {
     // written back), which the old list still owns until the swap.
     std::vector<std::unique_ptr<Material>> copies;
     copies.reserve(list.size());
-    for (Material* m : list)
-        if (m) copies.push_back(std::make_unique<Material>(*m));
+    for (Material* m : list) copies.push_back(m ? std::make_unique<Material>(*m) : nullptr);
     materials_.swap(copies);
 }
 
@@ -34,11 +31,26 @@ Material* Renderer::AddMaterial(const std::string& name) {
     return materials_.back().get();
 }
 
+MeshRenderer::MeshRenderer() { TrackAs(TrackedKind()); }
+
+int MeshRenderer::TrackedKind() {
+    static const int kind = Scene::NewTrackedKind();
+    return kind;
+}
+
+Camera::Camera() { TrackAs(TrackedKind()); }
+
+int Camera::TrackedKind() {
+    static const int kind = Scene::NewTrackedKind();
+    return kind;
+}
+
 Camera* Camera::main() {
     Scene& s = Engine::Current().scene();
     Camera* first = nullptr;
-    for (Camera* c : s.FindObjectsOfType<Camera>()) {
-        if (!c->isActiveAndEnabled()) continue;
+    for (Component* found : s.Tracked(TrackedKind())) {
+        auto* c = static_cast<Camera*>(found);
+        if (!c->IsAlive() || !c->isActiveAndEnabled()) continue;
         if (c->gameObject()->tag() == "MainCamera") return c;
         if (!first) first = c;
     }

@@ -1,7 +1,8 @@
 // engine/render/renderer.h — things the renderer draws in the 3D world.
 //
 // MeshRenderer draws a mesh (a unit cube unless told otherwise) with its transform and its
-// own materials; the first material is `material()`. `sharedMaterials` is the same list (each
+// own materials; the first material is `material()`. A slot of the list may be empty (null,
+// drawn with the default look); `material()` fills an empty first slot with a "Default" one. `sharedMaterials` is the same list (each
 // renderer owns its copies). Camera: a perspective camera looking along its +z; the main
 // camera is the first active camera tagged "MainCamera" (or the first camera at all).
 // Screen points are pixels with the origin at the bottom left.
@@ -28,7 +29,7 @@ public:
     // The first of this renderer's own materials (made on first use).
     Material* material();
     const std::vector<std::unique_ptr<Material>>& materials() const { return materials_; }
-    // Replaces the material list with copies of `list`.
+    // Replaces the material list with copies of `list` (a null entry leaves its slot empty).
     void SetMaterials(const std::vector<Material*>& list);
     Material* AddMaterial(const std::string& name);
 
@@ -45,6 +46,9 @@ struct BoxPart {
 
 class MeshRenderer : public Renderer {
 public:
+    MeshRenderer();
+    // This kind in Scene::Tracked: every mesh renderer of a scene, without a search.
+    static int TrackedKind();
     MeshKind mesh = MeshKind::Cube;
     // For cubes: the boxes that make the mesh (empty: one unit cube).
     std::vector<BoxPart> parts;
@@ -60,12 +64,16 @@ struct Ray {
 
 class Camera : public Behaviour {
 public:
+    Camera();
+    // This kind in Scene::Tracked: every camera of a scene, without a search.
+    static int TrackedKind();
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     Color backgroundColor{0.8f, 0.85f, 0.9f, 1};
 
-    // The first active, enabled camera tagged "MainCamera", else the first camera; or null.
+    // The first active, enabled camera tagged "MainCamera", else the first such camera at all
+    // (in the order they were made); or null.
     static Camera* main();
 
     int pixelWidth() const;

@@ -41,6 +41,12 @@ void SettingsStore::SetString(const std::string& key, const std::string& value) 
     Changed(key, Value(value));
 }
 
+void SettingsStore::SetInts(const std::vector<std::pair<std::string, int>>& values) {
+    for (const auto& [key, value] : values) values_[key] = static_cast<std::int32_t>(value);
+    Persist();
+    for (const auto& [key, value] : values) Changed(key, Value(static_cast<std::int32_t>(value)));
+}
+
 void SettingsStore::DeleteKey(const std::string& key) {
     if (values_.erase(key) == 0) return;
     Persist();
@@ -177,6 +183,7 @@ std::string GetString(const std::string& k, const std::string& d) { return S().G
 bool HasKey(const std::string& k) { return S().HasKey(k); }
 void SetInt(const std::string& k, int v) { S().SetInt(k, v); }
 void SetString(const std::string& k, const std::string& v) { S().SetString(k, v); }
+void SetInts(const std::vector<std::pair<std::string, int>>& v) { S().SetInts(v); }
 void DeleteKey(const std::string& k) { S().DeleteKey(k); }
 void DeleteAll() { S().DeleteAll(); }
 }  // namespace Settings

@@ -16,7 +16,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -30,6 +32,8 @@ public:
     bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
     void SetInt(const std::string& key, int value);
     void SetString(const std::string& key, const std::string& value);
+    // Sets several integers in one write: the stored file holds all of them or none.
+    void SetInts(const std::vector<std::pair<std::string, int>>& values);
     void DeleteKey(const std::string& key);
     void DeleteAll();
     const std::map<std::string, Value>& values() const { return values_; }
@@ -82,6 +86,7 @@ std::string GetString(const std::string& key, const std::string& defaultValue = 
 bool HasKey(const std::string& key);
 void SetInt(const std::string& key, int value);
 void SetString(const std::string& key, const std::string& value);
+void SetInts(const std::vector<std::pair<std::string, int>>& values);
 void DeleteKey(const std::string& key);
 void DeleteAll();
 }  // namespace Settings

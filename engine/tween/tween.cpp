@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -103,15 +104,26 @@ struct Tween::Data {
     void* subject = nullptr;  // Transform*, CanvasGroup* or Material*
     float s[4]{}, e[4]{};
     std::int32_t si = 0, ei = 0;  // int tweens keep exact ends (a float holds only 24 bits)
+    // Colour tweens: the property (PropertyToID) and, once started, its place in the material.
+    std::int32_t property = 0;
+    std::uint32_t colorSlot = 0;
     Quaternion qs, qe;
     std::uint32_t gen = 1;
     // cold
     const Object* target = nullptr;
+    // Its neighbours in the engine's lists by target and by id (kNoSlot: none), and its place
+    // in creation order.
+    static constexpr std::uint32_t kNoSlot = 0xffffffffu;
+    struct Links {
+        std::uint32_t prev = kNoSlot, next = kNoSlot;
+        bool listed = false;
+    };
+    Links byTarget, byId;
+    std::uint64_t seq = 0;
     std::shared_ptr<ObjectHandle> targetHandle, linkHandle, subjectHandle;
     // The parts most tweens never use, kept apart so the records the step walks stay small:
     // made on the first write (x), read through cx (an empty one when there is none).
     struct Extra {
-        std::string property;
         std::string id;
         std::function<float()> getF;
         std::function<void(float)> setF;
@@ -136,17 +148,109 @@ struct Tween::Data {
 
 
 namespace {
-// Tween records by slot. A record keeps its address for its whole life (a callback may make
-// tweens while the step holds the record it runs), and reaching one by slot is two loads.
+// Tween records by slot, side by side in chunks of kChunk. A record keeps its address for its
+// whole life (a callback may make tweens while the step holds the record it runs), and reaching
+// one by slot is two loads.
 class SlotStore {
 public:
-    Tween::Data& operator[](std::size_t i) { return *items_[i]; }
-    const Tween::Data& operator[](std::size_t i) const { return *items_[i]; }
-    std::size_t size() const { return items_.size(); }
-    void push_back(Tween::Data&& d) { items_.push_back(std::make_unique<Tween::Data>(std::move(d))); }
+    static constexpr std::size_t kChunk = 256;
+    Tween::Data& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    const Tween::Data& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    std::size_t size() const { return size_; }
+    void push_back(Tween::Data&& d) {
+        if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Tween::Data[]>(kChunk));
+        (*this)[size_++] = std::move(d);
+    }
 
 private:
-    std::vector<std::unique_ptr<Tween::Data>> items_;
+    std::vector<std::unique_ptr<Tween::Data[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
+// The first slot of each target's list: an open-addressing table keyed by the target's
+// address (linear probing, deletion by shifting back), so listing and unlisting a tween
+// allocate nothing once the table has grown.
+class TargetHeads {
+public:
+    std::uint32_t* Find(const Object* key) {
+        if (cells_.empty()) return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+            if (cells_[i].key == key) return &cells_[i].value;
+            if (!cells_[i].key) return nullptr;
+        }
+    }
+    // The value under `key` and true when it was added (as `value`), false when already there.
+    std::pair<std::uint32_t*, bool> Insert(const Object* key, std::uint32_t value) {
+        if ((count_ + 1) * 4 > cells_.size() * 3) Grow();
+        std::size_t i = Home(key);
+        for (; cells_[i].key; i = (i + 1) & mask_)
+            if (cells_[i].key == key) return {&cells_[i].value, false};
+        cells_[i] = {key, value};
+        ++count_;
+        return {&cells_[i].value, true};
+    }
+    void Erase(const Object* key) {
+        if (cells_.empty()) return;
+        std::size_t i = Home(key);
+        while (cells_[i].key != key) {
+            if (!cells_[i].key) return;
+            i = (i + 1) & mask_;
+        }
+        // Moves back each later entry of the run that may sit in the freed cell.
+        for (std::size_t j = (i + 1) & mask_; cells_[j].key; j = (j + 1) & mask_) {
+            const std::size_t home = Home(cells_[j].key);
+            const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (!between) {
+                cells_[i] = cells_[j];
+                i = j;
+            }
+        }
+        cells_[i] = {};
+        --count_;
+    }
+    void Clear() {
+        std::fill(cells_.begin(), cells_.end(), Cell{});
+        count_ = 0;
+    }
+
+private:
+    struct Cell {
+        const Object* key = nullptr;
+        std::uint32_t value = 0;
+    };
+    std::size_t Home(const Object* key) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    }
+    void Grow() {
+        std::vector<Cell> old;
+        old.swap(cells_);
+        cells_.assign(old.empty() ? 64 : old.size() * 2, Cell{});
+        mask_ = cells_.size() - 1;
+        count_ = 0;
+        for (const Cell& c : old)
+            if (c.key) Insert(c.key, c.value);
+    }
+    std::vector<Cell> cells_;  // a power of two in size
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The first slot of each id's list (ids are few: a plain map serves).
+class IdHeads {
+public:
+    std::uint32_t* Find(const std::string& key) {
+        auto it = map_.find(key);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    std::pair<std::uint32_t*, bool> Insert(const std::string& key, std::uint32_t value) {
+        auto [it, made] = map_.try_emplace(key, value);
+        return {&it->second, made};
+    }
+    void Erase(const std::string& key) { map_.erase(key); }
+    void Clear() { map_.clear(); }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> map_;
 };
 }  // namespace
 
@@ -155,6 +259,12 @@ struct TweenEngine::Impl {
     std::vector<std::uint32_t> freeSlots;
     std::vector<std::uint32_t> order;     // live slots in creation order
     std::vector<std::uint32_t> incoming;  // made during Step; join the order afterwards
+    // The first slot of each target's and each (non-empty) id's list, linked through the
+    // records, in no order: kills and queries by target or id look at those tweens only. A
+    // record leaves its lists when its slot is swept.
+    TargetHeads byTarget;
+    IdHeads byId;
+    std::uint64_t nextSeq = 0;
     bool stepping = false;
     bool needsCompact = false;
     std::int64_t lastStepFrame = -1;  // the frame whose tween step has run
@@ -163,6 +273,68 @@ struct TweenEngine::Impl {
         if (slot >= slots.size()) return nullptr;
         Tween::Data& d = slots[slot];
         return (d.gen == gen && d.live) ? &d : nullptr;
+    }
+
+    using Links = Tween::Data::Links;
+    template <class Map, class Key>
+    void List(Map& map, const Key& key, Links Tween::Data::*links, std::uint32_t slot) {
+        auto [head, made] = map.Insert(key, slot);
+        Links& l = slots[slot].*links;
+        l = Links{Tween::Data::kNoSlot, made ? Tween::Data::kNoSlot : *head, true};
+        if (!made) {
+            (slots[*head].*links).prev = slot;
+            *head = slot;
+        }
+    }
+    template <class Map, class Key>
+    void Unlist(Map& map, const Key& key, Links Tween::Data::*links, std::uint32_t slot) {
+        Links& l = slots[slot].*links;
+        if (!l.listed) return;
+        if (l.next != Tween::Data::kNoSlot) (slots[l.next].*links).prev = l.prev;
+        if (l.prev != Tween::Data::kNoSlot) {
+            (slots[l.prev].*links).next = l.next;
+        } else if (std::uint32_t* head = map.Find(key)) {
+            if (l.next != Tween::Data::kNoSlot) *head = l.next;
+            else map.Erase(key);
+        }
+        l = Links{};
+    }
+    // Calls f(slot) for each slot of the list that starts at `head`.
+    template <class F>
+    void Walk(std::uint32_t head, Links Tween::Data::*links, F f) const {
+        for (std::uint32_t s = head; s != Tween::Data::kNoSlot; s = (slots[s].*links).next) f(s);
+    }
+    void ListTarget(std::uint32_t slot) {
+        if (const Object* t = slots[slot].target) List(byTarget, t, &Tween::Data::byTarget, slot);
+    }
+    void UnlistTarget(std::uint32_t slot) { Unlist(byTarget, slots[slot].target, &Tween::Data::byTarget, slot); }
+    void ListId(std::uint32_t slot) {
+        const std::string& id = slots[slot].cx().id;
+        if (!id.empty()) List(byId, id, &Tween::Data::byId, slot);
+    }
+    void UnlistId(std::uint32_t slot) {
+        if (slots[slot].byId.listed) Unlist(byId, slots[slot].cx().id, &Tween::Data::byId, slot);
+    }
+    // Clears a swept slot for its next tween (the old handles read it as ended).
+    void Free(std::uint32_t slot) {
+        UnlistTarget(slot);
+        UnlistId(slot);
+        Tween::Data& d = slots[slot];
+        std::uint32_t gen = d.gen + 1;
+        d = Tween::Data{};
+        d.gen = gen;
+        freeSlots.push_back(slot);
+    }
+    // The live tweens of one list that `keep` accepts, as handles in creation order.
+    template <class Keep>
+    void Collect(TweenEngine* e, std::uint32_t head, Links Tween::Data::*links, Keep keep, std::vector<Tween>& out) {
+        std::size_t first = out.size();
+        Walk(head, links, [&](std::uint32_t slot) {
+            const Tween::Data& d = slots[slot];
+            if (d.live && keep(d)) out.push_back(Tween(e, slot, d.gen));
+        });
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                  [this](const Tween& a, const Tween& b) { return slots[a.slot_].seq < slots[b.slot_].seq; });
     }
 };
 
@@ -206,7 +378,9 @@ void Read(Tween::Data& d) {
         }
         case Tween::Data::Fade: d.s[0] = static_cast<CanvasGroup*>(d.subject)->alpha(); break;
         case Tween::Data::ColorProp: {
-            engine::Color c = static_cast<Material*>(d.subject)->GetColor(d.cx().property);
+            auto* m = static_cast<Material*>(d.subject);
+            d.colorSlot = static_cast<std::uint32_t>(m->ColorSlot(PropertyName(d.property)));
+            engine::Color c = m->ColorAt(d.colorSlot);
             d.s[0] = c.r; d.s[1] = c.g; d.s[2] = c.b; d.s[3] = c.a;
             break;
         }
@@ -255,7 +429,7 @@ void Apply(Tween::Data& d, float t) {
             static_cast<CanvasGroup*>(d.subject)->SetAlpha(d.s[0] + (d.e[0] - d.s[0]) * t);
             break;
         case Tween::Data::ColorProp:
-            static_cast<Material*>(d.subject)->SetColor(d.cx().property, Lerp4(d.s, d.e, t));
+            static_cast<Material*>(d.subject)->SetColorAt(d.colorSlot, Lerp4(d.s, d.e, t));
             break;
         case Tween::Data::Float: d.cx().setF(d.s[0] + (d.e[0] - d.s[0]) * t); break;
         case Tween::Data::Int:
@@ -287,13 +461,22 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     }
     return *this;
 }
-Tween& Tween::SetId(std::string id) { if (auto* d = data()) d->x().id = std::move(id); return *this; }
+Tween& Tween::SetId(std::string id) {
+    if (auto* d = data()) {
+        engine_->impl_->UnlistId(slot_);
+        d->x().id = std::move(id);
+        engine_->impl_->ListId(slot_);
+    }
+    return *this;
+}
 Tween& Tween::SetUpdate(bool unscaled) { if (auto* d = data()) d->unscaled = unscaled; return *this; }
 Tween& Tween::SetTarget(Object* target) {
     if (auto* d = data()) {
+        engine_->impl_->UnlistTarget(slot_);
         d->target = target;
         d->targetHandle = target ? target->Handle() : nullptr;
         d->targetCell = d->targetHandle.get();
+        engine_->impl_->ListTarget(slot_);
     }
     return *this;
 }
@@ -381,6 +564,7 @@ Tween TweenEngine::Make(Tween::Data&& nd) {
     }
     Tween::Data& d = m.slots[slot];
     d.live = true;
+    d.seq = m.nextSeq++;
     if (Engine::HasCurrent()) {
         Engine& e = Engine::Current();
         d.bornInFrame = e.inFrame() && !m.stepping && m.lastStepFrame != e.clock().frameCount;
@@ -431,7 +615,7 @@ Tween TweenEngine::Fade(CanvasGroup* g, float end, float duration) {
 }
 Tween TweenEngine::Color(Material* mat, engine::Color end, const std::string& property, float duration) {
     auto d = Base(Tween::Data::ColorProp, duration);
-    d.subject = mat; d.target = mat; d.x().property = property; SetEnd4(d, end);
+    d.subject = mat; d.target = mat; d.property = PropertyToID(property); SetEnd4(d, end);
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
@@ -456,36 +640,59 @@ Tween TweenEngine::To(std::function<engine::Color()> get, std::function<void(eng
     return Make(std::move(d));
 }
 
+namespace {
+// Kills `found` (handles in creation order); the ones a callback of an earlier kill has ended
+// meanwhile are passed over.
+int KillEach(const std::vector<Tween>& found, bool complete) {
+    int n = 0;
+    for (Tween t : found)
+        if (t.IsActive()) {
+            t.Kill(complete);
+            ++n;
+        }
+    return n;
+}
+}  // namespace
+
 int TweenEngine::Kill(const Object* target, bool complete) {
     if (!target) return 0;
-    int n = 0;
-    // Copies: a completion callback may make new tweens while this walks.
-    for (auto* list : {&impl_->order, &impl_->incoming}) {
-        std::vector<std::uint32_t> copy = *list;
-        for (std::uint32_t slot : copy) {
+    const std::uint32_t* head = impl_->byTarget.Find(target);
+    if (!head) return 0;
+    auto mine = [target](const Tween::Data& d) { return d.target == target && !Dead(d.targetCell); };
+    if (!complete) {
+        // Nothing runs while these end, so the list stays as it is.
+        int n = 0;
+        impl_->Walk(*head, &Tween::Data::byTarget, [&](std::uint32_t slot) {
             Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.target == target && !Dead(d.targetCell)) {
-                Tween(this, slot, d.gen).Kill(complete);
+            if (d.live && mine(d)) {
+                d.live = false;
                 ++n;
             }
-        }
+        });
+        if (n) impl_->needsCompact = true;
+        return n;
     }
-    return n;
+    // Completion callbacks may make or end tweens: they run on the handles found first.
+    std::vector<Tween> found;
+    impl_->Collect(this, *head, &Tween::Data::byTarget, mine, found);
+    return KillEach(found, complete);
 }
 
 int TweenEngine::Kill(const std::string& id, bool complete) {
-    int n = 0;
-    for (auto* list : {&impl_->order, &impl_->incoming}) {
-        std::vector<std::uint32_t> copy = *list;
-        for (std::uint32_t slot : copy) {
-            Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.cx().id == id) {
-                Tween(this, slot, d.gen).Kill(complete);
-                ++n;
+    std::vector<Tween> found;
+    if (id.empty()) {
+        // Tweens without an id are listed nowhere: the empty id matches them all.
+        for (auto* list : {&impl_->order, &impl_->incoming})
+            for (std::uint32_t slot : *list) {
+                const Tween::Data& d = impl_->slots[slot];
+                if (d.live && d.cx().id.empty()) found.push_back(Tween(this, slot, d.gen));
             }
-        }
+    } else {
+        const std::uint32_t* head = impl_->byId.Find(id);
+        if (!head) return 0;
+        impl_->Collect(this, *head, &Tween::Data::byId, [](const Tween::Data&) { return true; }, found);
     }
-    return n;
+    return KillEach(found, complete);
 }
 
 void TweenEngine::KillAll() {
@@ -495,6 +702,8 @@ void TweenEngine::KillAll() {
         impl_->order.clear();
         impl_->incoming.clear();
         impl_->freeSlots.clear();
+        impl_->byTarget.Clear();
+        impl_->byId.Clear();
         for (std::uint32_t i = 0; i < impl_->slots.size(); ++i) {
             Tween::Data& d = impl_->slots[i];
             std::uint32_t gen = d.gen + 1;
@@ -508,18 +717,26 @@ void TweenEngine::KillAll() {
 
 bool TweenEngine::IsTweening(const Object* target) const {
     if (!target) return false;
-    for (auto* list : {&impl_->order, &impl_->incoming})
-        for (std::uint32_t slot : *list) {
-            const Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.target == target && !Dead(d.targetCell)) return true;
-        }
+    const std::uint32_t* head = impl_->byTarget.Find(target);
+    if (!head) return false;
+    for (std::uint32_t s = *head; s != Tween::Data::kNoSlot; s = impl_->slots[s].byTarget.next) {
+        const Tween::Data& d = impl_->slots[s];
+        if (d.live && d.target == target && !Dead(d.targetCell)) return true;
+    }
     return false;
 }
 
 bool TweenEngine::IsTweening(const std::string& id) const {
-    for (auto* list : {&impl_->order, &impl_->incoming})
-        for (std::uint32_t slot : *list)
-            if (impl_->slots[slot].live && impl_->slots[slot].cx().id == id) return true;
+    if (id.empty()) {
+        for (auto* list : {&impl_->order, &impl_->incoming})
+            for (std::uint32_t slot : *list)
+                if (impl_->slots[slot].live && impl_->slots[slot].cx().id.empty()) return true;
+        return false;
+    }
+    const std::uint32_t* head = impl_->byId.Find(id);
+    if (!head) return false;
+    for (std::uint32_t s = *head; s != Tween::Data::kNoSlot; s = impl_->slots[s].byId.next)
+        if (impl_->slots[s].live) return true;
     return false;
 }
 
@@ -533,12 +750,10 @@ int TweenEngine::ActiveCount() const {
 std::vector<Tween> TweenEngine::TweensOf(const Object* target) const {
     std::vector<Tween> out;
     if (!target) return out;
-    for (auto* list : {&impl_->order, &impl_->incoming})
-        for (std::uint32_t slot : *list) {
-            const Tween::Data& d = impl_->slots[slot];
-            if (d.live && d.target == target && !Dead(d.targetCell))
-                out.push_back(Tween(const_cast<TweenEngine*>(this), slot, d.gen));
-        }
+    const std::uint32_t* head = impl_->byTarget.Find(target);
+    if (!head) return out;
+    impl_->Collect(const_cast<TweenEngine*>(this), *head, &Tween::Data::byTarget,
+                   [target](const Tween::Data& d) { return d.target == target && !Dead(d.targetCell); }, out);
     return out;
 }
 
@@ -610,14 +825,8 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         for (std::size_t r = 0; r < m.order.size(); ++r) {
             std::uint32_t slot = m.order[r];
             Tween::Data& d = m.slots[slot];
-            if (d.live) {
-                m.order[w++] = slot;
-            } else {
-                std::uint32_t gen = d.gen + 1;
-                d = Tween::Data{};
-                d.gen = gen;
-                m.freeSlots.push_back(slot);
-            }
+            if (d.live) m.order[w++] = slot;
+            else m.Free(slot);
         }
         m.order.resize(w);
     }

@@ -28,6 +28,17 @@ bool GuiSystem::Pressed(const Rect& r) const {
     return r.Contains(PointerInGui()) && r.Contains(pressPosition_);
 }
 
+bool GuiSystem::Covers(Vector2 screen) const {
+    Vector2 p{screen.x, static_cast<float>(Engine::Current().screen().height) - screen.y};
+    for (const GuiRecord& r : records_)
+        if (r.kind != GuiRecord::Label && r.rect.width > 0 && r.rect.height > 0 && r.rect.Contains(p)) return true;
+    return false;
+}
+
+void GuiSystem::Insert(std::size_t at, GuiRecord r) {
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(std::min(at, records_.size())), std::move(r));
+}
+
 // ---- automatic layout ----------------------------------------------------------------------
 
 void GuiSystem::ResetLayout() {
@@ -54,6 +65,20 @@ void GuiSystem::BeginHorizontal() {
     g.origin = parent.horizontal ? Vector2{parent.origin.x + start, parent.origin.y}
                                  : Vector2{parent.origin.x, parent.origin.y + start};
     groups_.push_back(g);
+}
+
+void GuiSystem::BeginArea(Vector2 origin) {
+    Group g;
+    g.area = true;
+    g.origin = origin;
+    groups_.push_back(g);
+}
+
+void GuiSystem::EndArea() {
+    std::size_t i = groups_.size();
+    while (i > 1 && !groups_[i - 1].area) --i;
+    if (i <= 1) throw std::logic_error("GUILayout::EndArea without a matching BeginArea. Call BeginArea first.");
+    groups_.resize(i - 1);
 }
 
 void GuiSystem::EndHorizontal() {
@@ -153,6 +178,8 @@ GUILayoutOption GUILayout::Width(float width) { return {GUILayoutOption::FixedWi
 GUILayoutOption GUILayout::Height(float height) { return {GUILayoutOption::FixedHeight, height}; }
 void GUILayout::BeginHorizontal() { Gui().BeginHorizontal(); }
 void GUILayout::EndHorizontal() { Gui().EndHorizontal(); }
+void GUILayout::BeginArea(const Rect& area) { Gui().BeginArea({area.x, area.y}); }
+void GUILayout::EndArea() { Gui().EndArea(); }
 
 void GUILayout::Label(const std::string& text, const GUIStyle& style, const std::vector<GUILayoutOption>& options) {
     GuiSystem& g = Gui();

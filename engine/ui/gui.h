@@ -3,11 +3,14 @@
 // Components draw in OnGUI (frame step 8). Headless, the pass records what was drawn — labels
 // and buttons with their rectangles and texts — so tests can read it; the window front end
 // draws the same records. A button reports a press when the pointer went up inside its
-// rectangle in this frame after going down inside it.
+// rectangle in this frame after going down inside it. The GUI is drawn above every canvas, so
+// it also comes first for the pointer: a press that starts on a button or box of the last pass
+// reaches no UI element (EventSystem asks Covers).
 //
 // Automatic layout (GUILayout): cells flow top to bottom from the top left corner of the
 // screen, through the whole pass; a horizontal group places its cells left to right and then
-// takes one row of the flow. Neighbouring cells are kept apart by the larger of their facing
+// takes one row of the flow; an area (BeginArea) starts a flow of its own at another corner.
+// Neighbouring cells are kept apart by the larger of their facing
 // margins. A cell is as large as its fixed width and height options say, or else as large as
 // its text (an estimate from the font size) plus its style's padding. Groups left open at the
 // end of a pass are dropped at the next. Styles (GUIStyle) carry a font size and four spacing
@@ -87,6 +90,11 @@ public:
     void Add(GuiRecord r) { records_.push_back(std::move(r)); }
     // True when a press completed inside `r` (GUI pixels) this frame.
     bool Pressed(const Rect& r) const;
+    // True when a button or box of the last pass covers `screen` (screen pixels, origin bottom
+    // left): the pointer there belongs to the GUI, and the UI event system gives it to nobody.
+    bool Covers(Vector2 screen) const;
+    // Puts `r` at position `at` of the records (drawn before the ones after it; at most the end).
+    void Insert(std::size_t at, GuiRecord r);
 
     // ---- automatic layout (see the header) ----
     // Opens a group whose cells are placed left to right.
@@ -96,7 +104,13 @@ public:
     // Places a cell of `style` around content of `contentSize` pixels (before padding), applying
     // `options`, and returns its rectangle in GUI pixels.
     Rect LayoutCell(const GUIStyle& style, Vector2 contentSize, const std::vector<GUILayoutOption>& options);
-    // Depth of open horizontal groups.
+    // Opens an area whose cells flow top to bottom from `origin` (GUI pixels) instead of the
+    // screen's top left corner; its size does not clip.
+    void BeginArea(Vector2 origin);
+    // Closes the innermost area (with the groups left open inside it); one without a matching
+    // Begin is a programming error.
+    void EndArea();
+    // Depth of open horizontal groups and areas.
     int openGroups() const { return static_cast<int>(groups_.size()) - 1; }
     // The default styles.
     GUISkin& skin() { return skin_; }
@@ -104,6 +118,7 @@ public:
 private:
     struct Group {
         bool horizontal = false;
+        bool area = false;
         Vector2 origin;     // top left corner of the group's content
         float cursor = 0;   // end of the last cell along the flow
         float across = 0;   // the group's size across the flow (margins included)
@@ -141,6 +156,9 @@ GUILayoutOption Width(float width);
 GUILayoutOption Height(float height);
 void BeginHorizontal();
 void EndHorizontal();
+// Cells between these flow from the top left corner of `area` (GUI pixels).
+void BeginArea(const Rect& area);
+void EndArea();
 // Lays out and draws a label cell with `text` in `style`, sized by `options`.
 void Label(const std::string& text, const GUIStyle& style, const std::vector<GUILayoutOption>& options = {});
 // The same with the skin's label style.

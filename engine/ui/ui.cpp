@@ -9,6 +9,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/services/haptics.h"
+#include "engine/ui/gui.h"
 
 namespace engine {
 
@@ -285,6 +286,22 @@ void Slider::SetValueWithoutNotify(float v) {
     v = std::clamp(v, lo, hi);
     if (wholeNumbers) v = std::round(v);
     value_ = v;
+    UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+    const float f = std::clamp(normalizedValue(), 0.0f, 1.0f);
+    if (RectTransform* fill = fillRect.get()) {
+        fill->anchorMin = {0, 0};
+        fill->anchorMax = {f, 1};
+        fill->sizeDelta = {0, 0};
+        fill->SetAnchoredPosition({0, 0});
+    }
+    if (RectTransform* handle = handleRect.get()) {
+        handle->anchorMin = {f, 0.5f};
+        handle->anchorMax = {f, 0.5f};
+        handle->SetAnchoredPosition({0, 0});
+    }
 }
 
 void Slider::SetValue(float v) {
@@ -456,7 +473,9 @@ void EventSystem::Process() {
     data_.delta = delta;
     data_.position = pos;
 
-    GameObject* under = RaycastAt(pos);
+    // The immediate-mode GUI is drawn above every canvas: where its controls are, no UI
+    // element is under the pointer.
+    GameObject* under = eng.gui().Covers(pos) ? nullptr : RaycastAt(pos);
 
     // Exit: the element the pointer was over is no longer under it.
     if (hovered_.get() && hovered_.get() != under) {

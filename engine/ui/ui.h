@@ -185,11 +185,15 @@ public:
     void Press();
 };
 
+// A horizontal slider. Its optional fill (a child stretched from the left edge to the value)
+// and handle (a child centred on the value) follow every change of the value.
 class Slider : public Selectable, public IPointerDownHandler, public IDragHandler {
 public:
     float minValue = 0, maxValue = 1;
     bool wholeNumbers = false;
     Event<float> onValueChanged;
+    Ref<RectTransform> fillRect;    // spans the track from its left edge to the value
+    Ref<RectTransform> handleRect;  // sits on the value, centred across the track
     float value() const { return value_; }
     // Sets the value (clamped, rounded when wholeNumbers) and raises onValueChanged on change.
     void SetValue(float v);
@@ -200,11 +204,14 @@ public:
 
 private:
     void SetFromPointer(Vector2 screen);
+    // Places the fill and the handle at the value.
+    void UpdateVisuals();
     float value_ = 0;
 };
 
 // Delivers pointer events to UI elements (frame step 2). One pointer: the mouse, or the
-// first touch.
+// first touch. Where a button or box of the immediate-mode GUI's last pass lies, no element is
+// under the pointer (the GUI is drawn above every canvas), so a press there reaches none.
 class EventSystem {
 public:
     // Runs the layout pass, then delivers this frame's pointer changes.

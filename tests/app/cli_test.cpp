@@ -87,13 +87,23 @@ TEST_F(CommandLine, BotReplaysTheWorkedExampleOfTheLevelOrder) {
     json settings = json::parse(Read(root / "data" / "settings.json"));
     EXPECT_EQ(settings["LevelKey"], 5);
     EXPECT_EQ(settings["BossLevelKey"], 3);
-    // Two blocks per level; the last level's money is not collected before the run ends.
-    EXPECT_EQ(settings["MoneyCountKey"], 14);
+    // Two blocks per level, every pay stored, the last level's too.
+    EXPECT_EQ(settings["MoneyCountKey"], 16);
+    // The play log's final money is the sum of the pays it printed; the run ended after the
+    // last level's count-up, with the scene loaded again.
+    int paid = 0;
+    std::string log = out.str();
+    for (std::size_t at = log.find(", +"); at != std::string::npos; at = log.find(", +", at + 1))
+        paid += std::stoi(log.substr(at + 3));
+    EXPECT_EQ(paid, 16) << log;
+    EXPECT_NE(log.find("Money: 16 coins."), std::string::npos) << log;
+    EXPECT_EQ(starts.size(), expected.size() + 1) << "the scene after the last level started";
     std::string order = settings["LevelListKey"].get<std::string>();
     EXPECT_EQ(std::count(order.begin(), order.end(), ','), 3);
-    // The analytics client appended one line per call.
+    // The analytics client appended one line per call: eight starts and ends, and the start of
+    // the scene that follows the last level.
     std::string analytics = Read(root / "data" / "analytics.jsonl");
-    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 8 + 8);
+    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 8 + 8 + 1);
 }
 
 TEST_F(CommandLine, RefusedFilesExitTwoWithTheirMessageAndLeaveTheDataDir) {

@@ -113,10 +113,10 @@ TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
     EXPECT_EQ(s.bossLevels[0].file, "boss01.json");
     EXPECT_EQ(s.bossLevelFrequency, 3);
     EXPECT_FLOAT_EQ(s.blockModelHitDuration, 0.08f);
-    EXPECT_FLOAT_EQ(s.controlForNewBlockFrequency, 0.06f);
+    EXPECT_FLOAT_EQ(s.controlForNewBlockFrequency, 0.1f);
     EXPECT_FLOAT_EQ(s.obstacleDestroyDelay, 0.5f);
     EXPECT_FLOAT_EQ(s.cameraRotateSensitivity, 0.25f);
-    EXPECT_FLOAT_EQ(s.playReleaseTime, 0.1f);
+    EXPECT_FLOAT_EQ(s.playReleaseTime, 0.06f);
     EXPECT_EQ(s.referenceResolution.x, 1536);
     // The hand-made levels show the format's features: a rotated long block, a multi-piece
     // block, an obstacle, arrows switched off, a fixed boss income.

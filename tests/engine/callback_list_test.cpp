@@ -219,17 +219,23 @@ TEST_F(CallbackListTest, AFreeFunctionIsTheSameEntryHoweverItIsPassed) {
     EXPECT_TRUE(VoidList(static_cast<void (*)()>(nullptr)).IsNone()) << "a null function makes no entry";
 }
 
-TEST_F(CallbackListTest, ALambdaIsIdentifiedByTheHandleKept) {
+TEST_F(CallbackListTest, ALambdaIsIdentifiedByTheObjectPassedOrTheHandleKept) {
     auto body = [] { gCalls->push_back("lambda"); };
     VoidCallback kept(body);
     VoidCallback copy = kept;
     EXPECT_EQ(kept, copy) << "copies of one handle are the same entry";
-    EXPECT_FALSE(kept == VoidCallback(body)) << "wrapping the same lambda again makes a new entry";
+    EXPECT_EQ(kept, VoidCallback(body)) << "wrapping the same lambda object again names the same entry";
+    auto twin = body;
+    EXPECT_FALSE(kept == VoidCallback(twin)) << "another lambda object is another entry";
 
     VoidList list(kept);
-    EXPECT_EQ(VoidList::Remove(list, VoidList(VoidCallback(body))).Share(), list.Share())
-        << "a new wrapping does not remove the kept one";
+    EXPECT_EQ(VoidList::Remove(list, VoidList(VoidCallback(twin))).Share(), list.Share())
+        << "another object does not remove the kept one";
+    EXPECT_TRUE(VoidList::Remove(list, VoidList(body)).IsNone());
     EXPECT_TRUE(VoidList::Remove(list, VoidList(copy)).IsNone());
+
+    VoidCallback a([] {}), b([] {});
+    EXPECT_FALSE(a == b) << "each temporary gets an identity of its own";
 }
 
 // ---- engine events -----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,33 @@ TEST(EngineTest, EachEngineIsItsOwnContextAndTheNewestIsCurrent) {
     EXPECT_TRUE(outer.log().Contains("to outer"));
     EXPECT_FALSE(outer.log().Contains("to inner"));
     EXPECT_EQ(outer.clock().frameCount, 1);
+}
+
+// Engines torn down in any order: destroying one that is not current leaves the current one;
+// destroying the current one makes the newest engine still alive current.
+TEST(EngineTest, EnginesMayBeDestroyedInAnyOrder) {
+    struct Case {
+        const char* order;  // creation is always a, b, c; the letters say the order of destruction
+        const char* currentAfterEach;  // the current engine after each destruction ('-': none)
+    };
+    const Case cases[] = {{"abc", "cc-"}, {"cba", "ba-"}, {"acb", "cb-"}, {"bac", "cc-"}, {"bca", "ca-"}, {"cab", "bb-"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        std::unique_ptr<Engine> engines[3];
+        for (auto& e : engines) e = std::make_unique<Engine>();
+        Engine* raw[3] = {engines[0].get(), engines[1].get(), engines[2].get()};
+        for (int i = 0; i < 3; ++i) {
+            engines[c.order[i] - 'a'].reset();
+            char want = c.currentAfterEach[i];
+            if (want == '-') {
+                EXPECT_FALSE(Engine::HasCurrent());
+            } else {
+                ASSERT_TRUE(Engine::HasCurrent());
+                EXPECT_EQ(&Engine::Current(), raw[want - 'a']) << "after destroying " << c.order[i];
+                engine::Debug::Log("still usable");  // the facade reaches a live engine
+            }
+        }
+    }
 }
 
 }  // namespace

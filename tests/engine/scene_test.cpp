@@ -252,6 +252,27 @@ TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrameChildrenFirst) {
     EXPECT_EQ(Without(Take(), "LateUpdate"), Lines{"Watcher.Update"});
 }
 
+TEST_F(SceneTest, AChildMovedAwayWhileItsParentIsTornDownStillGoesAndLeavesItsNewParent) {
+    Probe *a = nullptr, *keeper = nullptr;
+    Load([&](Scene& s) {
+        keeper = MakeProbe(s, "Keeper");
+        a = MakeProbe(s, "A");
+        Probe* first = MakeProbe(s, "First", a->transform());
+        MakeProbe(s, "Second", a->transform());
+        MakeProbe(s, "Third", a->transform());
+        first->onDestroy = [&](Probe&) { GameObject::Find("Second")->transform()->SetParent(keeper->transform()); };
+    });
+    e.Step();
+    Take();
+    engine::Object::Destroy(a->gameObject());
+    e.Step();
+    EXPECT_EQ(Without(Without(Take(), "LateUpdate"), "Update"),
+              (Lines{"First.OnDisable", "First.OnDestroy", "Second.OnDisable", "Second.OnDestroy", "Third.OnDisable",
+                     "Third.OnDestroy", "A.OnDisable", "A.OnDestroy"}));
+    EXPECT_EQ(keeper->transform()->childCount(), 0);
+    EXPECT_EQ(FindObjectsOfType<Probe>().size(), 1u);
+}
+
 // Reads its object while it is destroyed.
 class Inspector : public engine::Component {
 public:

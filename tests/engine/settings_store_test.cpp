@@ -71,6 +71,23 @@ TEST(SettingsStoreTest, DeleteKeyAndDeleteAllRemoveValuesAndTellTheListener) {
     EXPECT_EQ(heard, (std::vector<std::string>{"Sounds=set", "Vibrations=set", "Sounds=gone", "=gone"}));
 }
 
+TEST(SettingsStoreTest, SetIntsWritesSeveralValuesInOneWrite) {
+    struct Counting : SettingsStore {
+        int writes = 0;
+        void Persist() override { ++writes; }
+    } s;
+    std::vector<std::string> heard;
+    s.SetListener([&](const std::string& key, const std::optional<SettingsStore::Value>&) {
+        heard.push_back(key + "=" + std::to_string(s.GetInt(key)) + " money " + std::to_string(s.GetInt("MoneyCountKey")));
+    });
+    s.SetInt("MoneyCountKey", 5);
+    s.SetInts({{"LevelKey", 3}, {"MoneyCountKey", 9}});
+    EXPECT_EQ(s.writes, 2);
+    EXPECT_EQ(s.GetInt("LevelKey"), 3);
+    // The listener hears each key once the whole write is done.
+    EXPECT_EQ(heard, (std::vector<std::string>{"MoneyCountKey=5 money 5", "LevelKey=3 money 9", "MoneyCountKey=9 money 9"}));
+}
+
 TEST(SettingsStoreTest, TheFacadeUsesTheCurrentEnginesStore) {
     Engine e;
     engine::Settings::SetInt("MoneyCountKey", 250);

@@ -225,6 +225,50 @@ TEST_F(TweenTest, KillingByIdTakesOnlyThatIdAndNeverCompletes) {
     EXPECT_LT(value, 1.0f);
 }
 
+TEST_F(TweenTest, KillsAndQueriesFollowANewTargetOrIdAndCompleteInCreationOrder) {
+    Transform* other = e.scene().CreateGameObject("Other")->transform();
+    std::vector<std::string> completed;
+    auto note = [&](const char* name) { return [&completed, name] { completed.push_back(name); }; };
+    Tweens::Move(box, {1, 0, 0}, 1.0f).OnComplete(note("first"));
+    Tween moved = Value(1.0f, 1.0f).SetTarget(box).SetId("a").OnComplete(note("second"));
+    Tweens::Scale(box, 2.0f, 1.0f).OnComplete(note("third"));
+    // Retargeted and renamed before the kill: found under the new ones only.
+    Tween retargeted = Tweens::Move(other, {2, 0, 0}, 1.0f).SetTarget(box).SetTarget(other).SetId("b").SetId("c");
+    Frames(3);
+    EXPECT_EQ(e.tweens().TweensOf(box).size(), 3u);
+    EXPECT_FALSE(Tweens::IsTweening("b"));
+    EXPECT_TRUE(Tweens::IsTweening("c"));
+    moved.SetId("");
+    EXPECT_FALSE(Tweens::IsTweening("a"));
+    EXPECT_EQ(Tweens::Kill(box, true), 3);
+    EXPECT_EQ(completed, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_TRUE(retargeted.IsActive());
+    // Swept and reused slots leave nothing behind under the old target.
+    Frames(1);
+    Tweens::Move(other, {3, 0, 0}, 1.0f);
+    EXPECT_FALSE(Tweens::IsTweening(box));
+    EXPECT_EQ(Tweens::Kill(other), 2);
+    EXPECT_EQ(Tweens::Kill("c"), 0);
+}
+
+TEST_F(TweenTest, KillsByTargetStayExactAmongThousandsOfTargets) {
+    std::vector<Transform*> movers;
+    for (int i = 0; i < 3000; ++i) {
+        movers.push_back(e.scene().CreateGameObject("Mover")->transform());
+        Tweens::Move(movers.back(), {1, 0, 0}, 10.0f);
+        if (i % 5 == 0) Tweens::Scale(movers.back(), 2.0f, 10.0f);
+    }
+    // Scattered kills, swept at the next step, then queries of every target.
+    for (std::size_t i = 0; i < movers.size(); i += 3) EXPECT_EQ(Tweens::Kill(movers[i]), i % 5 == 0 ? 2 : 1);
+    Frames(1);
+    for (std::size_t i = 0; i < movers.size(); ++i) ASSERT_EQ(Tweens::IsTweening(movers[i]), i % 3 != 0) << i;
+    int left = 0;
+    for (Transform* t : movers) left += Tweens::Kill(t);
+    EXPECT_EQ(left, 2000 + 400);
+    Frames(1);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
 TEST_F(TweenTest, KillWithCompleteJumpsToTheEndAndCompletes) {
     bool completed = false;
     Tween t = Value(4.0f, 1.0f).OnComplete([&] { completed = true; });

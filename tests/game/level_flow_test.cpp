@@ -1,6 +1,7 @@
 // End-to-end level flow through the headless fixture: which level each scene start plays, the
-// stored progress after a pass, a failure, a restart and a declined boss offer, and the
-// analytics calls each sends.
+// stored progress after a pass, a failure, a restart and a declined boss offer, the analytics
+// calls each sends, the move counter on the clearing move, the boss offer covering its level,
+// and the pay stored with the pass.
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
@@ -9,6 +10,7 @@
 #include "game/registry.h"
 #include "play/block.h"
 #include "play/input_manager.h"
+#include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 #include "tests/support/headless_game.h"
 
@@ -160,6 +162,117 @@ TEST(LevelFlow, LastBlockOnTheLastMovePassesAndIsStillCounted) {
     for (const auto& r : g.analytics()) EXPECT_NE(r.call, AnalyticsCall::LevelFailed);
 }
 
+// The counter follows the level this scene plays, also on the move that clears the board,
+// whatever budget the level after it has (the pass has already moved the stored index on).
+TEST(LevelFlow, TheClearingMoveIsCountedAgainstThePlayedLevel) {
+    struct Case {
+        const char* name;
+        bool boss;
+        int budget, nextBudget;
+        std::vector<std::string> shown;  // after each move; the last one clears the board
+        int moves;
+    };
+    const Case cases[] = {
+        {"ordinary level, next with a larger budget", false, 5, 9, {"4 Moves Left", "3 Moves Left", "2 Moves Left"}, 3},
+        {"ordinary level, next without budget", false, 3, -1, {"2 Moves Left", "1 Moves Left", "0 Moves Left"}, 3},
+        {"boss level, next ordinary without budget", true, 5, -1, {"4 Moves Left", "3 Moves Left", "2 Moves Left"}, 3},
+        {"boss level, next ordinary with a smaller budget", true, 6, 1, {"5 Moves Left", "4 Moves Left", "3 Moves Left"}, 3},
+    };
+    const std::vector<Vector3> three = {{0, 0, 0}, {0, 3, 0}, {0, 6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::SceneData setup;
+        // Boss frequency 1 offers a boss level before level 1; the ordinary levels come after.
+        setup.bossLevelFrequency = c.boss ? 1 : 0;
+        setup.levels = {kbtest::UnitBlocksLevel("first.json", three, c.boss ? c.nextBudget : c.budget),
+                        kbtest::UnitBlocksLevel("next.json", three, c.nextBudget)};
+        setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", three, c.budget),
+                            kbtest::UnitBlocksLevel("boss2.json", three, c.nextBudget)};
+        kbtest::HeadlessGame g(setup);
+        g.Frames(1);
+        if (c.boss) {
+            ASSERT_TRUE(g.Tap("boss_play"));
+        }
+        g.Seconds(0.3);
+        std::vector<std::string> shown;
+        while (!g.BlocksLeft().empty()) {
+            g.DragBlock(g.BlocksLeft().front(), Vector3::right());
+            shown.push_back(g.ui()->moveCountText->text());
+        }
+        EXPECT_TRUE(g.gm()->_levelPassed);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(g.gm()->movesMade, c.moves);
+        EXPECT_TRUE(g.ui()->moveCountText->gameObject()->activeSelf());
+        for (const auto& r : g.analytics()) EXPECT_NE(r.call, AnalyticsCall::LevelFailed);
+    }
+}
+
+// While the boss offer is open it covers the boss level: no drag moves a block or turns the
+// camera, and the controls beneath it take no tap; its own buttons still work.
+TEST(LevelFlow, TheBossOfferTakesEveryTouchUntilItIsAccepted) {
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("l.json", {{0, 0, 0}}, 5)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}, {0, 3, 0}}, 5)};
+    setup.bossLevelFrequency = 1;
+    setup.cameraRotateSensitivity = 0.25f;
+    kbtest::HeadlessGame g(setup, [](engine::Engine&) { Registry::SetTutorialPlayShown(true); });
+    g.Seconds(0.3);
+    ASSERT_TRUE(g.ui()->askForBossPanel->activeSelf());
+    play::Block* block = g.BlocksLeft().front();
+    const Vector3 at = block->transform()->position();
+    const Vector3 view = g.input()->rotation;
+
+    g.DragBlock(block, Vector3::right());
+    g.Swipe({100, 600}, {500, 600}, 8);
+    g.Seconds(1.2);
+    EXPECT_EQ(block->transform()->position(), at);
+    EXPECT_EQ(g.BlocksLeft().size(), 2u);
+    EXPECT_EQ(g.gm()->movesMade, 0);
+    EXPECT_EQ(g.input()->rotation, view);
+    EXPECT_TRUE(g.Tap("sounds"));
+    EXPECT_TRUE(g.options()->soundsOn) << "the sound switch lies beneath the offer";
+    const int loads = g.sceneLoads();
+    EXPECT_TRUE(g.Tap("boss_close"));
+    g.Seconds(0.5);
+    EXPECT_EQ(g.sceneLoads(), loads) << "so does the boss close control";
+
+    ASSERT_TRUE(g.Tap("boss_play"));
+    EXPECT_FALSE(g.ui()->askForBossPanel->activeSelf());
+    g.DragBlock(block, Vector3::right());
+    EXPECT_EQ(g.BlocksLeft().size(), 1u) << "accepting uncovers the boss level";
+    EXPECT_EQ(g.gm()->movesMade, 1);
+}
+
+// The pass stores the next level and the level's pay in one write: whenever the stored level
+// moves on, the stored money already holds the pay, and a quit before the success panel is
+// tapped keeps it.
+TEST(LevelFlow, ThePassStoresTheNextLevelAndItsPayInOneWrite) {
+    for (bool boss : {false, true}) {
+        SCOPED_TRACE(boss ? "boss level" : "ordinary level");
+        app::SceneData setup;
+        setup.levels = {kbtest::UnitBlocksLevel("l.json", {{0, 0, 0}}, 5, 7)};
+        setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5, 40)};
+        setup.bossLevelFrequency = boss ? 1 : 0;
+        kbtest::HeadlessGame g(setup, [](engine::Engine& e) { e.settings().SetInt(Registry::moneyCountKey, 100); });
+        g.Frames(1);
+        if (boss) {
+            ASSERT_TRUE(g.Tap("boss_play"));
+        }
+        const std::string moved = boss ? Registry::bossLevelKey : Registry::levelKey;
+        std::vector<int> moneyWhenMoved;
+        g.settings().SetListener([&](const std::string& key, const auto&) {
+            if (key == moved) moneyWhenMoved.push_back(Registry::MoneyCount());
+        });
+        g.Seconds(0.3);
+        g.DragBlock(g.BlocksLeft().front(), Vector3::right());
+        const int pay = boss ? 40 : 7;
+        EXPECT_EQ(moneyWhenMoved, std::vector<int>{100 + pay});
+        EXPECT_EQ(Registry::MoneyCount(), 100 + pay) << "stored at the pass";
+        EXPECT_EQ(g.ui()->moneyCountTexts[0]->text(), "100") << "shown by the count-up only";
+        g.settings().SetListener({});
+    }
+}
+
 TEST(LevelFlow, UnlimitedBudgetNeverCountsOrFails) {
     app::SceneData setup;
     setup.levels = {kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}, {0, 3, 0}}, -1)};
@@ -191,12 +304,16 @@ TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
     g.Frames(1);
     EXPECT_EQ(g.gm()->income, 12);
     EXPECT_EQ(g.gm()->levels[0]->levelIncome, 12);  // kept on the template
+    const game::Level* stored = g.gm()->levels[0];
+    const std::size_t storedObjects = g.engine().templates().objects().size();
 
     Registry::SetLevelIndex(1);
     g.gm()->ReloadScene(false);
     ASSERT_TRUE(g.WaitForReload());
     g.Frames(1);
     EXPECT_EQ(g.gm()->income, 50);
+    EXPECT_EQ(g.gm()->levels[0], stored) << "the reload uses the templates made at the start";
+    EXPECT_EQ(g.engine().templates().objects().size(), storedObjects);
     game::Level* copy = engine::Objects::FindObjectOfType<game::Level>();
     ASSERT_EQ(copy->obstacles.size(), 1u);
     engine::Transform* obstacle = copy->obstacles[0].get();

@@ -71,7 +71,6 @@ public:
         setup.blockModelHitDuration = 0.08f;
         setup.controlForNewBlockFrequency = 0.25f;
         if (tune) tune(setup);
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, TutorialsDone);
         game_->Frames(1);
         blocks_ = game_->BlocksLeft();

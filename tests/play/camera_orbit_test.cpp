@@ -1,6 +1,7 @@
 // The camera orbit, end to end: dragging on empty space turns the pivot about the vertical by
-// the horizontal drag step times cameraRotateSensitivity; the release coasts on by the last
-// step times cameraAfterTurnStrength over one second; a new touch stops the coast where it is;
+// the horizontal drag step times cameraRotateSensitivity; the release coasts on by the drag's
+// step (its speed over the last 50 ms, per 1/60 s frame) times cameraAfterTurnStrength over one
+// second; a new touch stops the coast where it is;
 // Rotate(value) turns by quarter turns from the starting angles.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_files.h"
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
 #include "game/game_manager.h"
@@ -38,7 +40,6 @@ public:
         setup.bossLevelFrequency = 0;
         setup.cameraRotateSensitivity = kSensitivity;
         setup.pivotRotation = {30, 45, 0};
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [screenWidth](engine::Engine& e) {
             e.screen().width = screenWidth;
             e.screen().height = 2048;
@@ -106,13 +107,13 @@ TEST_F(CameraOrbit, AHorizontalDragTurnsThePivotByTheStepTimesTheSensitivity) {
     }
 }
 
-TEST_F(CameraOrbit, TheReleaseCoastsSixtyTimesTheLastStepOverOneSecond) {
+TEST_F(CameraOrbit, TheReleaseCoastsSixtyTimesTheDragStepOverOneSecond) {
     Play();
     g().Press(kEmpty);
-    Step({20, 0});  // 5 degrees
-    Step({8, 0});   // 2 degrees: the last step
+    Step({20, 0});  // 5 degrees, then 2 degrees a frame over the last 50 ms and more
+    for (int i = 0; i < 4; ++i) Step({8, 0});
     const float released = im()->rotation.y;
-    EXPECT_FLOAT_EQ(released, 45 + 7);
+    EXPECT_FLOAT_EQ(released, 45 + 13);
     EXPECT_FLOAT_EQ(im()->lastDelta, 2);
     g().Release();
     EXPECT_TRUE(engine::Tweens::IsTweening(std::string("CameraRotation")));
@@ -124,10 +125,85 @@ TEST_F(CameraOrbit, TheReleaseCoastsSixtyTimesTheLastStepOverOneSecond) {
     g().Seconds(0.5);
     g().Frames(1);
     EXPECT_FALSE(engine::Tweens::IsTweening(std::string("CameraRotation")));
-    EXPECT_FLOAT_EQ(im()->rotation.y, released + 120);
-    EXPECT_LT(Off(Yaw(released + 120)), 1e-3f);
+    EXPECT_NEAR(im()->rotation.y, released + 120, 1e-3f);
+    EXPECT_LT(Off(Yaw(released + 120)), 2e-3f);
     g().Seconds(0.5);
-    EXPECT_LT(Off(Yaw(released + 120)), 1e-3f) << "and stays";
+    EXPECT_LT(Off(Yaw(released + 120)), 2e-3f) << "and stays";
+}
+
+// The coast's step is the drag's speed over the last 50 ms of the hold, per 1/60 s frame: one
+// jolt of a frame weighs a third, and a finger held still before it lifts coasts nothing.
+TEST_F(CameraOrbit, TheCoastStepIsTheDragSpeedOverTheLastFiftyMilliseconds) {
+    struct Case {
+        const char* name;
+        std::vector<float> steps;  // screen pixels a frame (0: the pointer rests)
+        float coast;               // degrees, with the default strength 60
+    };
+    const std::vector<float> steady(10, 8.0f);  // 2 degrees a frame
+    std::vector<float> jolt = steady;
+    jolt.push_back(16);
+    std::vector<float> rested = steady;
+    rested.insert(rested.end(), 6, 0.0f);
+    std::vector<float> slowing = steady;
+    slowing.insert(slowing.end(), {4, 4, 4});
+    const Case cases[] = {
+        {"steady", steady, 60 * 2},
+        {"a last frame twice as long", jolt, 60 * (2 + 2 + 4) / 3.0f},
+        {"held still for 0.1 s before the release", rested, 0},
+        {"slowed down for the last 50 ms", slowing, 60 * 1},
+        {"a flick of two frames", {40, 40}, 60 * 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play();
+        g().Press(kEmpty);
+        for (float px : c.steps) Step({px, 0});
+        const float released = im()->rotation.y;
+        g().Release();
+        g().Seconds(1.1);
+        EXPECT_NEAR(im()->rotation.y - released, c.coast, 1e-2f);
+    }
+}
+
+// A steady 300 px swipe across a phone screen with the shipped tuning: the view turns by what
+// the finger did, then coasts on by less than that, starting at about the finger's speed and
+// slowing to rest.
+TEST(CameraCoast, ASteadySwipeCoastsOnByLessThanTheFingerTurned) {
+    app::SceneData setup = app::LoadSceneFile(KB_SOURCE_DIR "/assets/scenes/game.json");
+    setup.levels = {kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}})};
+    setup.bossLevels = setup.levels;
+    setup.bossLevelFrequency = 0;
+    kbtest::HeadlessGame g(setup, [](engine::Engine& e) {
+        e.screen().width = 1080;
+        e.screen().height = 1920;
+        game::Registry::SetTutorialPlayShown(true);
+        game::Registry::SetTutorialPlayShownPhaseTwo(true);
+    });
+    g.Seconds(0.3);
+    play::InputManager* im = g.input();
+    const float start = im->rotation.y;
+    const int frames = 30;  // half a second
+    g.Press({300, 500});
+    ASSERT_EQ(im->hitBlock.get(), nullptr);
+    for (int i = 1; i <= frames; ++i) g.MoveTo({300 + 300.0f * static_cast<float>(i) / frames, 500});
+    const float finger = im->rotation.y - start;
+    EXPECT_NEAR(finger, 300 * 1536 / 1080.0f * setup.cameraRotateSensitivity, 1e-2f);
+    g.Release();
+    const float released = im->rotation.y;
+    std::vector<float> perFrame;
+    for (int i = 0; i < 70; ++i) {
+        const float before = im->rotation.y;
+        g.Frames(1);
+        perFrame.push_back(im->rotation.y - before);
+    }
+    const float coast = im->rotation.y - released;
+    EXPECT_GT(coast, finger * 0.3f) << "the view coasts on";
+    EXPECT_LT(coast, finger) << "by less than the finger turned it";
+    const float fingerPerFrame = finger / frames;
+    EXPECT_GT(perFrame.front(), fingerPerFrame * 0.6f);
+    EXPECT_LT(perFrame.front(), fingerPerFrame * 1.1f) << "starting at about the finger's speed";
+    for (std::size_t i = 1; i < perFrame.size(); ++i) EXPECT_LE(perFrame[i], perFrame[i - 1] + 1e-3f) << "frame " << i;
+    EXPECT_NEAR(perFrame.back(), 0, 1e-4f) << "and comes to rest";
 }
 
 TEST_F(CameraOrbit, ANewTouchStopsTheCoastWhereItIs) {

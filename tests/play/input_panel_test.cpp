@@ -16,6 +16,7 @@
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "tests/support/headless_game.h"
+#include "toolkit/attributes.h"
 
 using engine::Vector2;
 using play::InputPanel;
@@ -41,7 +42,6 @@ public:
         level.blocks.push_back(b);
         setup.levels.push_back(level);
         setup.bossLevelFrequency = 0;
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [width](engine::Engine& e) {
             e.screen().width = width;
             e.screen().height = 2048;
@@ -208,6 +208,24 @@ TEST_F(PanelEvents, AnEventWithNoListenerIsRaisedWithoutEffect) {
     e.position = {5, 5};
     p->OnPointerExit(e);
     EXPECT_TRUE(log_.empty());
+}
+
+// The inspector shows the events in four titled groups, the heading on each group's first field.
+TEST(PanelFields, EachEventGroupOpensWithItsTitle) {
+    const engine::FieldTable& fields = InputPanel::Fields();
+    std::vector<std::pair<std::string, std::string>> headed;
+    for (const engine::FieldDescription& f : fields)
+        if (const auto* h = f.Get<toolkit::CustomHeaderAttribute>()) {
+            EXPECT_TRUE(h->IsTitle()) << f.name;
+            headed.emplace_back(f.name, h->Name());
+        }
+    EXPECT_EQ(headed, (std::vector<std::pair<std::string, std::string>>{{"OnDragFullInfo", "Full Info Events"},
+                                                                          {"OnDragDelta", "Delta Event"},
+                                                                          {"OnDragPosition", "Position Events"},
+                                                                          {"OnPointerDownEvent", "Pointer Events"}}));
+    ASSERT_EQ(fields.size(), 13u);
+    EXPECT_EQ(fields.front().name, "OnDragFullInfo");
+    EXPECT_EQ(fields.back().name, "inputImage");
 }
 
 }  // namespace

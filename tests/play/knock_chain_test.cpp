@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_files.h"
 #include "engine/core/engine.h"
 #include "engine/physics/box_collider.h"
 #include "engine/tween/tween.h"
@@ -72,7 +73,6 @@ public:
         setup.bossLevelFrequency = 0;
         setup.blockModelHitDuration = hit;
         setup.controlForNewBlockFrequency = kFrequency;
-        game_.reset();  // one engine at a time
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, TutorialsDone);
         game_->Frames(1);
         blocks_ = game_->BlocksLeft();
@@ -301,6 +301,41 @@ TEST_F(KnockChain, ABlockWithoutCollidersSoundsAndBumpsButKnocksNobody) {
 
     g().input()->CheckDestroy(B(0), Vector3::right());
     EXPECT_EQ(g().BlocksLeft().size(), 1u) << "left despite the block ahead";
+}
+
+// With the shipped tuning every knock of a chain is heard: the repeat window of the sound
+// manager closes before the next step's knock, at the usual frame rate and at slower and faster
+// ones. A pushed block and a row of six, each within one unit of the one before.
+TEST(KnockChainSound, EveryKnockOfAChainOfSevenPlaysWithTheShippedTuning) {
+    const app::SceneData shipped = app::LoadSceneFile(KB_SOURCE_DIR "/assets/scenes/game.json");
+    app::LevelData row;
+    row.file = "row.json";
+    row.totalMoveCount = 20;
+    row.blocks.push_back(Unit({0, 0, 0}));
+    for (int k = 0; k < 6; ++k) row.blocks.push_back(Unit({1.5f + static_cast<float>(k), 0, 0}));
+    for (double frame : {1.0 / 60, 1.0 / 30, 1.0 / 45, 1.0 / 20, 1.0 / 120}) {
+        SCOPED_TRACE(testing::Message() << "frames of " << frame << " s");
+        app::SceneData setup = shipped;
+        setup.levels = {row};
+        setup.bossLevels = {row};
+        setup.bossLevelFrequency = 0;
+        kbtest::HeadlessGame g(setup, [frame](engine::Engine& e) {
+            e.clock().fixedStep = frame;
+            TutorialsDone(e);
+        });
+        g.Seconds(0.3);
+        std::vector<Block*> blocks = g.BlocksLeft();
+        ASSERT_EQ(blocks.size(), 7u);
+        const Vector3 at = blocks[0]->transform()->position();
+        const Vector2 image = (g.ScreenOf(at + Vector3::right()) - g.ScreenOf(at)).normalized();
+        g.Press(g.ScreenOf(at));
+        g.MoveTo(g.ScreenOf(at) + image * 30.0f);
+        g.MoveTo(g.ScreenOf(at) + image * 70.0f);
+        g.Seconds(2.0);
+        std::vector<float> pitches = NegativePitches(g.sounds());
+        ASSERT_EQ(pitches.size(), 7u);
+        EXPECT_FLOAT_EQ(pitches.back(), 1.6f) << "one knock per step, up to the sixth";
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The game screens through the headless game: title, moves and money texts, the result panels
 // popping in, the boss offer and the boss close control, the tutorial hints with their stored
-// flags, the money count-up (stored at once, counted on the first label, reload after the box
-// settles) with its flying money images, and the hand that follows the pointer.
+// flags, the money count-up (the total stored at the pass, counted on the first label, reload
+// after the box settles) with its flying money images, and the hand that follows the pointer.
 
 #include "presentation/ui_manager.h"
 
@@ -313,8 +313,9 @@ protected:
     double tap = 0;
 };
 
-TEST_F(CountUp, StoresTheNewTotalAtOnceCountsTheFirstLabelAndReloadsAfterTheBoxSettles) {
+TEST_F(CountUp, CountsTheFirstLabelUpToTheStoredTotalAndReloadsAfterTheBoxSettles) {
     PassAndSettle();
+    EXPECT_EQ(Registry::MoneyCount(), 112) << "stored at the pass";
     presentation::UIManager* ui = g.ui();
     auto* extra = engine::GameObject::Create("money 2")->AddComponent<engine::Text>();
     extra->SetText("100");
@@ -323,7 +324,7 @@ TEST_F(CountUp, StoresTheNewTotalAtOnceCountsTheFirstLabelAndReloadsAfterTheBoxS
 
     ASSERT_TRUE(g.Tap("success"));
     tap = g.now();
-    EXPECT_EQ(Registry::MoneyCount(), 112) << "stored when the count-up starts";
+    EXPECT_EQ(Registry::MoneyCount(), 112) << "the tap adds nothing";
     EXPECT_EQ(ui->moneyCountTexts[0]->text(), "100");
     std::vector<CountUpFrame> frames = RecordUntilReload();
     ASSERT_GT(frames.size(), 40u);
@@ -387,24 +388,29 @@ TEST_F(CountUp, ASecondTapStartsNoSecondCountUp) {
     EXPECT_EQ(g.ui()->moneyCountTexts[0]->text(), "112");
 }
 
-TEST(CountUpQuit, LeavingDuringTheCountUpKeepsTheMoney) {
-    Stored kept;
-    {
-        HeadlessGame g(Scene(5, 12), Seed({{"MoneyCountKey", 100}}));
-        double passed = ClearBoard(g);
-        ASSERT_GE(passed, 0);
-        g.Seconds(passed + 1.6 - g.now());
-        ASSERT_TRUE(g.Tap("success"));
-        g.Seconds(0.4);
-        ASSERT_LT(std::stoi(g.ui()->moneyCountTexts[0]->text()), 112) << "still counting";
-        // The game is closed here: what is in the store is what the next run starts from.
-        for (const auto& [key, value] : g.settings().values())
-            if (auto* i = std::get_if<std::int32_t>(&value)) kept[key] = *i;
+TEST(CountUpQuit, LeavingAfterThePassKeepsTheMoney) {
+    for (bool tapped : {false, true}) {
+        SCOPED_TRACE(tapped ? "quit during the count-up" : "quit on the success panel, not tapped");
+        Stored kept;
+        {
+            HeadlessGame g(Scene(5, 12), Seed({{"MoneyCountKey", 100}}));
+            double passed = ClearBoard(g);
+            ASSERT_GE(passed, 0);
+            g.Seconds(passed + 1.6 - g.now());
+            if (tapped) {
+                ASSERT_TRUE(g.Tap("success"));
+                g.Seconds(0.4);
+                ASSERT_LT(std::stoi(g.ui()->moneyCountTexts[0]->text()), 112) << "still counting";
+            }
+            // The game is closed here: what is in the store is what the next run starts from.
+            for (const auto& [key, value] : g.settings().values())
+                if (auto* i = std::get_if<std::int32_t>(&value)) kept[key] = *i;
+        }
+        HeadlessGame next(Scene(5, 12), Seed(kept));
+        next.Frames(1);
+        EXPECT_EQ(next.ui()->moneyCountTexts[0]->text(), "112");
+        EXPECT_EQ(next.ui()->levelTexts[0]->text(), "Level 2");
     }
-    HeadlessGame next(Scene(5, 12), Seed(kept));
-    next.Frames(1);
-    EXPECT_EQ(next.ui()->moneyCountTexts[0]->text(), "112");
-    EXPECT_EQ(next.ui()->levelTexts[0]->text(), "Level 2");
 }
 
 TEST_F(CountUp, FiveMoneyImagesLaunchFiftyMillisecondsApartAndEachVanishesAfterPointFourSeconds) {

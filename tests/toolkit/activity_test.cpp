@@ -221,11 +221,10 @@ TEST_F(ActivityTest, ListenerIdentityFollowsTheCallbackListRules) {
     a.ForceStart(true);
     EXPECT_EQ(gFreeCalls, 1);
 
-    // A lambda is removed through the handle that adding it returned; an equal-looking new
-    // lambda is a different entry.
+    // A lambda written in the call is removed through the handle that adding it returned
+    // (removing by a temporary lambda is refused at compile time).
     int lambdaCalls = 0;
     auto handle = a.AddStopListener([&] { ++lambdaCalls; });
-    a.RemoveStopListener([&] { ++lambdaCalls; });
     a.ForceStop();
     EXPECT_EQ(lambdaCalls, 1);
     a.RemoveStopListener(handle);

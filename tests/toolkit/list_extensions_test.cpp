@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -134,6 +136,42 @@ TEST(ListExtensionsIsNullOrEmpty, TrueForAbsentOrCountZeroOnly) {
     EXPECT_TRUE(ListExtensions::IsNullOrEmpty(&empty));
     EXPECT_FALSE(ListExtensions::IsNullOrEmpty(one));
     EXPECT_FALSE(ListExtensions::IsNullOrEmpty(&one));
+}
+
+// Every list with a count and reading by index: the same draw as for a vector, and the same
+// answer to IsNullOrEmpty.
+TEST_F(ListExtensionsTest, GetRandomAndIsNullOrEmptyTakeAnyIndexedList) {
+    const std::vector<int> v = {10, 20, 30, 40, 50};
+    const std::array<int, 5> a = {10, 20, 30, 40, 50};
+    const std::deque<int> d(v.begin(), v.end());
+    const std::span<const int> sp(v);
+    auto check = [&](const char* kind, const auto& list) {
+        SCOPED_TRACE(kind);
+        engine::Random::InitState(kSeed);
+        const int got = ListExtensions::GetRandom(list);
+        engine::Random::InitState(kSeed);
+        EXPECT_EQ(got, ListExtensions::GetRandom(v));
+        engine::Random::InitState(kSeed);
+        EXPECT_EQ(ListExtensions::GetRandom(&list), got) << "the pointer form reads the same list";
+        EXPECT_FALSE(ListExtensions::IsNullOrEmpty(list));
+        EXPECT_FALSE(ListExtensions::IsNullOrEmpty(&list));
+    };
+    check("std::array", a);
+    check("std::deque", d);
+    check("std::span", sp);
+
+    MarkDraws();
+    const std::array<int, 0> none{};
+    const std::deque<std::string> noTexts;
+    const std::deque<int>* absent = nullptr;
+    EXPECT_EQ(ListExtensions::GetRandom(none), 0);
+    EXPECT_EQ(ListExtensions::GetRandom(noTexts), "");
+    EXPECT_EQ(ListExtensions::GetRandom(absent), 0);
+    EXPECT_EQ(ListExtensions::GetRandom(std::span<const int>()), 0);
+    EXPECT_EQ(Draws(), 0u) << "an absent or empty list draws nothing";
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty(none));
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty(noTexts));
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty(absent));
 }
 
 // ---- ForEach -------------------------------------------------------------------------------

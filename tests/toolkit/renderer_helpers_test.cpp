@@ -70,7 +70,7 @@ protected:
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
-        for (const auto& m : renderer->materials()) out.push_back(m->name());
+        for (const auto& m : renderer->materials()) out.push_back(m ? m->name() : "(empty)");
         return out;
     }
     engine::Engine e;
@@ -101,10 +101,13 @@ TEST_F(ChangeMaterialTest, AnIndexOutsideTheListLogsTheErrorAndKeepsTheMaterials
     }
 }
 
-TEST_F(ChangeMaterialTest, AMissingMaterialLogsAnErrorAndKeepsTheSlot) {
+TEST_F(ChangeMaterialTest, AMissingMaterialEmptiesTheSlot) {
     RendererExtensions::ChangeMaterial(renderer, nullptr, 0);
-    EXPECT_TRUE(e.log().Contains(LogLevel::Error, "missing"));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(e.log().Contains(LogLevel::Error, "missing"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"(empty)", "B"})) << "the other slots keep their place";
+    RendererExtensions::ChangeMaterial(renderer, RendererExtensions::MaterialRef(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"(empty)", "(empty)"}));
+    EXPECT_EQ(renderer->material()->name(), "Default") << "the first material is made again on use";
 }
 
 class BlendShapeTest : public ::testing::Test {

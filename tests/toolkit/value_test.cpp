@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -56,6 +57,16 @@ struct Watch {
     std::vector<T> got;
     std::vector<T> previous;
 };
+
+// How many of the writes `values` (from an empty start) tell the listeners.
+template <class T>
+int Tells(std::vector<T> values) {
+    Value<T> v;
+    int told = 0;
+    v.AddChangeListener([&](T) { ++told; });
+    for (T& x : values) v.Set(x);
+    return told;
+}
 
 TEST(ValueTest, SetTellsOnlyOnChangeAndShiftsThePreviousValueOnEveryWrite) {
     Value<int> v(3);
@@ -230,6 +241,45 @@ TEST(ValueTest, ReferencesAndOptionalsCanBeEmptyAndPlainValuesCannot) {
     EXPECT_TRUE(zero.Is(0));
 }
 
+// A reference to a class with its own == compares the targets by it; without one, identity.
+TEST(ValueTest, AReferenceUsesItsTargetClasssOwnEquality) {
+    struct Score {
+        int points;
+        bool operator==(const Score& o) const { return points == o.points; }
+    };
+    struct Plain {
+        int points;
+    };
+    Score a{5}, b{5}, c{6};
+    Plain pa{5}, pb{5};
+    const char* hello = "hello";
+    std::string copy = "hello";
+    struct Case {
+        const char* what;
+        std::function<int()> tellsAfterThreeWrites;  // first, same content, other content
+        int expected;
+    };
+    const Case cases[] = {
+        {"raw pointer to a class with ==", [&] { return Tells<Score*>({&a, &b, &c}); }, 2},
+        {"shared_ptr to a class with ==",
+         [&] {
+             return Tells<std::shared_ptr<Score>>(
+                 {std::make_shared<Score>(a), std::make_shared<Score>(b), std::make_shared<Score>(c)});
+         },
+         2},
+        {"raw pointer to a class without ==", [&] { return Tells<Plain*>({&pa, &pb, &pa}); }, 3},
+        {"text pointer", [&] { return Tells<const char*>({hello, copy.c_str(), "other"}); }, 2},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.tellsAfterThreeWrites(), k.expected) << k.what;
+
+    Value<Score*> v(&a);
+    EXPECT_TRUE(v.Is(&b)) << "an equal object";
+    EXPECT_FALSE(v.Is(&c));
+    EXPECT_FALSE(v.Is(nullptr));
+    v.Set(nullptr);
+    EXPECT_FALSE(v.Is(&a)) << "an empty value is nothing";
+}
+
 TEST(ValueTest, AnEngineReferenceIsEmptyOnceItsObjectIsDestroyed) {
     engine::Engine e;
     using GameObjectRef = engine::Ref<engine::GameObject>;
@@ -308,7 +358,8 @@ TEST(ValueTest, ListenersGetTheStoredValueAndAreRemovedByIdentity) {
     // None and strangers change nothing.
     coins.AddChangeListener(Value<int>::Listener{});
     coins.RemoveChangeListener(Value<int>::Listener{});
-    coins.RemoveChangeListener([](int) {});
+    auto stranger = [](int) {};
+    coins.RemoveChangeListener(stranger);
     coins.Set(30);
     EXPECT_EQ(hud.shown.size(), 3u);
 }

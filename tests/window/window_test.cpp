@@ -85,6 +85,48 @@ bool NearHue(Rgb p, Rgb want) {
 
 }  // namespace
 
+// Arrow glyphs: near-white pixels, told apart from the blue bodies, the faded bodies and the
+// sky behind the cluster.
+int ArrowPixels(const kbtest::Image& img) {
+    int n = 0;
+    for (int y = 250; y < 750; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            Rgb p = img.At(x, y);
+            n += p.r > 235 && p.g > 235 && p.b > 235;
+        }
+    return n;
+}
+
+// Touching a block fades the others' bodies only: their arrow markers stay drawn at full
+// strength while the bodies fade out, while they are faded, and while they fade back in.
+TEST_F(Window, ArrowMarkersStayDrawnThroughTheFadeOutAndBackIn) {
+    std::ostringstream level;
+    level << R"({"totalMoveCount": 40, "blocks": [)";
+    const char* at[] = {"[0, 0, 0]", "[1, 0, 0]", "[-1, 0, 0]", "[0, 0, 1]", "[0, 0, -1]", "[0, 1, 0]"};
+    for (int i = 0; i < 6; ++i)
+        level << (i ? "," : "") << R"({"position": )" << at[i]
+              << R"(, "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2C7CE0", "arrows": true})";
+    level << "]}";
+    std::ofstream(root / "levels" / "cube.json") << level.str();
+
+    const int plain = ArrowPixels(Shot("arrows_plain", "", 45));
+    ASSERT_GT(plain, 300) << "the markers show on the untouched cluster";
+    struct Moment {
+        const char* name;
+        const char* script;
+        int frames;
+    };
+    const Moment moments[] = {
+        {"fading out", "at 0.6 down 270 480\n", 36 + 8},
+        {"faded", "at 0.6 down 270 480\n", 36 + 40},
+        {"fading back in", "at 0.6 down 270 480\nat 1.2 up\n", 72 + 8},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        EXPECT_GT(ArrowPixels(Shot("arrows", m.script, m.frames)), plain * 0.85);
+    }
+}
+
 TEST_F(Window, ScreenshotShowsBlocksFadedBlocksAndTitle) {
     // A drag on an edge block sends it out; then a press on the centre block holds it, fading the others.
     kbtest::Image plain = Shot("plain", "", 45);

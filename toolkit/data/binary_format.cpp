@@ -1064,8 +1064,10 @@ private:
     void BindValue(const TypeInfo& t, void* dst, const Value& v, const ValuePath* path, int depth) {
         if (t.IsScalar()) return BindScalar(t.kind, dst, v, path);
         if (v.tag == Value::Null) {
-            // A null text reads as ""; a null object, list or array keeps its constructor value.
+            // The null rule shared with the JSON reader: a null text reads as "", a null list
+            // or array as empty; a null object keeps its constructor value.
             if (t.kind == FieldKind::String) static_cast<std::string*>(dst)->clear();
+            else if (t.kind == FieldKind::List || t.kind == FieldKind::Array) t.resize(dst, 0);
             return;
         }
         if (v.tag != Value::Reference)
@@ -1192,12 +1194,27 @@ private:
             }
             return;
         }
+        // A null entry of a list of texts reads as ""; other lists cannot hold null entries.
+        if (e.kind == FieldKind::String) {
+            Charge(static_cast<std::uint64_t>(count) * e.size, path);
+            t.resize(dst, count);
+            std::size_t next = 0;  // entries are kept in rising index order
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const ValuePath step{path, nullptr, i};
+                if (next < a.entries.size() && a.entries[next].first == i) {
+                    BindEntry(t, e, dst, i, a.entries[next++].second, &step, depth);
+                } else {
+                    static_cast<std::string*>(t.item(dst, i))->clear();
+                }
+            }
+            return;
+        }
         // Every entry below `count` must be present: entries are kept in rising index order.
         if (count > 0 && (a.entries.size() < count || a.entries[count - 1].first != count - 1)) {
             std::uint32_t missing = 0;
             while (missing < a.entries.size() && a.entries[missing].first == missing) ++missing;
             const ValuePath step{path, nullptr, missing};
-            Fail(&step, "the entry is null, and lists and arrays cannot hold null entries");
+            Fail(&step, "the entry is null, and only lists of texts may hold null entries");
         }
         Charge(static_cast<std::uint64_t>(count) * e.size, path);
         t.resize(dst, count);

@@ -27,11 +27,12 @@
 //
 // Reading matches members to declared fields by name (unknown members are skipped, missing
 // ones keep their constructor values), checks the class names of objects, converts integers
-// between widths with a range check, reads a null text as "" and a null object, list or array
-// as its constructor value. It refuses, with a DataError naming the byte offset or the field:
+// between widths with a range check, and reads nulls by the rule the JSON reader shares: a
+// null text reads as "", also as an entry of a list of texts; a null list or array reads as
+// empty; a null object keeps its constructor value. It refuses, with a DataError naming the byte offset or the field:
 // truncated data, unknown or misplaced record types, length fields larger than the data that
 // remains, objects nested deeper than kMaxDataDepth, references to undefined objects,
-// reference cycles, null list entries, text that is not UTF-8, and records whose shared
+// reference cycles, null entries of lists other than lists of texts, text that is not UTF-8, and records whose shared
 // references would expand past a memory budget (64 MiB plus 16 bytes per record byte).
 // Memory use is bounded by a small multiple of the record's size. Reading stops at
 // MessageEnd: bytes after it are never read.

@@ -1,7 +1,8 @@
 // toolkit/data/data_controller.h — the entry point for saving one data object per data class.
 //
-// DataController<T> is one shared controller per data class T, made by Instance() on first
-// use and never destroyed or reset during the run. It hands the file work to a saver chosen
+// DataController<T> is one shared controller per data class T and engine, made by Instance()
+// on first use and destroyed with the engine (a new engine, such as each test's, starts with
+// fresh controllers). It hands the file work to a saver chosen
 // once by Initialize (JSON or binary); a save, load or delete before any Initialize logs
 // "DataController is not initialized, initializing with Json save type" (information) and
 // initialises with JSON. ForceInitialize swaps the saver without marking the controller
@@ -38,10 +39,10 @@ class DataController {
 public:
     // ---- the shared controller ----
 
-    // The controller of T, created (uninitialised, without a saver) on first use.
+    // The current engine's controller of T, created (uninitialised, without a saver) on first use.
     static DataController& Instance() {
-        if (!instance) instance.reset(new DataController());
-        return *instance;
+        return engine::Engine::Current().Local<DataController>(
+            [] { return std::unique_ptr<DataController>(new DataController()); });
     }
 
     // ---- initialisation ----
@@ -151,7 +152,6 @@ private:
         return *dataSaver;
     }
 
-    static inline std::unique_ptr<DataController> instance;
     std::unique_ptr<ISaver<T>> dataSaver;
     bool isInitialized = false;
 };

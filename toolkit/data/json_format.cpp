@@ -121,6 +121,16 @@ void ScalarFromJson(FieldKind kind, void* dst, const Json& j, const ValuePath* p
 
 void ValueFromJson(const TypeInfo& type, void* dst, const Json& j, const ValuePath* path, int depth) {
     if (type.IsScalar()) return ScalarFromJson(type.kind, dst, j, path);
+    if (j.is_null()) {
+        // The null rule shared with the binary reader: a null text reads as "" (also as an
+        // entry of a list of texts), a null list or array as empty; a null object keeps its
+        // constructor value.
+        const bool entry = path != nullptr && path->field == nullptr;
+        if (type.kind == FieldKind::String) static_cast<std::string*>(dst)->clear();
+        else if (entry) Fail(path, "the entry is null, and only lists of texts may hold null entries");
+        else if (type.kind == FieldKind::List || type.kind == FieldKind::Array) type.resize(dst, 0);
+        return;
+    }
     switch (type.kind) {
         case FieldKind::String:
             if (!j.is_string()) WrongSort(path, "a text", j);

@@ -8,6 +8,10 @@
 // are skipped, declared fields that the text lacks keep their constructor values, and any
 // value of the wrong sort or out of range raises DataError naming the field.
 //
+// Nulls (the same rule as the binary reader): a null text reads as "", also as an entry of a
+// list of texts; a null list or array reads as empty; a null object keeps its constructor
+// value; a null number or bool, and a null entry of any other list, raise DataError.
+//
 // Errors (DataError): on write, a NaN or infinite number (JSON has none), text that is not
 // UTF-8, or objects nested deeper than kMaxDataDepth; on read, text that is not JSON (the
 // parser's message), a top level that is not an object, a value that does not fit its field,

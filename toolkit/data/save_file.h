@@ -2,7 +2,8 @@
 //
 // A save never writes over the only copy: AtomicFile writes a temporary file next to the
 // target, flushes it to the disk and renames it over the target, so a crash or a full disk
-// leaves either the old file or the new one, whole. Every failure raises DataError naming the
+// leaves either the old file or the new one, whole; a temporary file a killed run left behind
+// is removed by the next save or load of that file (RemoveStaleTemporaries). Every failure raises DataError naming the
 // path and the system's reason. Owns no state; POSIX file calls.
 #pragma once
 
@@ -34,6 +35,12 @@ private:
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// Removes the temporary files that AtomicFile left beside `path` in runs that were killed
+// mid-save: names "<file name>.tmp-<pid>-<n>" (digits only) whose process no longer exists.
+// Files of live processes, other names and anything but regular files stay; failures are
+// ignored (the next save or load tries again).
+void RemoveStaleTemporaries(const std::string& path);
 
 // True when something other than a folder exists at `path` (a file to load or delete).
 bool FileExists(const std::string& path);

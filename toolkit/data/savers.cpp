@@ -35,6 +35,7 @@ std::string ChoosePath(const std::string& editorPath, const std::string& buildPa
 void NullData() { throw DataError("Data cannot be null"); }
 
 void JsonSave(const ClassInfo& info, const void* data, const std::string& path) {
+    RemoveStaleTemporaries(path);
     std::string text;
     try {
         text = WriteJsonText(info, data);
@@ -53,6 +54,7 @@ void JsonSave(const ClassInfo& info, const void* data, const std::string& path) 
 }
 
 bool JsonLoad(const ClassInfo& info, void* data, const std::string& path) {
+    RemoveStaleTemporaries(path);
     if (!FileExists(path)) return false;
     std::string text;
     try {
@@ -71,6 +73,7 @@ bool JsonLoad(const ClassInfo& info, void* data, const std::string& path) {
 }
 
 void BinarySave(const ClassInfo& info, const void* data, const std::string& path) {
+    RemoveStaleTemporaries(path);
     AtomicFile file(path);  // an open error reaches the caller without a log line
     try {
         std::string record;
@@ -84,6 +87,7 @@ void BinarySave(const ClassInfo& info, const void* data, const std::string& path
 }
 
 bool BinaryLoad(const ClassInfo& info, void* data, const std::string& path) {
+    RemoveStaleTemporaries(path);
     if (!FileExists(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {

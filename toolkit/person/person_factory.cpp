@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
@@ -21,8 +22,11 @@ struct FactoryState {
     bool femaleEmptyLogged = false;
 };
 
+// The current engine's factory state (each engine starts uninitialised); without an engine,
+// one state for the thread.
 FactoryState& State() {
-    static FactoryState state;
+    if (engine::Engine::HasCurrent()) return engine::Engine::Current().Local<FactoryState>();
+    thread_local FactoryState state;
     return state;
 }
 

@@ -18,8 +18,8 @@
 // initialisation. GetRandomGender with `max` not above `min` (after raising negatives to 0)
 // gives the gender of `min`.
 //
-// State: the two lists, the initialised flag and the empty-list warnings given; main-thread
-// use only. Depends on engine/core (log, random, resources).
+// State: the two lists, the initialised flag and the empty-list warnings given, kept per
+// engine (a new engine starts uninitialised); main-thread use only. Depends on engine/core (log, random, resources).
 #pragma once
 
 #include <cstdint>

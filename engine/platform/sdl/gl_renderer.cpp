@@ -240,7 +240,10 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) return 0;
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -253,6 +256,7 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
         char log[2048];
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         error = std::string("link: ") + log;
+        glDeleteProgram(p);
         return 0;
     }
     return p;
@@ -272,6 +276,8 @@ struct DrawBox {
     Color color;
     float edge;
     float depth;  // view depth of the centre, for sorting
+    const Transform* owner = nullptr;  // the renderer's transform and which of its parts this is
+    std::size_t part = 0;
 };
 
 std::string StripTags(const std::string& s, bool& bold) {
@@ -543,20 +549,27 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         m.transparent.clear();
         struct ArrowDraw {
             Vector3 center, along, across;
+            const Transform* body = nullptr;  // the body the marker sits on, and its part
+            std::size_t part = 0;
+            std::size_t faded = static_cast<std::size_t>(-1);  // that part's faded box, if any
         };
         const Vector3 camPos = cam->transform()->position();
         std::vector<ArrowDraw> arrows;
-        for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+        static const std::vector<BoxPart> kUnitCube{BoxPart{}};
+        for (Component* found : scene.Tracked(MeshRenderer::TrackedKind())) {
+            auto* r = static_cast<MeshRenderer*>(found);
+            if (!r->IsAlive() || !r->gameObject()->activeInHierarchy()) continue;
             if (!r->rendererEnabled() || !r->enabled()) continue;
             Transform* t = r->transform();
             Matrix4x4 world = t->localToWorldMatrix();
             Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
-            std::vector<BoxPart> parts = r->parts.empty() ? std::vector<BoxPart>{BoxPart{}} : r->parts;
+            const std::vector<BoxPart>& parts = r->parts.empty() ? kUnitCube : r->parts;
             if (r->mesh == MeshKind::Arrow) {
                 // Arrow glyphs on the faces parallel to the marker's axis.
                 Matrix4x4 parent = t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity();
                 Vector3 axisLocal = t->localRotation() * Vector3::forward();
-                for (const BoxPart& p : parts) {
+                for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+                    const BoxPart& p = parts[pi];
                     Vector3 half = p.size * 0.5f;
                     const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
                     for (const Vector3& nrm : normals) {
@@ -575,19 +588,22 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                         if (Vector3::Dot(worldNormal, a.center - camPos) >= 0) continue;
                         a.along = parent.MultiplyVector(axisLocal * along);
                         a.across = parent.MultiplyVector(across * width2);
+                        a.body = t->parent();
+                        a.part = pi;
                         arrows.push_back(a);
                     }
                 }
                 continue;
             }
-            for (const BoxPart& p : parts) {
+            for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+                const BoxPart& p = parts[pi];
                 Matrix4x4 model = world * Matrix4x4::TRS(p.offset, Quaternion::identity(), p.size);
                 Vector3 ls = t->lossyScale();
                 Vector3 size = Vector3::Scale(p.size, ls);
                 Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
                 float depth = view.MultiplyPoint3x4(centre).z;
                 float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
-                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth};
+                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi};
                 (c.a < 0.999f ? m.transparent : m.opaque).push_back(b);
             }
         }
@@ -604,7 +620,19 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         m.DrawBoxes(m.opaque, 0, m.opaque.size());
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
-        // Arrows: white glyphs, never faded, in one batch.
+        // Arrows: white glyphs, never faded. The glyphs on an opaque body go in one batch now;
+        // those on a faded body are drawn with that body below, right over its faces, so they
+        // stay at full strength while the body fades out and back in.
+        std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
+        std::map<std::pair<const Transform*, std::size_t>, std::size_t> fadedBox;
+        for (std::size_t i = 0; i < m.transparent.size(); ++i) fadedBox[{m.transparent[i].owner, m.transparent[i].part}] = i;
+        for (ArrowDraw& a : arrows) {
+            auto it = fadedBox.find({a.body, a.part});
+            if (it != fadedBox.end()) a.faded = it->second;
+        }
+        std::stable_sort(arrows.begin(), arrows.end(), [](const ArrowDraw& a, const ArrowDraw& b) {
+            return a.faded + 1 < b.faded + 1;  // the opaque bodies' glyphs (faded = -1) first
+        });
         m.arrowVerts.clear();
         for (const ArrowDraw& a : arrows) {
             const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
@@ -613,6 +641,13 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                 m.arrowVerts.insert(m.arrowVerts.end(), {p.x, p.y, p.z, c[0], c[1]});
             }
         }
+        std::size_t onOpaque = 0;
+        while (onOpaque < arrows.size() && arrows[onOpaque].faded == static_cast<std::size_t>(-1)) ++onOpaque;
+        auto drawGlyphs = [&](std::size_t first, std::size_t count) {
+            glUseProgram(m.arrowProgram);
+            glBindVertexArray(m.arrowVao);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first * 6), static_cast<GLsizei>(count * 6));
+        };
         if (!m.arrowVerts.empty()) {
             glUseProgram(m.arrowProgram);
             glUniformMatrix4fv(m.arrowViewProj, 1, GL_FALSE, vp.m);
@@ -620,18 +655,27 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
             glBindVertexArray(m.arrowVao);
             glBindBuffer(GL_ARRAY_BUFFER, m.arrowVbo);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.arrowVerts.size() * sizeof(float)), m.arrowVerts.data(), GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.arrowVerts.size() / 5));
+            if (onOpaque > 0) drawGlyphs(0, onOpaque);
         }
-        // Transparent boxes, far to near, each with its back faces then its front faces.
-        std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
+        // Transparent boxes, far to near, each with its back faces, its front faces, then its glyphs.
         glUseProgram(m.boxProgram);
         glDepthMask(GL_FALSE);
         glEnable(GL_CULL_FACE);
+        std::size_t glyph = onOpaque;
         for (std::size_t i = 0; i < m.transparent.size(); ++i) {
             glCullFace(GL_BACK);
             m.DrawBoxes(m.transparent, i, 1);
             glCullFace(GL_FRONT);
             m.DrawBoxes(m.transparent, i, 1);
+            std::size_t last = glyph;
+            while (last < arrows.size() && arrows[last].faded == i) ++last;
+            if (last > glyph) {
+                glDisable(GL_CULL_FACE);
+                drawGlyphs(glyph, last - glyph);
+                glEnable(GL_CULL_FACE);
+                glUseProgram(m.boxProgram);
+                glyph = last;
+            }
         }
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
@@ -662,7 +706,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     for (const GuiRecord& rec : e.gui().records()) {
         Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
         if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
-            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button ? Color{0.15f, 0.15f, 0.18f, 0.85f} : Color{0, 0, 0, 0.7f},
+            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
                        width, height, 0, 6);
         if (!rec.text.empty())
             m.DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,

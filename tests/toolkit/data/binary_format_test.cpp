@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/toolkit/data/sample_data.h"
+#include "toolkit/data/json_format.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST(BinaryRecordRead, RefusesDamagedAndHostileRecordsWithOneClearError) {
          "a member count of 2147483647 runs past the end of the data"},
         {"negative array length", BoardWith(Bytes().Ref(3).U8(10).U8(15).I32(3).I32(-1)), "negative array length -1"},
         {"two billion nulls behind a list", BoardWith(Bytes().Ref(3).U8(10).Raw(IntList(3, 5, 0x7FFFFFFF)).Raw(hugeNulls).End()),
-         "field 'row[0]': the entry is null, and lists and arrays cannot hold null entries"},
+         "field 'row[0]': the entry is null, and only lists of texts may hold null entries"},
         {"a null run past the array", BoardWith(Bytes().Ref(3).U8(10).U8(16).I32(3).I32(2).U8(13).U8(3)),
          "a run of 3 nulls overruns the array's 2 remaining entries"},
         {"deep inline nesting", Bytes().Header().Library(2, "Game").Raw(deep), "records are nested deeper than 64 levels"},
@@ -447,8 +448,8 @@ TEST(BinaryRecordRead, RefusesDamagedAndHostileRecordsWithOneClearError) {
     }
 }
 
-TEST(BinaryRecordRead, NullListEntriesAreRefusedNotInvented) {
-    // A List<Game.Cell> of size 2 whose second entry is null.
+// A List<Game.Cell> of size 2 whose second entry is null.
+std::string NullCellRecord() {
     Bytes b;
     b.Header().Library(2, "Game");
     b.U8(5).I32(1).Text("Game.Board").I32(1).Text("cells").U8(3).Text(sample::ListOf("Game.Cell, Game")).I32(2).Ref(3);
@@ -456,7 +457,70 @@ TEST(BinaryRecordRead, NullListEntriesAreRefusedNotInvented) {
     b.U8(4).U8(0).U8(0).Text("Game.Cell[]").I32(2).U8(8).U8(8).Ref(4).I32(2).I32(0);
     b.U8(7).I32(4).U8(0).I32(1).I32(2).U8(4).Text("Game.Cell").I32(2).Ref(5).U8(10);
     b.U8(5).I32(5).Text("Game.Cell").I32(1).Text("v").U8(0).U8(7).I32(2).I16(1);
-    EXPECT_EQ(ErrorOf(b.End()), "field 'cells[1]': the entry is null, and lists and arrays cannot hold null entries");
+    return b.End();
+}
+
+TEST(BinaryRecordRead, NullListEntriesAreRefusedNotInvented) {
+    EXPECT_EQ(ErrorOf(NullCellRecord()), "field 'cells[1]': the entry is null, and only lists of texts may hold null entries");
+}
+
+// Both readers read nulls by one rule: a null text reads as "", a null list as empty, a null
+// entry of a list of texts as ""; a null object keeps its constructor value. Checked on a
+// hand-written record and a hand-written JSON text that hold the same nulls.
+struct Defaults {
+    std::string name = "unnamed";
+    std::vector<int> scores = {7};
+    std::vector<std::string> tags = {"x"};
+    Badge badge{"Bronze", 1};
+    static toolkit::DataFields<Defaults> Fields() {
+        return toolkit::DataFields<Defaults>("Game.Profile")
+            .Field("name", &Defaults::name)
+            .Field("scores", &Defaults::scores)
+            .Field("tags", &Defaults::tags)
+            .Field("badge", &Defaults::badge);
+    }
+};
+
+TEST(NullRule, BinaryAndJsonReadersTreatNullsAlike) {
+    const std::string listInt = sample::ListOf("System.Int32, " + sample::kSystemLibrary);
+    const std::string listString = sample::ListOf("System.String, " + sample::kSystemLibrary);
+    Bytes b;
+    b.Header().Library(2, "Game");
+    b.U8(5).I32(1).Text("Game.Profile").I32(4).Text("name").Text("scores").Text("tags").Text("badge");
+    b.U8(1).U8(3).U8(3).U8(4).Text(listInt).Text(listString).Text("Game.Badge").I32(2).I32(2);
+    b.U8(10).U8(10).Ref(5).U8(10);  // name, scores and badge null; tags a list
+    b.U8(4).I32(5).Text(listString).I32(3).Text("_items").Text("_size").Text("_version");
+    b.U8(6).U8(0).U8(0).U8(8).U8(8).Ref(9).I32(3).I32(1);
+    b.U8(17).I32(9).I32(3).String(12, "red").U8(10).String(13, "blue");  // "red", null, "blue"
+    const Defaults fromBinary = toolkit::FromBinaryRecord<Defaults>(std::string(b.End()));
+    const Defaults fromJson =
+        toolkit::FromJsonText<Defaults>(R"({"name":null,"scores":null,"tags":["red",null,"blue"],"badge":null})");
+    for (const Defaults* d : {&fromBinary, &fromJson}) {
+        SCOPED_TRACE(d == &fromBinary ? "binary" : "JSON");
+        EXPECT_EQ(d->name, "");
+        EXPECT_TRUE(d->scores.empty());
+        EXPECT_EQ(d->tags, (std::vector<std::string>{"red", "", "blue"}));
+        EXPECT_EQ(d->badge, (Badge{"Bronze", 1}));
+    }
+
+    // Null numbers and null entries of other lists are refused (the binary reader's refusal
+    // is NullListEntriesAreRefusedNotInvented), naming the entry.
+    const struct {
+        const char* text;
+        const char* message;
+    } refusals[] = {
+        {R"({"scores":[1,null]})", "field 'scores[1]': expected a number, found null"},
+        {R"({"badges":[null]})", "field 'badges[0]': the entry is null, and only lists of texts may hold null entries"},
+        {R"({"level":null})", "field 'level': expected a number, found null"},
+    };
+    for (const auto& c : refusals) {
+        try {
+            toolkit::FromJsonText<Profile>(c.text);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const toolkit::DataError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
 }
 
 // Node records: object `id` with value `id` and a list of `refs` (ids of nodes).

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ using toolkit::DataController;
 using toolkit::DataError;
 using toolkit::SaveType;
 
-// A data class of its own per test, since each data class has one controller for the run.
+// Two data classes (the controllers are per engine, so each test starts with fresh ones).
 template <int N>
 struct Save : sample::SaveGame {
     static inline int inits = 0;
@@ -58,6 +59,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         engine_.application().persistentDataPath = dir_;
+        Save<1>::inits = 0;
+        Save<2>::inits = 0;
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -121,10 +124,10 @@ TEST_F(DataControllerTest, FirstLoadOnAFreshInstallCreatesTheJsonFileFromInit) {
 }
 
 TEST_F(DataControllerTest, BinarySaveThenLoadGivesEqualFieldsFromDataBin) {
-    using T = Save<2>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Binary);
-    const T d = Filled<2>();
+    const T d = Filled<1>();
     c.Save(d);
     EXPECT_EQ(Files(), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(Content("data.bin"), toolkit::ToBinaryRecord(d));
@@ -134,7 +137,7 @@ TEST_F(DataControllerTest, BinarySaveThenLoadGivesEqualFieldsFromDataBin) {
 }
 
 TEST_F(DataControllerTest, InitializeOnlyChoosesOnce) {
-    using T = Save<3>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Json);
     c.Initialize(SaveType::Json);
@@ -142,17 +145,17 @@ TEST_F(DataControllerTest, InitializeOnlyChoosesOnce) {
     c.Initialize(SaveType::Binary);
     EXPECT_EQ(Lines(LogLevel::Info, "DataController is already initialized."), 2u);
     EXPECT_NE(dynamic_cast<toolkit::JsonSaver<T>*>(c.DataSaver()), nullptr);
-    c.Save(Filled<3>());
+    c.Save(Filled<1>());
     EXPECT_EQ(Files(), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(DataControllerTest, ForceInitializeOnANeverInitializedControllerIsReplacedByJson) {
-    using T = Save<4>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.ForceInitialize(SaveType::Binary);
     EXPECT_FALSE(c.IsInitialized());
     EXPECT_NE(dynamic_cast<toolkit::BinarySaver<T>*>(c.DataSaver()), nullptr);
-    const T d = Filled<4>();
+    const T d = Filled<1>();
     c.Save(d);
     EXPECT_EQ(Lines(LogLevel::Info, kNotInitialized), 1u);
     EXPECT_EQ(Files(), std::vector<std::string>{"data.json"});
@@ -160,23 +163,23 @@ TEST_F(DataControllerTest, ForceInitializeOnANeverInitializedControllerIsReplace
 }
 
 TEST_F(DataControllerTest, ForceInitializeSwapsTheSaverOfAnInitializedController) {
-    using T = Save<5>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Binary);
     c.ForceInitialize(SaveType::Json);
-    c.Save(Filled<5>());
+    c.Save(Filled<1>());
     EXPECT_EQ(Files(), std::vector<std::string>{"data.json"});
     EXPECT_TRUE(c.IsInitialized());
 }
 
 TEST_F(DataControllerTest, ASaveTypeOutsideTheEnumerationLeavesNoSaverAndOperationsFailClearly) {
-    using T = Save<6>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(static_cast<SaveType>(7));
     EXPECT_TRUE(c.IsInitialized());
     EXPECT_EQ(c.DataSaver(), nullptr);
     const char* text = "DataController has no saver. Initialize it with SaveType::Json or SaveType::Binary.";
-    EXPECT_THROW(c.Save(Filled<6>()), DataError);
+    EXPECT_THROW(c.Save(Filled<1>()), DataError);
     EXPECT_THROW(c.Load(), DataError);
     EXPECT_THROW(c.Delete(), DataError);
     EXPECT_THROW(c.LoadConcurrent(), DataError);
@@ -187,7 +190,7 @@ TEST_F(DataControllerTest, ASaveTypeOutsideTheEnumerationLeavesNoSaverAndOperati
 // ---- paths ----
 
 TEST_F(DataControllerTest, SaversUseTheEditorPathInsideTheEditorAndTheDataFolderOtherwise) {
-    using T = Save<7>;
+    using T = Save<1>;
     toolkit::JsonSaver<T> json;
     toolkit::BinarySaver<T> binary;
     EXPECT_EQ(json.EditorSavePath(), "Assets/data.json");
@@ -202,8 +205,8 @@ TEST_F(DataControllerTest, SaversUseTheEditorPathInsideTheEditorAndTheDataFolder
     engine_.application().isEditor = true;
     EXPECT_EQ(json.GetPath(), "Assets/data.json");
     EXPECT_EQ(binary.GetPath(), "Assets/data.bin");
-    json.Save(Filled<7>());
-    binary.Save(Filled<7>());
+    json.Save(Filled<1>());
+    binary.Save(Filled<1>());
     fs::current_path(before);
     EXPECT_TRUE(Exists("Assets/data.json"));
     EXPECT_TRUE(Exists("Assets/data.bin"));
@@ -214,7 +217,7 @@ TEST_F(DataControllerTest, SaversUseTheEditorPathInsideTheEditorAndTheDataFolder
 
 TEST_F(DataControllerTest, SavingNoDataRaisesAndLeavesTheFileAlone) {
     for (SaveType type : {SaveType::Json, SaveType::Binary}) {
-        using T = Save<8>;
+        using T = Save<1>;
         auto& c = DataController<T>::Instance();
         c.ForceInitialize(type);
         const std::string file = type == SaveType::Json ? "data.json" : "data.bin";
@@ -239,7 +242,7 @@ TEST_F(DataControllerTest, SavingNoDataRaisesAndLeavesTheFileAlone) {
 }
 
 TEST_F(DataControllerTest, JsonFileThatIsNotJsonIsReportedAndKept) {
-    using T = Save<9>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Json);
     Write("data.json", "this is not json");
@@ -255,10 +258,10 @@ TEST_F(DataControllerTest, JsonFileThatIsNotJsonIsReportedAndKept) {
 }
 
 TEST_F(DataControllerTest, DamagedBinaryFileIsReportedAndKept) {
-    using T = Save<10>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Binary);
-    const std::string record = toolkit::ToBinaryRecord(Filled<10>());
+    const std::string record = toolkit::ToBinaryRecord(Filled<1>());
     Write("data.bin", record.substr(0, record.size() / 2));
     try {
         c.Load();
@@ -270,7 +273,7 @@ TEST_F(DataControllerTest, DamagedBinaryFileIsReportedAndKept) {
 }
 
 TEST_F(DataControllerTest, JsonConversionFailureIsLoggedAndTheFileIsUntouched) {
-    using T = Save<11>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Json);
     Write("data.json", "{}");
@@ -282,8 +285,8 @@ TEST_F(DataControllerTest, JsonConversionFailureIsLoggedAndTheFileIsUntouched) {
 }
 
 TEST_F(DataControllerTest, FilesThatCannotBeOpenedFollowTheTable) {
-    using J = Save<12>;
-    using B = Save<13>;
+    using J = Save<1>;
+    using B = Save<1>;
     // The data folder is gone: the JSON save logs, the binary save does not.
     engine_.application().persistentDataPath = dir_ + "/missing";
     toolkit::JsonSaver<J> json;
@@ -312,10 +315,10 @@ TEST_F(DataControllerTest, FilesThatCannotBeOpenedFollowTheTable) {
 // ---- replacing the file ----
 
 TEST_F(DataControllerTest, ShorterBinaryRecordReplacesTheWholeFile) {
-    using T = Save<14>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Binary);
-    c.Save(Filled<14>());
+    c.Save(Filled<1>());
     const auto bigSize = fs::file_size(Path("data.bin"));
     T small;
     small.level = 3;
@@ -326,12 +329,12 @@ TEST_F(DataControllerTest, ShorterBinaryRecordReplacesTheWholeFile) {
 }
 
 TEST_F(DataControllerTest, BinaryLoadIgnoresAnOldTailAfterTheRecord) {
-    using T = Save<15>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Binary);
     T small;
     small.level = 3;
-    Write("data.bin", toolkit::ToBinaryRecord(small) + toolkit::ToBinaryRecord(Filled<15>()));
+    Write("data.bin", toolkit::ToBinaryRecord(small) + toolkit::ToBinaryRecord(Filled<1>()));
     EXPECT_EQ(c.Load(), small);
 }
 
@@ -357,12 +360,12 @@ private:
 
 TEST_F(DataControllerTest, ASaveThatFailsMidwayKeepsTheOldFileWhole) {
     for (SaveType type : {SaveType::Json, SaveType::Binary}) {
-        using T = Save<16>;
+        using T = Save<1>;
         auto& c = DataController<T>::Instance();
         c.Initialize(SaveType::Json);
         c.ForceInitialize(type);
         const std::string file = type == SaveType::Json ? "data.json" : "data.bin";
-        const T old = Filled<16>();
+        const T old = Filled<1>();
         c.Save(old);
         const std::string before = Content(file);
         T huge;
@@ -386,12 +389,12 @@ TEST_F(DataControllerTest, ASaveThatFailsMidwayKeepsTheOldFileWhole) {
 // ---- delete ----
 
 TEST_F(DataControllerTest, DeleteRemovesTheFileAndTheNextLoadStartsOver) {
-    using T = Save<17>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Json);
     c.Delete();  // no file: nothing happens
     EXPECT_TRUE(Files().empty());
-    c.Save(Filled<17>());
+    c.Save(Filled<1>());
     c.Delete();
     EXPECT_TRUE(Files().empty());
     EXPECT_EQ(T::inits, 0);
@@ -405,7 +408,7 @@ TEST_F(DataControllerTest, DeleteRemovesTheFileAndTheNextLoadStartsOver) {
 // ---- worker threads ----
 
 TEST_F(DataControllerTest, ConcurrentLoadAndSaveMatchTheirPlainForms) {
-    using T = Save<18>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Binary);
     // Without a file the worker creates it, using the caller's engine for the path.
@@ -413,7 +416,7 @@ TEST_F(DataControllerTest, ConcurrentLoadAndSaveMatchTheirPlainForms) {
     EXPECT_EQ(T::inits, 1);
     EXPECT_TRUE(Exists("data.bin"));
     EXPECT_EQ(first, c.Load());
-    const T d = Filled<18>();
+    const T d = Filled<1>();
     c.SaveConcurrent(d);
     EXPECT_EQ(c.Load(), d);
     EXPECT_EQ(c.LoadConcurrent(), d);
@@ -421,10 +424,10 @@ TEST_F(DataControllerTest, ConcurrentLoadAndSaveMatchTheirPlainForms) {
 }
 
 TEST_F(DataControllerTest, AnErrorOnTheSaveWorkerReachesTheCaller) {
-    using T = Save<19>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Json);
-    const T good = Filled<19>();
+    const T good = Filled<1>();
     c.Save(good);
     T bad;
     bad.playTime = std::numeric_limits<double>::infinity();
@@ -439,7 +442,7 @@ TEST_F(DataControllerTest, AnErrorOnTheSaveWorkerReachesTheCaller) {
 }
 
 TEST_F(DataControllerTest, AnErrorOnTheLoadWorkerReachesTheCallerInsteadOfAFreshObject) {
-    using T = Save<20>;
+    using T = Save<1>;
     auto& c = DataController<T>::Instance();
     c.Initialize(SaveType::Json);
     Write("data.json", R"({"level":"twelve"})");
@@ -455,13 +458,66 @@ TEST_F(DataControllerTest, AnErrorOnTheLoadWorkerReachesTheCallerInsteadOfAFresh
 }
 
 TEST_F(DataControllerTest, TwoDataClassesWithTheSameSaverShareOneFile) {
-    using A = Save<21>;
-    using B = Save<22>;
+    using A = Save<1>;
+    using B = Save<2>;
     DataController<A>::Instance().Initialize(SaveType::Json);
     DataController<B>::Instance().Initialize(SaveType::Json);
-    DataController<A>::Instance().Save(Filled<21>());
+    DataController<A>::Instance().Save(Filled<1>());
     const B b = DataController<B>::Instance().Load();
     EXPECT_EQ(static_cast<const sample::SaveGame&>(b), sample::FullSave());
+}
+
+TEST_F(DataControllerTest, EachEngineHasItsOwnControllers) {
+    DataController<Save<1>>::Instance().Initialize(SaveType::Binary);
+    {
+        engine::Engine other;
+        other.application().persistentDataPath = dir_;
+        auto& fresh = DataController<Save<1>>::Instance();
+        EXPECT_FALSE(fresh.IsInitialized()) << "a new engine starts with an uninitialised controller";
+        EXPECT_EQ(fresh.DataSaver(), nullptr);
+        fresh.Initialize(SaveType::Json);
+    }
+    auto& first = DataController<Save<1>>::Instance();
+    ASSERT_NE(first.DataSaver(), nullptr);
+    first.Save(Filled<1>());
+    EXPECT_EQ(Files(), std::vector<std::string>{"data.bin"}) << "the first engine kept its binary saver";
+}
+
+// Temporary files that killed runs left beside the save file go at the next save or load;
+// those of live processes and other names stay.
+TEST_F(DataControllerTest, SaveAndLoadRemoveStaleTemporaryFilesOfTheirOwnFile) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), live = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"data.json.tmp-" + dead + "-0", false},    {"data.json.tmp-" + dead + "-17", false},
+        {"data.json.tmp-" + live + "-5", true},     {"data.bin.tmp-" + dead + "-0", true},
+        {"data.json.tmp-" + dead, true},            {"data.json.tmp-" + dead + "-1x", true},
+        {"xdata.json.tmp-" + dead + "-0", true},    {"data.json.tmp--0", true},
+    };
+    for (const char* op : {"save", "load"}) {
+        SCOPED_TRACE(op);
+        for (const Case& c : cases) Write(c.name, "partial");
+        fs::create_directory(Path("data.json.tmp-" + dead + "-9"));  // not a file: stays
+        auto& ctl = DataController<Save<1>>::Instance();
+        ctl.Initialize(SaveType::Json);
+        if (std::string(op) == "save") ctl.Save(Filled<1>());
+        else ctl.Load();
+        for (const Case& c : cases) EXPECT_EQ(Exists(c.name), c.stays) << c.name;
+        EXPECT_TRUE(fs::is_directory(Path("data.json.tmp-" + dead + "-9")));
+        for (const Case& c : cases) fs::remove(Path(c.name));
+    }
+    // The binary saver cleans after its own file.
+    Write("data.bin.tmp-" + dead + "-0", "partial");
+    DataController<Save<2>>::Instance().Initialize(SaveType::Binary);
+    DataController<Save<2>>::Instance().Save(Filled<2>());
+    EXPECT_FALSE(Exists("data.bin.tmp-" + dead + "-0"));
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST(JsonText, ReadRefusalsNameTheFieldAndTheProblem) {
         {R"({"flags":[true,1]})", "field 'flags[1]': expected true or false, found number"},
         {R"({"items":[{"id":"a"},{"id":5}]})", "field 'items[1].id': expected a text, found number"},
         {R"({"items":{"id":"a"}})", "field 'items': expected an array, found object"},
-        {R"({"settings":null})", "field 'settings': expected an object, found null"},
-        {R"({"playerName":null})", "field 'playerName': expected a text, found null"},
+        {R"({"small":null})", "field 'small': expected a number, found null"},
+        {R"({"items":[null]})", "field 'items[0]': the entry is null, and only lists of texts may hold null entries"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadError(c.text), c.message) << c.text;
 }
