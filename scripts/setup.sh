@@ -9,9 +9,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libtweeny-dev libbullet-dev                    # benchmark comparisons only
-  libsdl2-dev libsdl2-ttf-dev libgl-dev fonts-dejavu-core
+  libsdl2-dev libgl-dev fonts-dejavu-core libstb-dev  # the window; stb_truetype draws text in both builds
   xvfb xauth libgl1-mesa-dri                     # the window tests: a virtual display, software OpenGL
-  emscripten node-acorn libstb-dev python3       # the browser build (acorn: its optimiser; stb: text)
+  emscripten node-acorn python3                  # the browser build (acorn: its optimiser)
   chromium                                       # the browser tests, headless
 )
 

@@ -1,11 +1,11 @@
 // engine/platform/sdl/font_raster.h — turns one line of UTF-8 text into a white RGBA image.
 //
 // The renderer's text cache asks it for each new (text, size, weight, outline) and uploads the
-// image as a texture. The window build rasterises through SDL2_ttf (font_raster_ttf.cpp); the
-// web build through stb_truetype (engine/platform/web/font_raster_stb.cpp). Both read the same
-// DejaVu font files and size text alike: `px` is the font's em in pixels, the image is as tall
-// as the font's ascent to descent, and an outline of `o` pixels grows it by `o` on every side.
-// Owns the open fonts.
+// image as a texture. One text path for the window and the web build: stb_truetype (Debian's
+// libstb-dev, header only) rasterises the DejaVu font files. `px` is the font's em in pixels,
+// the image is as tall as the font's ascent to descent, and an outline of `o` pixels grows it
+// by `o` on every side (the coverage spread by a round brush of that radius).
+// Owns the loaded font files.
 #pragma once
 
 #include <cstdint>

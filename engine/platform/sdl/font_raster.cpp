@@ -1,6 +1,3 @@
-// The web build's text: stb_truetype rasterises the DejaVu files the page ships, sized like the
-// window build (em = px, height = ascent to descent); the outline is the coverage grown by a
-// round brush of the outline's radius.
 #include "engine/platform/sdl/font_raster.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
