@@ -25,6 +25,7 @@
 #include "engine/services/settings_store.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
+#include "presentation/ui_manager.h"
 
 namespace {
 
@@ -119,15 +120,18 @@ EMSCRIPTEN_KEEPALIVE void kb_start() {
     emscripten_set_main_loop(&Frame, 0, 0);
 }
 
-// The game's numbers as JSON: level, money, moves left, the sound switch, blocks, frames, the
+// The game's numbers as JSON: level, money (stored and shown), moves left, the sound switch, blocks, frames, the
 // last frame's step and draw times and the drawing size.
 EMSCRIPTEN_KEEPALIVE const char* kb_state() {
     if (!running || !running->install) return "{}";
     std::ostringstream o;
     game::GameManager* gm = running->engine.scene().FindObjectOfType<game::GameManager>();
+    std::string shown = "";
+    if (presentation::UIManager* ui = running->engine.scene().FindObjectOfType<presentation::UIManager>())
+        if (!ui->moneyCountTexts.empty() && ui->moneyCountTexts[0]) shown = ui->moneyCountTexts[0]->text();
     game::BlockManager* bm = running->engine.scene().FindObjectOfType<game::BlockManager>();
     o << "{\"level\":" << game::Registry::LevelIndex() << ",\"money\":" << game::Registry::MoneyCount()
-      << ",\"moves\":" << (gm ? gm->leftMoveCount() : -1) << ",\"passed\":" << (gm && gm->_levelPassed ? "true" : "false")
+      << ",\"moneyShown\":\"" << shown << "\",\"moves\":" << (gm ? gm->leftMoveCount() : -1) << ",\"passed\":" << (gm && gm->_levelPassed ? "true" : "false")
       << ",\"blocks\":" << (bm ? static_cast<int>(bm->allBlocks.size()) : -1)
       << ",\"sounds\":" << running->engine.settings().GetInt("Sounds", 1) << ",\"frames\":" << running->engine.clock().frameCount
       << ",\"stepMs\":" << running->stepMs << ",\"drawMs\":" << running->drawMs

@@ -177,3 +177,17 @@ export async function screenStats(page) {
     return { sky, title: white / band, blocks: vivid / mid, width: w, height: h };
   }, png);
 }
+
+// The mouse along `points`, button held from the first to the last.
+export async function mousePath(page, points) {
+  await page.mouse.move(...points[0]);
+  await page.mouse.down();
+  await nextFrames(page, 2);
+  for (const p of points.slice(1)) {
+    await page.mouse.move(...p);
+    await nextFrames(page, 1);
+  }
+  await nextFrames(page, 1);
+  await page.mouse.up();
+  await nextFrames(page, 2);
+}

@@ -1,5 +1,6 @@
-// Playing with a finger: a drag takes a block out, clearing level 1 pays, and the level, the
-// money and the sound switch are still there after a reload (browser storage).
+// Playing with a finger or the mouse: a drag takes a block out, sound starts with the first
+// gesture, clearing level 1 pays, and the level, the money and the sound switch are still there
+// after a reload (browser storage); the switch silences the game.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
@@ -12,19 +13,31 @@ before(async () => {
 });
 after(async () => { await chrome?.close(); server?.stop(); });
 
-test('a touch drag on a block whose path is clear takes it out and uses a move', async () => {
-  const before = await h.waitForState(page, s => s.blocks > 0 && s.moves > 0, 'the first level');
-  await h.touchPath(page, await h.clearDrag(page));
-  const after = await h.waitForState(page, s => s.blocks === before.blocks - 1, 'the block to leave');
-  assert.equal(after.moves, before.moves - 1);
+const audio = () => page.evaluate(() => ({ state: kbAudio.ctx ? kbAudio.ctx.state : 'none', played: kbAudio.played }));
+
+for (const [finger, drag] of [['touch', h.touchPath], ['mouse', h.mousePath]]) {
+  test(`a ${finger} drag on a block whose path is clear takes it out and uses a move`, async () => {
+    const before = await h.waitForState(page, s => s.blocks > 0 && s.moves > 0, 'the first level');
+    await drag(page, await h.clearDrag(page));
+    const after = await h.waitForState(page, s => s.blocks === before.blocks - 1, 'the block to leave');
+    assert.equal(after.moves, before.moves - 1);
+  });
+}
+
+test('sound starts with the first gesture', async () => {
+  const a = await audio();
+  assert.equal(a.state, 'running');
+  assert.ok(a.played > 0, 'the drags made sounds');
 });
 
 test('clearing level 1 shows the success panel and a tap on it raises the money', async () => {
+  const start = await h.state(page);
   while (!(await h.state(page)).passed) await h.touchPath(page, await h.clearDrag(page));
-  const passed = await h.state(page);
   await h.tap(page, await h.tapPoint(page, 'success'));
-  const paid = await h.waitForState(page, s => s.money > passed.money, 'the money to rise');
-  assert.equal(paid.level, 1, 'level 2 is next');
+  // The count-up ends with the shown money at the stored total, on level 2.
+  const paid = await h.waitForState(page, s => s.money > start.money && s.moneyShown === String(s.money) && s.level === 1,
+                                    'the money to rise');
+  assert.ok(paid.money > 0);
 });
 
 test('a reload keeps the level and the money', async () => {
@@ -40,6 +53,11 @@ test('the sound switch keeps its state across a reload', async () => {
   assert.equal((await h.state(page)).sounds, 1);
   await h.tap(page, await h.tapPoint(page, 'sounds'));
   await h.waitForState(page, s => s.sounds === 0, 'sound off');
+  await page.waitForFunction(() => kbAudio.ctx && kbAudio.ctx.state === 'running');
+  const quiet = await audio();
+  await h.touchPath(page, await h.clearDrag(page));
+  await h.waitForState(page, s => s.frames > 0, 'a frame');
+  assert.equal((await audio()).played, quiet.played, 'no sound while the switch is off');
   await new Promise(r => setTimeout(r, 500));
   await page.reload({ waitUntil: 'load' });
   await h.waitForGame(page);
