@@ -40,14 +40,26 @@ test('clearing level 1 shows the success panel and a tap on it raises the money'
   assert.ok(paid.money > 0);
 });
 
-test('a reload keeps the level and the money', async () => {
-  const kept = await h.waitForState(page, s => s.level === 1 && !s.passed && s.blocks > 0, 'level 2 on screen');
-  await new Promise(r => setTimeout(r, 500));  // the storage flush is asynchronous
-  await page.reload({ waitUntil: 'load' });
-  await h.waitForGame(page);
-  const s = await h.state(page);
-  assert.deepEqual([s.level, s.money], [kept.level, kept.money]);
+const analyticsLines = () => page.evaluate(() => {
+  try { return FS.readFile('/data/analytics.jsonl', { encoding: 'utf8' }).split('\n').filter(Boolean).length; } catch { return 0; }
 });
+
+// Each way of coming back: the same tab reloaded, or the tab closed and a new one opened.
+for (const [how, comeBack] of [
+  ['a reload', async () => { await page.reload({ waitUntil: 'load' }); await h.waitForGame(page); }],
+  ['a closed tab', async () => { await page.close(); ({ page } = await h.openGame(chrome.browser, server.url)); }],
+]) {
+  test(`${how} keeps the level, the money and the analytics file`, async () => {
+    const kept = await h.waitForState(page, s => s.level === 1 && !s.passed && s.blocks > 0, 'level 2 on screen');
+    const lines = await analyticsLines();
+    assert.ok(lines >= 3, 'level started, level completed and more were recorded');
+    await new Promise(r => setTimeout(r, 500));  // the storage flush is asynchronous
+    await comeBack();
+    const s = await h.state(page);
+    assert.deepEqual([s.level, s.money], [kept.level, kept.money]);
+    assert.ok(await analyticsLines() >= lines, 'the analytics file kept its lines');
+  });
+}
 
 test('the sound switch keeps its state across a reload', async () => {
   assert.equal((await h.state(page)).sounds, 1);
