@@ -46,23 +46,27 @@ const char* kPlayHelp =
     "usage: knockblock play [options]\n"
     "\n"
     "  --scene FILE       scene file (default: assets/scenes/game.json)\n"
-    "  --data-dir DIR     where settings.json and analytics.jsonl live\n"
+    "  --data-dir DIR     where settings.json and analytics.jsonl live (docs/data-folder.md)\n"
     "                     (default: $XDG_DATA_HOME/knockblock or ~/.local/share/knockblock)\n"
     "  --headless         no window, even when a display is there\n"
     "  --bot              a bot plays through the pointer\n"
     "  --levels N         stop after N levels have ended (passed or failed)\n"
-    "  --input FILE       replay an input script (see docs/levels.md)\n"
-    "  --trace FILE       write every observable event as one JSON line\n"
+    "  --input FILE       replay an input script (docs/input-script.md)\n"
+    "  --trace FILE       write every observable event as one JSON line (docs/trace.md)\n"
     "  --seed N           seed the shared random source\n"
     "  --width W          screen width in pixels (default 1080)\n"
     "  --height H         screen height in pixels (default 1920)\n"
     "  --dev              show the developer tools\n"
     "  --screenshot FILE  write a PNG of the last frame (window only)\n"
     "  --frames N         stop after N frames\n"
-    "  --bench-frames N   print the median and worst frame time over N frames (window only)\n"
+    "  --bench-frames N   print the median and worst frame time, game step and renderer CPU\n"
+    "                     time over N frames (window only)\n"
     "\n"
     "Environment: KNOCKBLOCK_FONT and KNOCKBLOCK_BOLD_FONT replace the UI font (DejaVu Sans),\n"
-    "KNOCKBLOCK_ASSETS the folder of scene and level files.\n";
+    "KNOCKBLOCK_ASSETS the folder of scene and level files.\n"
+    "\n"
+    "Files: scene and level files in docs/levels.md, the settings file's keys in\n"
+    "docs/settings.md, analytics.jsonl in docs/analytics.md.\n";
 
 int ParseInt(const std::string& opt, const std::string& v, int lo, int hi) {
     try {
@@ -259,7 +263,7 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     int loadsAtEnd = -1;  // scene loads when the last level asked for ended
     // Longer than the success panel's pop-in, the count-up and the reload fade together.
     constexpr double kLastScreenWait = 4.0;
-    std::vector<double> frameTimes, stepTimes;
+    std::vector<double> frameTimes, stepTimes, drawTimes;
     auto frameStart = std::chrono::steady_clock::now();
     // A bound on headless runs so a stuck run ends: ten minutes of game time per level asked.
     const double limit = o.levels > 0 ? 600.0 * o.levels : 3600.0;
@@ -284,6 +288,7 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
                 auto now = std::chrono::steady_clock::now();
                 frameTimes.push_back(std::chrono::duration<double, std::milli>(now - frameStart).count());
                 stepTimes.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+                drawTimes.push_back(window->LastDrawCpuMs());
                 frameStart = now;
             }
         }
@@ -319,11 +324,17 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         std::size_t skip = std::min<std::size_t>(frameTimes.size() / 10, 10);
         frameTimes.erase(frameTimes.begin(), frameTimes.begin() + static_cast<std::ptrdiff_t>(skip));
         stepTimes.erase(stepTimes.begin(), stepTimes.begin() + static_cast<std::ptrdiff_t>(skip));
+        drawTimes.erase(drawTimes.begin(), drawTimes.begin() + static_cast<std::ptrdiff_t>(skip));
         std::sort(frameTimes.begin(), frameTimes.end());
         std::sort(stepTimes.begin(), stepTimes.end());
+        std::sort(drawTimes.begin(), drawTimes.end());
         out << std::fixed << std::setprecision(3) << "frames " << frameTimes.size() << ": frame time median "
             << frameTimes[frameTimes.size() / 2] << " ms, worst " << frameTimes.back() << " ms; game step median "
-            << stepTimes[stepTimes.size() / 2] << " ms, worst " << stepTimes.back() << " ms\n";
+            << stepTimes[stepTimes.size() / 2] << " ms, worst " << stepTimes.back() << " ms";
+        if (drawTimes.front() >= 0)
+            out << "; renderer CPU median " << drawTimes[drawTimes.size() / 2] << " ms, worst " << drawTimes.back()
+                << " ms";
+        out << "\n";
     }
     if (o.playLog) {
         out << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o.dataDir << "\n";

@@ -63,6 +63,8 @@ public:
     virtual double FrameDelta() = 0;
     // Shows the frame; waits for the target frame rate.
     virtual void EndFrame(engine::Engine& e) = 0;
+    // CPU time the last EndFrame spent drawing, in milliseconds (negative: not measured).
+    virtual double LastDrawCpuMs() { return -1; }
     // Writes a PNG of the last frame; false with `error` set on failure.
     virtual bool Screenshot(const std::string& path, std::string& error) = 0;
 };

@@ -7,7 +7,8 @@
 //              independently: by hand for the box casts, by a double slab test over every box
 //              for the rays); 0 when both agree there is no hit
 //   tests      exact box tests our cast made (ours only)
-// Plus the cost of building a cluster and of one slide step (move a box, cast it).
+// Plus the cost of building a cluster and of one slide step (move a box, cast it). Our box casts
+// ask for no contact point: like the game's, they read only the collider and the distance.
 //
 // Run: bench_physics --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -167,6 +168,7 @@ void OurBoxCast(benchmark::State& state, const BoxScenario& s) {
     p.direction = s.direction;
     p.maxDistance = float(c.n + 2);
     if (s.fromGridBox) p.ignoreId = c.ids[c.Index(0, c.n / 2, c.n / 2)];
+    p.contactPoint = false;  // read below: the collider and the distance only
     RaycastHit hit;
     bool any = false;
     for (auto _ : state) {

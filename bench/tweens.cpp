@@ -6,7 +6,9 @@
 // Transform::SetPosition. Two workloads, picked by the benchmark argument:
 //   0 (single run): one run of an hour or more, so no tween ends while the benchmark runs;
 //   1 (back and forth): runs of 0.5 s to 2 s going back and forth for ever, so the turns
-//     are spread over the frames (tweeny's tween is turned round by hand at either end).
+//     are spread over the frames (tweeny's tween is turned round by hand at either end);
+//   2 (parented): as 1, with each mover the child of its own (moved and scaled) parent, as a
+//     block's model is: the world position written goes through the parent's matrix.
 // A bare eased three-float lerp over 10,000 points is the floor.
 //
 // The program replaces the global allocation functions to count heap allocations; every
@@ -39,7 +41,7 @@ using engine::Vector3;
 constexpr int kTweens = 10000;
 constexpr int kFrameMs = 16;  // tweeny counts whole milliseconds; the engine steps 1/60 s
 
-enum Workload { kSingleRun = 0, kBackAndForth = 1 };
+enum Workload { kSingleRun = 0, kBackAndForth = 1, kParented = 2 };
 
 // The shared workload: where each tween starts, ends, and how long one run lasts.
 struct Path {
@@ -59,12 +61,18 @@ std::vector<Path> Paths(int workload) {
     return out;
 }
 
-// 10,000 root scene objects placed at their paths' starts.
-std::vector<engine::Transform*> MakeObjects(engine::Engine& e, const std::vector<Path>& paths) {
+// 10,000 scene objects placed at their paths' starts: roots, or each under a parent of its own.
+std::vector<engine::Transform*> MakeObjects(engine::Engine& e, const std::vector<Path>& paths, int workload) {
     std::vector<engine::Transform*> out;
     out.reserve(paths.size());
     for (const Path& p : paths) {
-        engine::Transform* t = e.scene().CreateGameObject("Mover")->transform();
+        engine::Transform* parent = nullptr;
+        if (workload == kParented) {
+            parent = e.scene().CreateGameObject("Block")->transform();
+            parent->SetPosition(p.from + Vector3{0.5f, 0, 0});
+            parent->SetLocalScale({1.5f, 1.5f, 1.5f});
+        }
+        engine::Transform* t = e.scene().CreateGameObject("Mover", parent)->transform();
         t->SetPosition(p.from);
         out.push_back(t);
     }
@@ -77,7 +85,7 @@ void StartEngineTweens(engine::Engine& e, const std::vector<Path>& paths,
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const float seconds = static_cast<float>(paths[i].durationMs) / 1000.0f;
         engine::Tween t = engine::Tweens::Move(objects[i], paths[i].to, seconds).SetEase(engine::Ease::OutQuad);
-        if (workload == kBackAndForth) t.SetLoops(-1, engine::LoopType::Yoyo);
+        if (workload != kSingleRun) t.SetLoops(-1, engine::LoopType::Yoyo);
     }
     for (int i = 0; i < 3; ++i) e.Step();
 }
@@ -90,9 +98,9 @@ void Report(benchmark::State& state, std::uint64_t before) {
         static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Both workloads, in microseconds.
+// The three workloads, in microseconds.
 void Workloads(benchmark::internal::Benchmark* b) {
-    b->ArgName("back_and_forth")->Arg(kSingleRun)->Arg(kBackAndForth)->Unit(benchmark::kMicrosecond);
+    b->ArgName("workload")->Arg(kSingleRun)->Arg(kBackAndForth)->Arg(kParented)->Unit(benchmark::kMicrosecond);
 }
 
 // The engine's tweens, one whole engine frame (clock, input, scene walks, routines, tweens).
@@ -100,7 +108,7 @@ void BM_Engine_10kMoveTweens_Frame(benchmark::State& state) {
     const int workload = static_cast<int>(state.range(0));
     engine::Engine e;
     std::vector<Path> paths = Paths(workload);
-    std::vector<engine::Transform*> objects = MakeObjects(e, paths);
+    std::vector<engine::Transform*> objects = MakeObjects(e, paths, workload);
     StartEngineTweens(e, paths, objects, workload);
     const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) e.Step();
@@ -114,7 +122,7 @@ void BM_Engine_10kMoveTweens_TweenStep(benchmark::State& state) {
     const int workload = static_cast<int>(state.range(0));
     engine::Engine e;
     std::vector<Path> paths = Paths(workload);
-    std::vector<engine::Transform*> objects = MakeObjects(e, paths);
+    std::vector<engine::Transform*> objects = MakeObjects(e, paths, workload);
     StartEngineTweens(e, paths, objects, workload);
     engine::TweenEngine& tweens = e.tweens();
     const double dt = 1.0 / 60.0;
@@ -129,8 +137,9 @@ BENCHMARK(BM_Engine_10kMoveTweens_TweenStep)->Apply(Workloads);
 // round at either end, its value written to the transform.
 void BM_Tweeny_10kMoveTweens_Step(benchmark::State& state) {
     engine::Engine e;
-    std::vector<Path> paths = Paths(static_cast<int>(state.range(0)));
-    std::vector<engine::Transform*> objects = MakeObjects(e, paths);
+    const int workload = static_cast<int>(state.range(0));
+    std::vector<Path> paths = Paths(workload);
+    std::vector<engine::Transform*> objects = MakeObjects(e, paths, workload);
     using Tween3 = tweeny::tween<float, float, float>;
     std::vector<Tween3> tweens;
     tweens.reserve(kTweens);

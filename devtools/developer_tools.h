@@ -7,11 +7,11 @@
 // line, gizmo switch, time-scale text and slider with its fill and handle, time-scale reset,
 // saved-data reset, level name, close button), and the value inspector (object "GUIDebugger")
 // whose rows start at the top left below a band of kTopBand reference pixels, on a dark
-// backing. The tools keep clear of the inspector's corner button (the column moves down when
-// the screen is small) and of a game interface that keeps its top kTopBand reference pixels,
-// the bottom corners and the band above them for itself. Every control takes its pointer
-// events for itself: the canvas is drawn above the game's, the inspector's button and
-// backing above every canvas.
+// backing. The layout leaves the game's interface its places: the top band (title, counters,
+// corner buttons), the bottom corners and the hint line above them; the column moves down
+// when the screen is so small that it would meet the inspector's corner button. Every control
+// takes its pointer events for itself: the canvas is drawn above the game's, the inspector's
+// button and backing above every canvas.
 //
 // Unless `visible`, the canvas is switched off and the inspector's component is disabled:
 // nothing is drawn, updated or pressable, nothing is loaded or reported, yet

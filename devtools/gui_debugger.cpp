@@ -1,10 +1,12 @@
 #include "devtools/gui_debugger.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -107,8 +109,9 @@ std::optional<GUIDebugSettings> GUIDebugSettings::Parse(const std::string& text,
 GUIDebugSettings GUIDebugSettings::Load(const std::string& resourceName) {
     std::optional<std::string> text = engine::Resources::LoadText(resourceName);
     if (!text) {
-        engine::Debug::LogError("GUIDebugger: the settings resource \"" + resourceName + "\" was not found; " +
-                                DefaultsNote() + ".");
+        const std::string folder = (std::filesystem::path(engine::Application::assetsPath()) / "resources").string();
+        engine::Debug::LogError("GUIDebugger: the settings resource \"" + resourceName + "\" was not found in " + folder +
+                                "; " + DefaultsNote() + ".");
         return {};
     }
     std::string error;

@@ -27,6 +27,7 @@ public:
     bool BeginFrame(engine::Engine& e) override { return window_.PollEvents(e); }
     double FrameDelta() override { return window_.FrameDelta(); }
     void EndFrame(engine::Engine& e) override { window_.Present(e); }
+    double LastDrawCpuMs() override { return window_.LastDrawCpuMs(); }
     bool Screenshot(const std::string& path, std::string& error) override { return window_.Screenshot(path, error); }
 
 private:

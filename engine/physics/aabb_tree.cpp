@@ -37,6 +37,9 @@ TreeCast::TreeCast(const double o[3], const double d[3], const double g[3], std:
         grow[k] = g[k];
         parallel[k] = std::fabs(d[k]) < 1e-300;
         inv[k] = parallel[k] ? 0.0 : 1.0 / d[k];
+        loFrom[k] = o[k] + g[k];
+        hiFrom[k] = o[k] - g[k];
+        ascending[k] = inv[k] >= 0.0;
     }
 }
 

@@ -45,24 +45,28 @@ struct TreeCast {
     bool parallel[3] = {true, true, true};  // direction component is zero
     double grow[3] = {0, 0, 0};
     std::uint32_t mask = 0xFFFFFFFFu;
+    // Worked out once for Enter: origin + grow and origin - grow (a box grown by `grow` seen
+    // from the origin is the box seen from these), and whether t grows with the coordinate.
+    double loFrom[3] = {0, 0, 0}, hiFrom[3] = {0, 0, 0};
+    bool ascending[3] = {true, true, true};
 
     TreeCast() = default;
     TreeCast(const double origin[3], const double direction[3], const double grow[3], std::uint32_t mask);
 
     // True when the line enters `box` (grown) at some t <= limit and leaves it at t >= 0;
-    // `enter` receives the entry t (may be negative).
+    // `enter` receives the entry t (may be negative). The boxes carry room for rounding, so
+    // the order of the sums here need not match the exact tests.
     bool Enter(const Aabb& box, double limit, double& enter) const {
         double tn = -1e300, tf = 1e300;
         for (int k = 0; k < 3; ++k) {
-            double lo = double(box.lo[k]) - grow[k];
-            double hi = double(box.hi[k]) + grow[k];
+            const double lo = double(box.lo[k]) - loFrom[k];
+            const double hi = double(box.hi[k]) - hiFrom[k];
             if (parallel[k]) {
-                if (origin[k] < lo || origin[k] > hi) return false;
+                if (lo > 0.0 || hi < 0.0) return false;
                 continue;
             }
-            double a = (lo - origin[k]) * inv[k];
-            double b = (hi - origin[k]) * inv[k];
-            if (a > b) std::swap(a, b);
+            const double a = (ascending[k] ? lo : hi) * inv[k];
+            const double b = (ascending[k] ? hi : lo) * inv[k];
             tn = a > tn ? a : tn;
             tf = b < tf ? b : tf;
         }

@@ -69,6 +69,15 @@ OrientedBox OrientedBox::FromShape(const BoxShape& shape, const char* what) {
     if (!Finite(shape.center)) ThrowBad(what, "center", shape.center);
     if (!Finite(shape.halfExtents)) ThrowBad(what, "half extents", shape.halfExtents);
     const Quaternion& q = shape.rotation;
+    OrientedBox b;
+    b.center[0] = shape.center.x, b.center[1] = shape.center.y, b.center[2] = shape.center.z;
+    b.half[0] = std::fabs(double(shape.halfExtents.x));
+    b.half[1] = std::fabs(double(shape.halfExtents.y));
+    b.half[2] = std::fabs(double(shape.halfExtents.z));
+    b.scale = 1.0;
+    for (int k = 0; k < 3; ++k) b.scale = std::max({b.scale, std::fabs(b.center[k]), b.half[k]});
+    if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1) return b;  // unturned: the default axes
+
     double x = q.x, y = q.y, z = q.z, w = q.w;
     double n = std::sqrt(x * x + y * y + z * z + w * w);
     if (!std::isfinite(n) || n == 0.0) {
@@ -78,17 +87,13 @@ OrientedBox OrientedBox::FromShape(const BoxShape& shape, const char* what) {
     }
     x /= n, y /= n, z /= n, w /= n;
 
-    OrientedBox b;
-    b.center[0] = shape.center.x, b.center[1] = shape.center.y, b.center[2] = shape.center.z;
-    b.half[0] = std::fabs(double(shape.halfExtents.x));
-    b.half[1] = std::fabs(double(shape.halfExtents.y));
-    b.half[2] = std::fabs(double(shape.halfExtents.z));
     // Images of the unit axes under the rotation (same convention as Quaternion * Vector3).
     b.axis[0][0] = 1 - 2 * (y * y + z * z), b.axis[0][1] = 2 * (x * y + z * w), b.axis[0][2] = 2 * (x * z - y * w);
     b.axis[1][0] = 2 * (x * y - z * w), b.axis[1][1] = 1 - 2 * (x * x + z * z), b.axis[1][2] = 2 * (y * z + x * w);
     b.axis[2][0] = 2 * (x * z + y * w), b.axis[2][1] = 2 * (y * z - x * w), b.axis[2][2] = 1 - 2 * (x * x + y * y);
-    b.scale = 1.0;
-    for (int k = 0; k < 3; ++k) b.scale = std::max({b.scale, std::fabs(b.center[k]), b.half[k]});
+    b.aligned = true;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) b.aligned = b.aligned && b.axis[i][k] == (i == k ? 1.0 : 0.0);
     return b;
 }
 
@@ -100,6 +105,14 @@ void OrientedBox::WorldHalfSize(double out[3]) const {
 SweepOutcome SweepBox(const OrientedBox& A, const double d[3], double maxDistance, const OrientedBox& B,
                       double& distance) {
     const double D[3] = {B.center[0] - A.center[0], B.center[1] - A.center[1], B.center[2] - A.center[2]};
+    if (A.aligned && B.aligned) {
+        // Two unturned boxes: the target's face normals are the mover's (the same intervals
+        // again) and every edge cross product is degenerate, so the three world axes decide.
+        Intervals iv{maxDistance, ContactTolerance(std::max(A.scale, B.scale))};
+        for (int i = 0; i < 3; ++i)
+            if (!iv.Axis(D[i], d[i], A.half[i] + B.half[i], 1.0)) return SweepOutcome::Miss;
+        return iv.Finish(distance);
+    }
     // Everything in the mover's frame: offset, direction, and B's axes (columns of C).
     double Da[3], da[3], C[3][3], AC[3][3];
     for (int i = 0; i < 3; ++i) {
@@ -174,6 +187,11 @@ Vector3 ClosestPointOnBox(const OrientedBox& box, const double p[3]) {
 namespace {
 void ClosestPointD(const OrientedBox& box, const double p[3], double out[3]) {
     const double rel[3] = {p[0] - box.center[0], p[1] - box.center[1], p[2] - box.center[2]};
+    if (box.aligned) {
+        // The same sums as below with the unit axes, without the products by 0 and 1.
+        for (int k = 0; k < 3; ++k) out[k] = box.center[k] + std::clamp(rel[k], -box.half[k], box.half[k]);
+        return;
+    }
     for (int k = 0; k < 3; ++k) out[k] = box.center[k];
     for (int i = 0; i < 3; ++i) {
         double t = std::clamp(Dot(rel, box.axis[i]), -box.half[i], box.half[i]);

@@ -8,7 +8,9 @@
 // it touches another box: the separating-axis test over the 15 axes of two boxes (3 face
 // normals of each, 9 edge cross products), where each axis gives the interval of travel over
 // which the two shadows overlap; the boxes meet where all intervals overlap. No sampling and no
-// margins: the distance is exact up to double rounding of float inputs. SweepRay does the same
+// margins: the distance is exact up to double rounding of float inputs. Two unturned boxes need
+// only the three world axes (the target's face normals repeat them, and every edge cross
+// product vanishes). SweepRay does the same
 // for a ray against a box (the three slabs of the box, in the box's own frame).
 //
 // Contact rules, shared by both sweeps. `tol` is ContactTolerance of the coordinates involved:
@@ -43,6 +45,7 @@ struct OrientedBox {
     double half[3] = {0, 0, 0};   // >= 0
     double axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // axis[i] = world direction of local axis i
     double scale = 1;             // largest of 1, |center| components and half extents (for tolerances)
+    bool aligned = true;          // axis is exactly the identity (an unturned box)
 
     // Prepares `shape`; throws std::invalid_argument (message starting with `what`) when a
     // value is not finite or the rotation has zero length. The rotation is normalised here.

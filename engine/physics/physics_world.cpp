@@ -409,12 +409,15 @@ bool PhysicsWorld::BoxCast(const BoxCastParams& params, RaycastHit& hit) const {
         return false;
     }
     const Record& r = records_[bestIndex];
-    OrientedBox moved = mover;
-    for (int k = 0; k < 3; ++k) moved.center[k] += d[k] * best;
     hit.collider = {std::uint32_t(bestIndex), r.generation};
     hit.user = r.user;
     hit.distance = float(best);
-    hit.point = ContactPoint(moved, r.box);
+    hit.point = Vector3{};
+    if (params.contactPoint) {
+        OrientedBox moved = mover;
+        for (int k = 0; k < 3; ++k) moved.center[k] += d[k] * best;
+        hit.point = ContactPoint(moved, r.box);
+    }
     return true;
 }
 

@@ -109,6 +109,9 @@ struct BoxCastParams {
     std::uint32_t layerMask = LayerMask::DefaultRaycastLayers;  // bit i = layer i
     std::uint64_t ignoreGroup = 0;  // colliders of this group are skipped (0: skip none)
     ColliderId ignoreId;            // the caster's own collider, always skipped
+    // False: the hit's point is left at zero (callers that read only the collider and the
+    // distance save the few nearest-point rounds it takes).
+    bool contactPoint = true;
 };
 
 // ---- the world -------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Tests of the engine parts the developer tools draw with: the immediate-mode GUI pass (run
 // each frame, buttons pressed by a press that starts and ends inside, automatic layout of
-// label cells in horizontal groups with fixed sizes and collapsed margins) and the labels'
-// rich-text bold tags.
+// label cells in horizontal groups and areas with fixed sizes and collapsed margins, the
+// pointer taken from the UI below by buttons and boxes) and the labels' rich-text bold tags.
 
 #include "engine/ui/gui.h"
 
@@ -126,6 +126,70 @@ TEST_F(GuiPassTest, AGroupLeftOpenIsDroppedAtTheNextPass) {
     e.Step();
     EXPECT_EQ(e.gui().openGroups(), 1);
     EXPECT_EQ(Records()[0].rect.y, firstY);
+}
+
+TEST_F(GuiPassTest, AnAreaStartsAFlowOfItsOwnAndEndingItReturnsToTheOuterFlow) {
+    const std::vector<engine::GUILayoutOption> cell{engine::GUILayout::Width(50), engine::GUILayout::Height(20)};
+    engine::GUIStyle flat;  // no margins
+    Draw([&] {
+        engine::GUILayout::Label("outer", flat, cell);
+        engine::GUILayout::BeginArea({300, 400, 10, 10});
+        engine::GUILayout::Label("first", flat, cell);
+        engine::GUILayout::BeginHorizontal();  // left open: closed with the area
+        engine::GUILayout::Label("second", flat, cell);
+        engine::GUILayout::EndArea();
+        engine::GUILayout::Label("after", flat, cell);
+    });
+    e.Step();
+    ASSERT_EQ(Records().size(), 4u);
+    EXPECT_EQ(Records()[0].rect, (Rect{0, 0, 50, 20}));
+    EXPECT_EQ(Records()[1].rect, (Rect{300, 400, 50, 20})) << "from the area's corner, whatever its size";
+    EXPECT_EQ(Records()[2].rect, (Rect{300, 420, 50, 20}));
+    EXPECT_EQ(Records()[3].rect, (Rect{0, 20, 50, 20})) << "below the outer flow's last cell";
+    EXPECT_EQ(e.gui().openGroups(), 0);
+}
+
+TEST_F(GuiPassTest, EndingAnAreaThatWasNeverBegunIsAProgrammingError) {
+    Draw([] { engine::GUILayout::EndArea(); });
+    EXPECT_THROW(e.Step(), std::logic_error);
+}
+
+// Buttons and boxes of the last pass take the pointer from the UI below; labels do not.
+TEST_F(GuiPassTest, ThePointerOverAButtonOrBoxReachesNoCanvasElement) {
+    int clicks = 0;
+    e.RegisterScene(1, [&](engine::Scene& s) {
+        engine::GameObject* canvas = s.CreateGameObject("Canvas");
+        canvas->AddComponent<engine::Canvas>();
+        engine::GameObject* b = s.CreateGameObject("Under", canvas->transform());
+        auto* r = b->AddComponent<engine::RectTransform>();
+        r->anchorMin = {0, 0};
+        r->anchorMax = {1, 1};
+        r->sizeDelta = {0, 0};
+        b->AddComponent<engine::Image>();
+        b->AddComponent<engine::Button>()->onClick.AddPersistentListener(engine::Callback<void()>([&] { ++clicks; }));
+        s.CreateGameObject("Drawer")->AddComponent<Drawer>()->draw = [] {
+            engine::GUI::Button({0, 0, 100, 100}, "button");
+            engine::GuiRecord box{GuiRecord::Box, {200, 0, 100, 100}, "", engine::Color::black(), 0, {}, ""};
+            engine::Engine::Current().gui().Add(box);
+            engine::GUI::Label({400, 0, 100, 100}, "label");
+        };
+    });
+    e.LoadSceneNow(1);
+    e.Step();
+    struct Case {
+        float x;
+        int clicks;
+    };
+    for (const Case& c : {Case{50, 0}, Case{250, 0}, Case{450, 1}, Case{600, 1}}) {
+        SCOPED_TRACE(c.x);
+        clicks = 0;
+        e.input().SetPointerPosition(Screen(c.x, 50));
+        e.input().SetPointerDown(true);
+        e.Step();
+        e.input().SetPointerDown(false);
+        e.Step();
+        EXPECT_EQ(clicks, c.clicks);
+    }
 }
 
 struct RichCase {

@@ -29,6 +29,7 @@
 #include "play/input_panel.h"
 #include "presentation/ui_manager.h"
 #include "tests/support/headless_game.h"
+#include "toolkit/canvas_scaler.h"
 
 using engine::Rect;
 using engine::Vector2;
@@ -169,6 +170,12 @@ TEST_F(ToolsInGame, TheToolsCoverNeitherEachOtherNorTheGamesInterface) {
         g().ui()->closeBossLevelButton->SetActive(true);
         e().scene().Find("success")->transform()->SetLocalScale(Vector3::one());
         g().Frames(2);
+
+        // The tools are placed in the same reference pixels as the game's interface: both
+        // canvases scale with the screen's height.
+        const float scale = size.y * toolkit::CanvasReferenceScaler::kReferenceAspect / 1536;
+        EXPECT_NEAR(e().scene().Find("Canvas")->GetComponent<engine::Canvas>()->scaleFactor(), scale, 1e-4f);
+        EXPECT_NEAR(e().scene().Find("DeveloperCanvas")->GetComponent<engine::Canvas>()->scaleFactor(), scale, 1e-4f);
 
         std::vector<std::pair<std::string, Rect>> shown;
         for (const std::string& n : game) shown.emplace_back(n, RectOf(n));

@@ -159,12 +159,12 @@ TEST_F(ListenerLifetime, ListenersOfOtherObjectsAndFreeCallablesKeepFiring) {
 
 TEST_F(ListenerLifetime, CallingAnExpiredCallbackDirectlyIsACheckedError) {
     auto bound = Callback<void()>::Bind(sub, &Subscriber::Hit);
+    engine::CallbackList<bool()> tryers(Callback<bool()>::Bind(sub, &Subscriber::Agree));
     engine::Object::Destroy(holder);
     e.Step();
     EXPECT_TRUE(bound.Expired());
     EXPECT_THROW(bound(), engine::MissingReferenceError);
     // A list whose entries have all expired yields the default value.
-    engine::CallbackList<bool()> tryers(Callback<bool()>::Bind(sub, &Subscriber::Agree));
     EXPECT_FALSE(tryers());
     EXPECT_TRUE(tryers.WithoutExpired().IsNone());
 }

@@ -52,8 +52,9 @@ protected:
     void TearDown() override {
         if (!root.empty() && !HasFailure()) fs::remove_all(root);
     }
-    // Runs the game in a 540x960 window for `frames` frames with `script` and returns the image.
-    kbtest::Image Shot(const std::string& name, const std::string& script, int frames) {
+    // Runs the game in a 540x960 window for `frames` frames with `script` (and `options`) and
+    // returns the image.
+    kbtest::Image Shot(const std::string& name, const std::string& script, int frames, const std::string& options = "") {
         fs::path s = root / (name + ".txt");
         std::ofstream(s) << script;
         fs::path png = root / (name + ".png");
@@ -62,7 +63,7 @@ protected:
         std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(KB_KNOCKBLOCK) + " play --scene " +
                           (root / "scenes" / "game.json").string() + " --data-dir " + (root / "data").string() +
                           " --width 540 --height 960 --input " + s.string() + " --frames " + std::to_string(frames) +
-                          " --screenshot " + png.string() + " > " + (root / "log.txt").string() + " 2>&1";
+                          " --screenshot " + png.string() + " " + options + " > " + (root / "log.txt").string() + " 2>&1";
         int rc = std::system(cmd.c_str());
         std::ifstream log(root / "log.txt");
         std::stringstream text;
@@ -171,4 +172,30 @@ TEST_F(Window, ScreenshotShowsBlocksFadedBlocksAndTitle) {
         }
     EXPECT_GT(title, 300);
     EXPECT_LT(empty, 20);
+}
+
+// The developer tools as drawn: the inspector's corner button in its black texture, the open
+// list on its dark backing over the sky, and the time-scale slider's fill up to its handle.
+TEST_F(Window, DeveloperToolsDrawTheCornerButtonTheListBackingAndTheSlider) {
+    // Open the inspector (a tap on the corner) and the debug panel.
+    kbtest::Image img = Shot("dev", "at 0.3 down 520 940\nat 0.35 up\nat 0.5 press DebugButton\n", 50, "--dev");
+    ASSERT_EQ(img.width, 540);
+    Rgb corner = img.At(510, 30);
+    EXPECT_LT(corner.r + corner.g + corner.b, 30) << "the corner button is black";
+    // The list's backing: most of it dark, where the plain game shows the pale sky.
+    int dark = 0, all = 0;
+    for (int y = 100; y < 280; y += 2)
+        for (int x = 15; x < 310; x += 2, ++all) {
+            Rgb p = img.At(x, y);
+            dark += p.r + p.g + p.b < 3 * 110;
+        }
+    EXPECT_GT(dark, all * 6 / 10);
+    // The slider (0 to 4, at the time scale 1): filled over its first quarter, the handle there.
+    int fill = 0, track = 0;
+    for (int x = 150; x < 195; ++x) fill += NearHue(img.At(x, 565), {89, 158, 242});
+    for (int x = 230; x < 390; ++x) track += NearHue(img.At(x, 565), {89, 158, 242});
+    EXPECT_GT(fill, 35);
+    EXPECT_EQ(track, 0);
+    Rgb handle = img.At(205, 565);
+    EXPECT_GT(handle.r + handle.g + handle.b, 3 * 220);
 }

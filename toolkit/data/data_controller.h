@@ -13,7 +13,8 @@
 // ends, exactly like Save and Load. An error raised on the worker (after the saver's log
 // line) is carried back and raised again on the calling thread, so a failed concurrent save
 // is never reported as done and a failed concurrent load never hands out a fresh object that
-// could be saved over the good file.
+// could be saved over the good file. (This is a deliberate departure from only logging the
+// worker's error; docs/toolkit.md lists it with the other save-file rules.)
 //
 // A controller marked initialised that holds no saver (only a SaveType outside the
 // enumeration leaves it so) logs "DataController has no saver. Initialize it with

@@ -7,7 +7,9 @@
 //
 // Save writes the whole file anew through a temporary file in the same folder that is
 // flushed and renamed over the old one, so a failed save (a full disk, a crash) leaves the
-// old file as it was. Load reads the file; without a file it makes a new object, gives it
+// old file as it was. The binary saver does so too, deliberately, instead of writing over the
+// file in place: a save cut short must never leave a truncated record as the only copy.
+// Stale temporary files of dead processes are removed by the next save or load. Load reads the file; without a file it makes a new object, gives it
 // Init, saves it and returns it. Delete removes the file if there is one.
 //
 // Failures (each raises DataError, after the log line where there is one; errors level):

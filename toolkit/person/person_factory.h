@@ -1,7 +1,8 @@
 // toolkit/person/person_factory.h — random people for games that need names.
 //
 // PersonFactory (a static class) holds one list of male and one of female first names, filled
-// from two text files (Initialize: one name per line) or from two text resources
+// from two text files (Initialize: one name per line; UTF-8, or UTF-16 of either byte order
+// when the file begins with its byte-order mark) or from two text resources
 // (InitializeWithResources: the text split at every line feed), and hands out a random
 // gender, a random name of a gender, or a Person with both. Random numbers come from the
 // engine's shared random source; messages go to the engine's console.

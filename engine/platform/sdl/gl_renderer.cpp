@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -120,7 +122,8 @@ uniform vec4 uTop;
 out vec4 vColor;
 void main() {
     vColor = mix(uBottom, uTop, aUV.y);
-    gl_Position = vec4(aUV * 2.0 - 1.0, 0.0, 1.0);
+    // On the far plane: drawn after the opaque boxes, it fills only the pixels they left.
+    gl_Position = vec4(aUV * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 const char* kBackFs = R"(#version 330 core
@@ -280,13 +283,14 @@ struct DrawBox {
     std::size_t part = 0;
 };
 
-std::string StripTags(const std::string& s, bool& bold) {
-    std::string out;
+// `s` without its rich-text tags, written into `out` (whose room is reused frame after frame).
+void StripTags(const std::string& s, bool& bold, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '<') {
             auto end = s.find('>', i);
             if (end != std::string::npos) {
-                std::string tag = s.substr(i + 1, end - i - 1);
+                const std::string_view tag = std::string_view(s).substr(i + 1, end - i - 1);
                 if (tag == "b") bold = true;
                 if (tag == "b" || tag == "/b" || tag.rfind("color", 0) == 0 || tag == "/color" || tag.rfind("size", 0) == 0 ||
                     tag == "/size" || tag == "i" || tag == "/i") {
@@ -297,7 +301,6 @@ std::string StripTags(const std::string& s, bool& bold) {
         }
         out += s[i];
     }
-    return out;
 }
 
 }  // namespace
@@ -317,16 +320,17 @@ public:
         int w = 0, h = 0;
         std::int64_t used = 0;
     };
-    const Entry* Get(const std::string& text, int px, bool bold, int outline, std::int64_t frame) {
+    const Entry* Get(std::string_view text, int px, bool bold, int outline, std::int64_t frame) {
         if (text.empty() || px <= 0) return nullptr;
-        std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(outline) + "|" + text;
-        auto it = entries_.find(key);
+        // Looked up by a view of the text: a label drawn again builds no key.
+        auto it = entries_.find(KeyView{text, px, bold, outline});
         if (it != entries_.end()) {
             it->second.used = frame;
             return &it->second;
         }
+        const std::string owned(text);
         TextImage image;
-        if (!raster_.Render(text, px, bold, outline, image) || image.width <= 0 || image.height <= 0) return nullptr;
+        if (!raster_.Render(owned, px, bold, outline, image) || image.width <= 0 || image.height <= 0) return nullptr;
         Entry e;
         e.w = image.width;
         e.h = image.height;
@@ -338,7 +342,7 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        return &entries_.emplace(key, e).first->second;
+        return &entries_.emplace(Key{owned, px, bold, outline}, e).first->second;
     }
     // Frees textures not used for a while (a count-up makes many short-lived labels).
     void Trim(std::int64_t frame) {
@@ -354,7 +358,28 @@ public:
 
 private:
     FontRaster raster_;
-    std::map<std::string, Entry> entries_;
+    struct Key {
+        std::string text;
+        int px;
+        bool bold;
+        int outline;
+    };
+    struct KeyView {
+        std::string_view text;
+        int px;
+        bool bold;
+        int outline;
+    };
+    struct KeyOrder {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return std::tie(a.px, a.bold, a.outline) < std::tie(b.px, b.bold, b.outline) ||
+                   (std::tie(a.px, a.bold, a.outline) == std::tie(b.px, b.bold, b.outline) &&
+                    std::string_view(a.text) < std::string_view(b.text));
+        }
+    };
+    std::map<Key, Entry, KeyOrder> entries_;
 };
 
 // ---- renderer ----------------------------------------------------------------------------
@@ -369,6 +394,9 @@ struct GlRenderer::Impl {
     TextCache text;
     std::vector<DrawBox> opaque, transparent;
     std::vector<float> instances, arrowVerts;
+    // DrawText's scratch: the text without its tags and its lines (kept: no allocation per label).
+    std::string stripped;
+    std::vector<std::string_view> lines;
 
     void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0,
                   bool gradient = false, Color top = {}, GLuint tex = 0) {
@@ -409,15 +437,15 @@ struct GlRenderer::Impl {
     void DrawText(const std::string& raw, int px, bool bold, bool outline, Color c, Color outlineColor, const Rect& r,
                   TextAnchor align, int width, int height, std::int64_t frame) {
         bool b = bold;
-        std::string s = StripTags(raw, b);
-        if (s.empty()) return;
-        // One line per line break.
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        while (true) {
+        StripTags(raw, b, stripped);
+        if (stripped.empty()) return;
+        // One line per line break, as views into the stripped text.
+        const std::string_view s = stripped;
+        lines.clear();
+        for (std::size_t start = 0;;) {
             auto nl = s.find('\n', start);
-            lines.push_back(s.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-            if (nl == std::string::npos) break;
+            lines.push_back(s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+            if (nl == std::string_view::npos) break;
             start = nl + 1;
         }
         int o = outline ? std::max(1, px / 16) : 0;
@@ -527,16 +555,19 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0.85f, 0.89f, 0.94f, 1);
+    // Every pixel gets the background or an opaque box, so only depth needs clearing.
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
 
-    // Background: light at the top.
-    glUseProgram(m.backProgram);
-    glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
-    glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
-    glBindVertexArray(m.quadVao);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    // Background: light at the top, opaque (no blending), under the opaque boxes drawn first.
+    auto background = [&m] {
+        glDisable(GL_BLEND);
+        glUseProgram(m.backProgram);
+        glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
+        glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
+        glBindVertexArray(m.quadVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    };
 
     Scene& scene = e.scene();
     Camera* cam = Camera::main();
@@ -617,7 +648,14 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         glDisable(GL_BLEND);
         // Near to far, so hidden faces fail the depth test before they are shaded.
         std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth < b.depth; });
+        // A closed box shows only its outer faces: the far ones are never rasterised. (The cube
+        // mesh's outer faces wind clockwise on screen, which GL counts as back-facing.)
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
         m.DrawBoxes(m.opaque, 0, m.opaque.size());
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        background();
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
         // Arrows: white glyphs, never faded. The glyphs on an opaque body go in one batch now;
@@ -680,6 +718,9 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
+    } else {
+        background();
+        glEnable(GL_BLEND);
     }
 
     // ---- UI ----
@@ -706,7 +747,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     for (const GuiRecord& rec : e.gui().records()) {
         Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
         if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
-            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
+            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button && rec.texture.empty() ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
                        width, height, 0, 6);
         if (!rec.text.empty())
             m.DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,

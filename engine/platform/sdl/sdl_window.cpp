@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -88,6 +89,7 @@ struct SdlWindow::Impl {
     bool hold = true;
     float pulse = 0;
     int drawW = 0, drawH = 0;
+    double drawCpuMs = 0;
     Engine* engine = nullptr;
 
     ~Impl() {
@@ -246,7 +248,15 @@ void SdlWindow::Present(Engine& e) {
     Impl& m = *impl_;
     m.renderer.SetPulse(m.pulse);
     m.pulse = std::max(0.0f, m.pulse - 0.12f);
+    // Thread CPU time: the renderer's own work, not the rasteriser's threads or waits for them.
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
+    const double drawStart = cpuNow();
     m.renderer.Draw(e, m.drawW, m.drawH);
+    m.drawCpuMs = cpuNow() - drawStart;
     SDL_GL_SwapWindow(m.window);
     int fps = e.application().targetFrameRate;
     if (!m.vsync && m.hold && fps > 0) {
@@ -255,6 +265,8 @@ void SdlWindow::Present(Engine& e) {
         if (spent < frame) std::this_thread::sleep_for(frame - spent);
     }
 }
+
+double SdlWindow::LastDrawCpuMs() const { return impl_->drawCpuMs; }
 
 bool SdlWindow::Screenshot(const std::string& path, std::string& error) {
     Impl& m = *impl_;

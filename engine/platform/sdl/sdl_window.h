@@ -41,6 +41,9 @@ public:
     double FrameDelta();
     // Draws the scene and shows it; waits to hold the target frame rate when vsync is off.
     void Present(Engine& e);
+    // CPU time this thread spent drawing in the last Present (the scene walk and the GL calls,
+    // without the buffer swap), in milliseconds.
+    double LastDrawCpuMs() const;
     // Writes the last drawn frame as a PNG.
     bool Screenshot(const std::string& path, std::string& error);
 

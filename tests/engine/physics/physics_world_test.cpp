@@ -252,6 +252,12 @@ TEST_F(TwoAhead, AHitReportsColliderUserDistanceAndPoint) {
     EXPECT_NEAR(hit.point.x, 2.5f, 1e-6);  // on the hit face, within the caster's footprint
     EXPECT_GE(hit.point.y, -0.05f - 1e-6f);
     EXPECT_LE(hit.point.y, 0.45f + 1e-6f);
+    BoxCastParams noPoint = CubeCast({0, 0.2f, 0}, {1, 0, 0}, 0.25f);
+    noPoint.contactPoint = false;
+    ASSERT_TRUE(w.BoxCast(noPoint, hit));
+    EXPECT_EQ(hit.user, &nearTag);
+    EXPECT_FLOAT_EQ(hit.distance, 2.25f);
+    EXPECT_EQ(hit.point, Vector3{}) << "asked for no point";
 
     EXPECT_FALSE(w.Raycast(Ray({0, 3, 0}, {1, 0, 0}), hit));
     EXPECT_FALSE(hit.collider.valid());

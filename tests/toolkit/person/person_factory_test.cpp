@@ -81,6 +81,32 @@ TEST_F(PersonFactoryTest, InitializeReadsTheLinesOfBothFiles) {
     EXPECT_EQ(engine_.log().Entries().size(), 0u);
 }
 
+// UTF-16 name files in either byte order, recognised by their byte-order mark, read as the
+// same UTF-8 names (a character outside the basic plane included).
+TEST_F(PersonFactoryTest, Utf16FilesAreRecognisedByTheirByteOrderMark) {
+    const std::u16string text = u"Zoë\r\nJosé\n\U0001F600Ada\n";
+    auto encode = [&](bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : text) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    };
+    const Names expected = {"Zo\xC3\xAB", "Jos\xC3\xA9", "\xF0\x9F\x98\x80" "Ada"};
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string male = File("male16.txt", encode(bigEndian));
+        const std::string female = File("female16.txt", encode(!bigEndian));
+        PersonFactory::Initialize(female, male);
+        EXPECT_EQ(PersonFactory::MaleNames(), expected);
+        EXPECT_EQ(PersonFactory::FemaleNames(), expected);
+    }
+    // An unpaired surrogate and a stray last byte become U+FFFD.
+    PersonFactory::Initialize(File("f.txt", std::string("\xFF\xFE" "A\0\x00\xD8\n\0B", 9)), File("m.txt", ""));
+    EXPECT_EQ(PersonFactory::FemaleNames(), (Names{"A\xEF\xBF\xBD", "\xEF\xBF\xBD"}));
+}
+
 TEST_F(PersonFactoryTest, RandomGenderIsTheParityOfADrawFromMinToMax) {
     PersonFactory::Initialize(File("f.txt", "Ana\n"), File("m.txt", "Adam\n"));
     for (int i = 0; i < 50; ++i) {

@@ -1,0 +1,74 @@
+// The file formats' pages in docs/ name what the code reads and writes (the input script's
+// events, every settings key the game stores, every file of the data folder).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/cli.h"
+#include "game/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = KB_SOURCE_DIR;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each page names, in backticks, everything of its file that the code knows.
+TEST(Docs, EachPageNamesWhatItsFileHolds) {
+    // The keys a bot's run stores, besides every key the progress store defines.
+    const fs::path data = fs::temp_directory_path() / ("kb_docs_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    std::ostringstream out, err;
+    ASSERT_EQ(app::RunCommandLine({"play", "--headless", "--bot", "--levels", "4", "--seed", "3", "--scene",
+                                   (kSource / "assets" / "scenes" / "game.json").string(), "--data-dir", data.string()},
+                                  out, err),
+              0)
+        << err.str();
+    std::vector<std::string> keys = {game::Registry::levelKey,
+                                     game::Registry::bossLevelKey,
+                                     game::Registry::isBossLevelKey,
+                                     game::Registry::moneyCountKey,
+                                     game::Registry::tutorialPlayShownKey,
+                                     game::Registry::tutorialPlayShownPhaseTwoKey,
+                                     game::Registry::tutorialBossLevelShownKey,
+                                     game::Registry::isBossLevelAskedKey,
+                                     game::Registry::levelListKey,
+                                     game::Registry::levelShuffledKey,
+                                     "Sounds",
+                                     "Vibrations"};
+    const nlohmann::json stored = nlohmann::json::parse(Read(data / "settings.json"));
+    for (const auto& [key, value] : stored.items()) keys.push_back(key);
+    std::vector<std::string> files;
+    for (const auto& f : fs::directory_iterator(data)) files.push_back(f.path().filename().string());
+    fs::remove_all(data);
+    EXPECT_FALSE(files.empty());
+
+    struct Page {
+        const char* file;
+        std::vector<std::string> names;
+    };
+    for (const Page& p : {Page{"docs/input-script.md",
+                               {"at SECONDS down X Y", "at SECONDS move X Y", "at SECONDS up", "at SECONDS key K",
+                                "at SECONDS press NAME", "#"}},
+                          Page{"docs/settings.md", keys}, Page{"docs/data-folder.md", files}}) {
+        SCOPED_TRACE(p.file);
+        const std::string text = Read(kSource / p.file);
+        ASSERT_FALSE(text.empty());
+        for (const std::string& n : p.names) EXPECT_NE(text.find("`" + n), std::string::npos) << n << " is not described";
+    }
+}
+
+}  // namespace
