@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
+
+#include <signal.h>
 
 #include "app/bot.h"
 #include "app/game_scene.h"
@@ -17,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/services/analytics_client.h"
+#include "engine/services/files.h"
 #include "engine/services/settings_store.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
@@ -50,7 +55,8 @@ const char* kPlayHelp =
     "                     (default: $XDG_DATA_HOME/knockblock or ~/.local/share/knockblock)\n"
     "  --headless         no window, even when a display is there\n"
     "  --bot              a bot plays through the pointer\n"
-    "  --levels N         stop after N levels have ended (passed or failed)\n"
+    "  --levels N         stop after N levels have ended (passed or failed); without it\n"
+    "                     the bot plays until interrupted (Ctrl-C), then exits 0\n"
     "  --input FILE       replay an input script (docs/input-script.md)\n"
     "  --trace FILE       write every observable event as one JSON line (docs/trace.md)\n"
     "  --seed N           seed the shared random source\n"
@@ -66,19 +72,37 @@ const char* kPlayHelp =
     "KNOCKBLOCK_ASSETS the folder of scene and level files.\n"
     "\n"
     "Files: scene and level files in docs/levels.md, the settings file's keys in\n"
-    "docs/settings.md, analytics.jsonl in docs/analytics.md.\n";
+    "docs/settings.md, analytics.jsonl in docs/analytics.md, the trace in docs/trace.md.\n"
+    "Exit codes: 0 done, 1 the run failed, 2 bad input (a refused file or argument, or a\n"
+    "data folder that cannot be written), 3 the data folder is in use by another game.\n";
 
-int ParseInt(const std::string& opt, const std::string& v, int lo, int hi) {
-    try {
-        std::size_t used = 0;
-        long long n = std::stoll(v, &used);
-        if (used != v.size() || n < lo || n > hi) throw std::out_of_range("");
-        return static_cast<int>(n);
-    } catch (const std::exception&) {
-        throw UsageError(opt + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                         ", got \"" + v + "\"");
+// The largest input script read.
+constexpr std::size_t kMaxInputScriptBytes = 64 << 20;
+
+// Digits only (no sign, no spaces), at most `hi`; false for anything else.
+bool ParseDigits(const std::string& v, std::uint64_t hi, std::uint64_t& n) {
+    if (v.empty() || v.size() > 20) return false;
+    n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return false;
+        std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+        if (d > hi || n > (hi - d) / 10) return false;
+        n = n * 10 + d;
     }
+    return true;
 }
+
+}  // namespace
+
+int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int hi) {
+    std::uint64_t n = 0;
+    if (!ParseDigits(v, static_cast<std::uint64_t>(hi), n) || n < static_cast<std::uint64_t>(lo))
+        throw UsageError(opt + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                         " (digits only), got \"" + v + "\"");
+    return static_cast<int>(n);
+}
+
+namespace {
 
 PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& help) {
     PlayOptions o;
@@ -86,32 +110,34 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& he
         if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
         return a[++i];
     };
+    // A file or folder option: an empty value would quietly mean the default place.
+    auto path = [&](const std::string& opt) -> std::string {
+        std::string v = value(opt);
+        if (v.empty()) throw UsageError(opt + " needs a file or folder name, got an empty value");
+        return v;
+    };
     for (; i < a.size(); ++i) {
         const std::string& s = a[i];
         if (s == "--help" || s == "-h") help = true;
-        else if (s == "--scene") o.scene = value(s);
-        else if (s == "--data-dir") o.dataDir = value(s);
+        else if (s == "--scene") o.scene = path(s);
+        else if (s == "--data-dir") o.dataDir = path(s);
         else if (s == "--headless") o.headless = true;
         else if (s == "--bot") o.bot = true;
-        else if (s == "--levels") o.levels = ParseInt(s, value(s), 1, 1000000);
-        else if (s == "--input") o.input = value(s);
-        else if (s == "--trace") o.trace = value(s);
+        else if (s == "--levels") o.levels = ParseWholeNumber(s, value(s), 1, 1000000);
+        else if (s == "--input") o.input = path(s);
+        else if (s == "--trace") o.trace = path(s);
         else if (s == "--seed") {
             std::string v = value(s);
-            try {
-                std::size_t used = 0;
-                o.seed = std::stoull(v, &used);
-                if (used != v.size() || v.front() == '-') throw std::invalid_argument("");
-            } catch (const std::exception&) {
-                throw UsageError("--seed needs a non-negative whole number, got \"" + v + "\"");
-            }
+            if (!ParseDigits(v, UINT64_MAX, o.seed))
+                throw UsageError("--seed needs a whole number from 0 to " + std::to_string(UINT64_MAX) +
+                                 " (digits only), got \"" + v + "\"");
             o.seeded = true;
-        } else if (s == "--width") o.width = ParseInt(s, value(s), 64, 16384);
-        else if (s == "--height") o.height = ParseInt(s, value(s), 64, 16384);
+        } else if (s == "--width") o.width = ParseWholeNumber(s, value(s), 64, 16384);
+        else if (s == "--height") o.height = ParseWholeNumber(s, value(s), 64, 16384);
         else if (s == "--dev") o.dev = true;
-        else if (s == "--screenshot") o.screenshot = value(s);
-        else if (s == "--frames") o.frames = ParseInt(s, value(s), 1, 100000000);
-        else if (s == "--bench-frames") o.benchFrames = ParseInt(s, value(s), 1, 100000000);
+        else if (s == "--screenshot") o.screenshot = path(s);
+        else if (s == "--frames") o.frames = ParseWholeNumber(s, value(s), 1, 100000000);
+        else if (s == "--bench-frames") o.benchFrames = ParseWholeNumber(s, value(s), 1, 100000000);
         else throw UsageError("unknown option \"" + s + "\" for play (see knockblock play --help)");
     }
     if (o.bot && !o.input.empty()) throw UsageError("--bot and --input cannot be used together");
@@ -120,9 +146,18 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& he
 
 // ---- the play log ------------------------------------------------------------------------
 
+// Whether an analytics call ends a level (passed or failed).
+bool EndsLevel(const engine::AnalyticsRecord& r) {
+    return r.call == engine::AnalyticsCall::LevelCompleted || r.call == engine::AnalyticsCall::LevelFailed;
+}
+
 class PlayLog {
 public:
     explicit PlayLog(std::ostream& out) : out_(out) {}
+    // Called with every analytics call; the line is printed after the frame (Poll).
+    void OnCall(const engine::AnalyticsRecord& r) {
+        if (EndsLevel(r)) ended_.push_back(r.call == engine::AnalyticsCall::LevelCompleted);
+    }
     void OnScene(engine::Engine& e) {
         if (!e.scene().FindObjectOfType<game::GameManager>()) return;
         game::GameManager* gm = game::GameManager::Instance();
@@ -134,15 +169,10 @@ public:
         if (!blocks_)
             if (auto* copy = e.scene().FindObjectOfType<game::Level>())
                 blocks_ = static_cast<int>(copy->GetComponentsInChildren<play::Block>().size());
-        analytics_ = e.analytics().records().size();
+        ended_.clear();
     }
     void Poll(engine::Engine& e) {
-        const auto& r = e.analytics().records();
-        for (; analytics_ < r.size(); ++analytics_) {
-            if (r[analytics_].call != engine::AnalyticsCall::LevelCompleted &&
-                r[analytics_].call != engine::AnalyticsCall::LevelFailed)
-                continue;
-            bool passed = r[analytics_].call == engine::AnalyticsCall::LevelCompleted;
+        for (bool passed : ended_) {
             game::GameManager* gm = game::GameManager::Instance();
             std::ostringstream line;
             line << (boss_ ? "Boss level " : "Level ") << number_ << " (" << blocks_ << " blocks, "
@@ -156,13 +186,78 @@ public:
             line << "  [t=" << std::fixed << std::setprecision(1) << e.clock().time << "s]";
             out_ << line.str() << "\n";
         }
+        ended_.clear();
     }
 
 private:
     std::ostream& out_;
     bool boss_ = false;
     int number_ = 0, budget_ = -1, blocks_ = 0;
-    std::size_t analytics_ = 0;
+    std::vector<bool> ended_;  // the levels that ended this frame: passed or not
+};
+
+// Set by SIGINT or SIGTERM during a headless run: the run ends at the next frame, as asked.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+// Installs the interrupt handlers for as long as it lives.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        interrupted = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnInterrupt;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGINT, &sa, &oldInt_);
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~InterruptGuard() {
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// The trace file: lines gathered in memory and written in large pieces to a temporary file,
+// put in place by Finish; a failed write leaves an older trace of the same name as it was.
+class TraceFile {
+public:
+    // Throws std::runtime_error when the file cannot be made.
+    explicit TraceFile(const std::string& path) : file_(path) {}
+    void Line(const std::string& line) {
+        if (!error_.empty()) return;
+        buffer_ += line;
+        buffer_ += '\n';
+        if (buffer_.size() >= 1 << 16) Flush();
+    }
+    // Puts the file in place; false with `error` set when some write failed.
+    bool Finish(std::string& error) {
+        Flush();
+        if (error_.empty()) {
+            try {
+                file_.Commit();
+            } catch (const std::exception& e) {
+                error_ = e.what();
+            }
+        }
+        error = error_;
+        return error_.empty();
+    }
+
+private:
+    void Flush() {
+        if (!error_.empty()) return;
+        try {
+            file_.Write(buffer_);
+        } catch (const std::exception& e) {
+            error_ = e.what();  // the run goes on; Finish reports it
+        }
+        buffer_.clear();
+    }
+    engine::AtomicFile file_;
+    std::string buffer_, error_;
 };
 
 int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
@@ -180,11 +275,13 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     setup.dev = o.dev;
     std::vector<ScriptEvent> script;
     if (!o.input.empty()) {
-        std::ifstream in(o.input);
-        if (!in) {
-            err << "knockblock: cannot open input script " << o.input << "\n";
+        // A regular file of bounded size: a FIFO or a device must not hang the run or fill memory.
+        std::string text, problem;
+        if (!engine::ReadRegularFile(o.input, kMaxInputScriptBytes, text, problem)) {
+            err << "knockblock: the input script " << o.input << " " << problem << "\n";
             return 2;
         }
+        std::istringstream in(text);
         try {
             script = ParseInputScript(in, o.input);
         } catch (const std::exception& e) {
@@ -192,11 +289,21 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
-    std::ofstream traceFile;
+    // The data folder is locked for the whole run: a second game on it would overwrite the
+    // first one's progress. A folder that cannot be written is found now, not at the first save.
+    engine::DataFolder dataFolder;
+    std::string folderProblem;
+    switch (dataFolder.Open(o.dataDir, folderProblem)) {
+        case engine::DataFolder::Status::Ready: break;
+        case engine::DataFolder::Status::InUse: err << "knockblock: " << folderProblem << "\n"; return kExitDataFolderInUse;
+        case engine::DataFolder::Status::Unusable: err << "knockblock: " << folderProblem << "\n"; return 2;
+    }
+    std::unique_ptr<TraceFile> traceFile;
     if (!o.trace.empty()) {
-        traceFile.open(o.trace, std::ios::trunc);
-        if (!traceFile) {
-            err << "knockblock: cannot write trace file " << o.trace << "\n";
+        try {
+            traceFile = std::make_unique<TraceFile>(o.trace);
+        } catch (const std::exception& ex) {
+            err << "knockblock: trace file: " << ex.what() << "\n";
             return 2;
         }
     }
@@ -230,16 +337,31 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     }
 
     auto store = std::make_unique<engine::FileSettingsStore>(o.dataDir);
+    if (store->refused()) {
+        err << "knockblock: settings file " << store->path() << " " << store->loadError()
+            << "; move it away so that progress can be saved\n";
+        return 2;
+    }
     if (!store->loadError().empty())
         err << "knockblock: settings file " << store->path() << " is damaged (" << store->loadError()
-            << "); starting with defaults\n";
+            << "); starting with defaults; the damaged file is kept as " << store->damagedCopy() << "\n";
     e.SetSettingsStore(std::move(store));
-    e.SetAnalyticsClient(std::make_unique<engine::FileAnalyticsClient>(o.dataDir));
+    auto analytics = std::make_unique<engine::FileAnalyticsClient>(o.dataDir);
+    if (std::string problem = analytics->Problem(); !problem.empty()) err << "knockblock: " << problem << "\n";
+    e.SetAnalyticsClient(std::move(analytics));
 
     std::unique_ptr<TraceWriter> trace;
-    if (traceFile.is_open())
-        trace = std::make_unique<TraceWriter>(e, [&traceFile](const std::string& line) { traceFile << line << "\n"; });
+    if (traceFile) trace = std::make_unique<TraceWriter>(e, [&traceFile](const std::string& line) { traceFile->Line(line); });
     PlayLog log(out);
+    // Levels end with a level-completed or level-failed call.
+    int ended = 0;
+    double lastEnd = 0;
+    e.analytics().AddListener([&](const engine::AnalyticsRecord& r) {
+        if (!EndsLevel(r)) return;
+        ++ended;
+        lastEnd = e.clock().time;
+        if (o.playLog) log.OnCall(r);
+    });
     e.SetSceneLoadedHook([&](int) {
         if (trace) trace->OnSceneLoaded();
         if (o.playLog) log.OnScene(e);
@@ -256,8 +378,6 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
 
     Bot bot(e);
     ScriptPlayer player(script);
-    int ended = 0;
-    std::size_t counted = 0;
     int frames = 0;
     double idleSince = -1;
     int loadsAtEnd = -1;  // scene loads when the last level asked for ended
@@ -265,23 +385,28 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     constexpr double kLastScreenWait = 4.0;
     std::vector<double> frameTimes, stepTimes, drawTimes;
     auto frameStart = std::chrono::steady_clock::now();
-    // A bound on headless runs so a stuck run ends: ten minutes of game time per level asked.
-    const double limit = o.levels > 0 ? 600.0 * o.levels : 3600.0;
+    // A bound on headless runs so a stuck run ends: ten minutes of game time without a level
+    // ending. Without --levels the bot plays until interrupted.
+    const double stuckAfter = 600.0;
+    std::optional<InterruptGuard> interrupts;
+    if (!window) interrupts.emplace();
+    int failure = 0;
     while (true) {
         if (window && !window->BeginFrame(e)) break;
         if (o.bot) bot.Act();
         else if (!script.empty()) player.Act(e);
         auto start = std::chrono::steady_clock::now();
-        e.Step(window ? window->FrameDelta() : -1);
+        try {
+            e.Step(window ? window->FrameDelta() : -1);
+        } catch (const std::exception& ex) {
+            // A save that failed (a full disk, say): the run stops; the files on disk stay whole.
+            err << "knockblock: " << ex.what() << "\n";
+            failure = 1;
+            break;
+        }
         auto stop = std::chrono::steady_clock::now();
         if (trace) trace->Poll();
         if (o.playLog) log.Poll(e);
-        // Levels end with a level-completed or level-failed call.
-        const auto& calls = e.analytics().records();
-        for (; counted < calls.size(); ++counted)
-            if (calls[counted].call == engine::AnalyticsCall::LevelCompleted ||
-                calls[counted].call == engine::AnalyticsCall::LevelFailed)
-                ++ended;
         if (window) {
             window->EndFrame(e);
             if (o.benchFrames > 0) {
@@ -307,11 +432,24 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         if (o.frames > 0 && frames >= o.frames) break;
         if (o.benchFrames > 0 && frames >= o.benchFrames) break;
         if (!window && !o.bot && player.done() && o.frames == 0 && o.levels == 0) break;
-        if (!window && e.clock().time > limit) {
-            err << "knockblock: stopped after " << static_cast<int>(limit) << " s of game time\n";
+        if (interrupted) break;
+        if (!window && (o.bot || o.levels > 0) && e.clock().time - lastEnd > stuckAfter) {
+            err << "knockblock: stopped: no level ended in " << static_cast<int>(stuckAfter) << " s of game time\n";
+            failure = 1;
+            break;
+        }
+    }
+    interrupts.reset();
+    // The trace is put in place however the run ended: it shows what happened.
+    if (traceFile) {
+        std::string why;
+        trace.reset();
+        if (!traceFile->Finish(why)) {
+            err << "knockblock: trace file: " << why << "\n";
             return 1;
         }
     }
+    if (failure) return failure;
     if (window && !o.screenshot.empty()) {
         std::string why;
         if (!window->Screenshot(o.screenshot, why)) {

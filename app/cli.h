@@ -4,7 +4,8 @@
 //   knockblock levels check [FILES...]  prove each level can be cleared within its budget
 //   knockblock levels new [options]     generate a level file that passes the check
 // Every subcommand has --help. Exit codes: 0 done, 1 a level cannot be cleared or the run
-// failed, 2 bad input (a refused scene, level, script or argument), with one line on stderr.
+// failed, 2 bad input (a refused scene, level, script or argument, or a data folder that cannot
+// be written), 3 the data folder is in use by another game; each with one line on stderr.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ class Engine;
 
 namespace app {
 
+// The exit code of a game started on a data folder that another game is using.
+constexpr int kExitDataFolderInUse = 3;
+
 // Runs the command line; returns the exit code. `out` and `err` receive the output.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
@@ -33,13 +37,17 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The value of option `opt`: digits only (no sign or spaces), from `lo` (at least 0) to `hi`;
+// anything else raises a UsageError that gives the range.
+int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int hi);
+
 // ---- play ----
 struct PlayOptions {
     std::string scene;       // scene file
     std::string dataDir;     // where settings.json and analytics.jsonl live
     bool headless = false;   // force the headless backend
     bool bot = false;
-    int levels = 0;          // stop after this many levels ended (0: no limit)
+    int levels = 0;          // stop after this many levels ended (0: until interrupted)
     std::string input;       // input script
     std::string trace;       // trace file
     std::uint64_t seed = 0;

@@ -1,5 +1,6 @@
 #include "app/input_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -41,7 +42,10 @@ std::vector<ScriptEvent> ParseInputScript(std::istream& in, const std::string& s
         auto readPoint = [&] {
             double x = 0, y = 0;
             if (!(ls >> x >> y)) fail("\"" + verb + "\" needs X and Y screen pixels");
-            if (!std::isfinite(x) || !std::isfinite(y)) fail("X and Y must be finite");
+            // Far-off points would overflow the drag and camera maths; the player also clamps
+            // every point to the screen it plays on.
+            if (!std::isfinite(x) || !std::isfinite(y) || x < 0 || y < 0 || x > kMaxScriptPixel || y > kMaxScriptPixel)
+                fail("X and Y must be screen pixels from 0 to " + std::to_string(static_cast<int>(kMaxScriptPixel)));
             e.point = {static_cast<float>(x), static_cast<float>(y)};
         };
         if (verb == "down") {
@@ -82,6 +86,14 @@ bool CenterOfButton(engine::Engine& e, const std::string& name, engine::Vector2&
 }
 }  // namespace
 
+engine::Vector2 ClampToScreen(engine::Vector2 p, const engine::ScreenInfo& screen) {
+    auto clamp = [](float v, int size) {
+        float hi = static_cast<float>(std::max(size - 1, 0));
+        return std::isnan(v) ? 0.0f : std::min(std::max(v, 0.0f), hi);
+    };
+    return {clamp(p.x, screen.width), clamp(p.y, screen.height)};
+}
+
 void ScriptPlayer::Act(engine::Engine& e) {
     engine::InputState& in = e.input();
     if (releasePending_) {
@@ -95,10 +107,10 @@ void ScriptPlayer::Act(engine::Engine& e) {
         const ScriptEvent& ev = events_[next_];
         switch (ev.kind) {
             case ScriptEvent::Down:
-                in.SetPointerPosition(ev.point);
+                in.SetPointerPosition(ClampToScreen(ev.point, e.screen()));
                 in.SetPointerDown(true);
                 break;
-            case ScriptEvent::Move: in.SetPointerPosition(ev.point); break;
+            case ScriptEvent::Move: in.SetPointerPosition(ClampToScreen(ev.point, e.screen())); break;
             case ScriptEvent::Up: in.SetPointerDown(false); break;
             case ScriptEvent::Key: in.PressKey(ev.key); break;
             case ScriptEvent::Press: {

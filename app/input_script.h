@@ -6,8 +6,9 @@
 //   at SECONDS key K        key K pressed in that frame (A..Z, 0..9, space, escape, ...)
 //   at SECONDS press NAME   the named UI button tapped (down, then up the next frame)
 //   # comment               blank lines and comments are ignored
-// SECONDS is game time since the first scene start. A malformed line is refused with its
-// line number and what is wrong.
+// SECONDS is game time since the first scene start. X and Y are from 0 to kMaxScriptPixel; the
+// player clamps them to the screen it plays on. A malformed line is refused with its line
+// number and what is wrong.
 #pragma once
 
 #include <istream>
@@ -19,6 +20,12 @@
 #include "engine/math/vector.h"
 
 namespace app {
+
+// The largest X or Y a script may give (the largest screen side).
+constexpr double kMaxScriptPixel = 16384;
+
+// `p` moved onto the screen: each coordinate clamped to 0 .. size - 1 (a NaN becomes 0).
+engine::Vector2 ClampToScreen(engine::Vector2 p, const engine::ScreenInfo& screen);
 
 struct ScriptEvent {
     enum Kind { Down, Move, Up, Key, Press } kind;

@@ -9,6 +9,7 @@
 #include "app/cli.h"
 #include "app/level_sim.h"
 #include "app/scene_files.h"
+#include "engine/services/files.h"
 
 namespace app {
 
@@ -198,17 +199,7 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
         return a[++i];
     };
-    auto number = [&](const std::string& opt, const std::string& v, int lo, int hi) {
-        try {
-            std::size_t used = 0;
-            int n = std::stoi(v, &used);
-            if (used != v.size() || n < lo || n > hi) throw std::out_of_range("");
-            return n;
-        } catch (const std::exception&) {
-            throw UsageError(opt + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                             ", got \"" + v + "\"");
-        }
-    };
+    auto number = [&](const std::string& opt, const std::string& v, int lo, int hi) { return ParseWholeNumber(opt, v, lo, hi); };
     for (; i < a.size(); ++i) {
         const std::string& s = a[i];
         if (s == "--help" || s == "-h") {
@@ -222,7 +213,10 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         else if (s == "--obstacles") g.obstacles = number(s, value(s), 0, 1000);
         else if (s == "--slack") g.slack = number(s, value(s), 0, 1000);
         else if (s == "--seed") g.seed = number(s, value(s), 0, 2147483647);
-        else if (s == "--out") outFile = value(s);
+        else if (s == "--out") {
+            outFile = value(s);
+            if (outFile.empty()) throw UsageError("--out needs a file name, got an empty value");
+        }
         else if (s == "--variants") {
             g.variants.clear();
             std::stringstream list(value(s));
@@ -248,12 +242,13 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
     if (outFile.empty()) {
         out << text << "\n";
     } else {
-        std::ofstream f(outFile, std::ios::trunc);
-        if (!f) {
-            err << "knockblock: cannot write " << outFile << "\n";
-            return 2;
+        // Written beside and renamed into place: a full disk leaves the old file as it was.
+        try {
+            engine::WriteFileAtomically(outFile, text + "\n");
+        } catch (const std::exception& e) {
+            err << "knockblock: " << e.what() << "\n";
+            return 1;
         }
-        f << text << "\n";
         out << outFile << ": " << level.blocks.size() << " blocks, budget " << level.totalMoveCount << "\n";
     }
     return 0;

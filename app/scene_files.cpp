@@ -20,6 +20,7 @@
 
 #include "engine/core/charconv_compat.h"
 #include "engine/math/quaternion.h"
+#include "engine/services/files.h"
 #include "engine/physics/box_sweep.h"
 
 namespace app {
@@ -508,9 +509,10 @@ struct SceneNames {
 SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     Fields f(c, root, "",
              {"levels", "bossLevels", "bossLevelFrequency", "blockModelHitDuration", "controlForNewBlockFrequency",
-              "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "moveSensitivity",
+              "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "firstTouchShortSideShare",
+              "moveSensitivity", "dragAlongAxisImage",
               "cameraRotateSensitivity", "cameraAfterTurnStrength", "pivotPosition", "pivotRotation",
-              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "moneyImageCount"},
+              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "canvasMatchWidthOrHeight", "moneyImageCount"},
              "the scene");
     SceneData s;
     names.levels = ReadLevelNames(c, f.Required("levels"), "levels");
@@ -527,7 +529,9 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     real("obstacleDestroyDelay", s.obstacleDestroyDelay, {0, 60}, true);
     real("coverAlpha", s.coverAlpha, {0, 1}, false);
     real("firstTouchSensitivity", s.firstTouchSensitivity, {0, 10000}, false);
+    real("firstTouchShortSideShare", s.firstTouchShortSideShare, {0, 1}, false);
     real("moveSensitivity", s.moveSensitivity, {0, 10000, true}, false);
+    if (const json* v = f.Optional("dragAlongAxisImage")) s.dragAlongAxisImage = ReadBool(c, *v, "dragAlongAxisImage");
     real("cameraRotateSensitivity", s.cameraRotateSensitivity, {-100, 100}, true);
     real("cameraAfterTurnStrength", s.cameraAfterTurnStrength, {0, 10000}, false);
     if (const json* v = f.Optional("pivotPosition")) s.pivotPosition = ReadVector3(c, *v, "pivotPosition", kCoordinates);
@@ -537,6 +541,7 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     real("playReleaseTime", s.playReleaseTime, {0, 10}, true);
     if (const json* v = f.Optional("referenceResolution"))
         s.referenceResolution = ReadVector2(c, *v, "referenceResolution", {1, 100000});
+    real("canvasMatchWidthOrHeight", s.canvasMatchWidthOrHeight, {0, 1}, false);
     if (const json* v = f.Optional("moneyImageCount"))
         s.moneyImageCount = static_cast<int>(ReadInt(c, *v, "moneyImageCount", 0, 100, "0 to 100"));
 
@@ -559,39 +564,11 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     return s;
 }
 
-// Reads a whole file (at most the size limit); on failure returns false and says why.
+// Reads a whole regular file (at most the size limit); on failure returns false and says why.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& problem) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) {
-        problem = "does not exist";
-        return false;
-    }
-    if (!fs::is_regular_file(st)) {
-        problem = "is not a regular file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-        return false;
-    }
-    text.clear();
-    char buf[65536];
-    while (in) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxDataFileBytes) {
-            problem = "has more than " + std::to_string(kMaxDataFileBytes) + " bytes, the limit for a scene or level file";
-            return false;
-        }
-    }
-    if (in.bad()) {
-        problem = "cannot be read (an input error)";
-        return false;
-    }
-    return true;
+    if (engine::ReadRegularFile(path, kMaxDataFileBytes, text, problem)) return true;
+    if (problem.rfind("has more than", 0) == 0) problem += ", the limit for a scene or level file";
+    return false;
 }
 
 }  // namespace
@@ -629,6 +606,11 @@ SceneData LoadSceneFile(const std::string& path) {
     if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the scene file " + problem);
     LevelFileSource source = [&path](const std::string& name, const std::string& field, std::string& levelPath) {
         levelPath = LevelFilePath(path, name);
+        // A link may not lead out of the level folder.
+        std::string folder = LevelFilePath(path, ""), real;
+        if (!engine::ResolvesInside(levelPath, folder, real))
+            throw DataError(path, field, "the level file " + levelPath + " is a link to " + real + ", outside " + folder +
+                                             "; level files must lie in that folder");
         std::string levelText, why;
         if (!ReadWholeFile(levelPath, levelText, why)) throw DataError(path, field, "the level file " + levelPath + " " + why);
         return levelText;

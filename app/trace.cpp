@@ -23,9 +23,33 @@ TraceWriter::TraceWriter(engine::Engine& e, std::function<void(const std::string
         else j["value"] = std::get<std::string>(*v);
         Emit(j.dump());
     });
+    logListener_ = e_.log().AddListener([this](const engine::LogEntry& l) {
+        static const char* levels[] = {"info", "warning", "error"};
+        Emit(json{{"event", "log"}, {"t", e_.clock().time}, {"level", levels[static_cast<int>(l.level)]}, {"text", l.text}}
+                 .dump());
+    });
+    analyticsListener_ = e_.analytics().AddListener([this](const engine::AnalyticsRecord& r) {
+        json j{{"event", "analytics"}, {"t", e_.clock().time}, {"call", engine::AnalyticsCallName(r.call)}, {"level", r.level}};
+        if (r.call == engine::AnalyticsCall::Event) j["name"] = r.name;
+        Emit(j.dump());
+    });
+    soundListener_ = e_.audio().AddListener([this](const engine::AudioPlay& p) {
+        // A sound played while the sounds are switched off (the global pause) is not heard.
+        Emit(json{{"event", "sound"}, {"t", e_.clock().time}, {"type", p.clip}, {"pitch", p.pitch}, {"heard", !p.paused}}
+                 .dump());
+    });
+    hapticListener_ = e_.haptics().AddListener([this](const engine::HapticPlay& p) {
+        Emit(json{{"event", "haptic"}, {"t", e_.clock().time}, {"preset", engine::HapticPresetName(p.preset)}}.dump());
+    });
 }
 
-TraceWriter::~TraceWriter() { e_.settings().SetListener({}); }
+TraceWriter::~TraceWriter() {
+    e_.settings().SetListener({});
+    e_.log().RemoveListener(logListener_);
+    e_.analytics().RemoveListener(analyticsListener_);
+    e_.audio().RemoveListener(soundListener_);
+    e_.haptics().RemoveListener(hapticListener_);
+}
 
 void TraceWriter::Emit(const std::string& line) {
     if (out_) out_(line);
@@ -48,20 +72,6 @@ void TraceWriter::OnSceneLoaded() {
 
 void TraceWriter::Poll() {
     double t = e_.clock().time;
-    const auto& logs = e_.log().Entries();
-    for (; logs_ < logs.size(); ++logs_) Emit(json{{"event", "log"}, {"t", t}, {"text", logs[logs_].text}}.dump());
-    const auto& ana = e_.analytics().records();
-    for (; analytics_ < ana.size(); ++analytics_)
-        Emit(json{{"event", "analytics"}, {"t", t}, {"call", engine::AnalyticsCallName(ana[analytics_].call)},
-                  {"level", ana[analytics_].level}}
-                 .dump());
-    const auto& snd = e_.audio().played();
-    for (; sounds_ < snd.size(); ++sounds_)
-        Emit(json{{"event", "sound"}, {"t", t}, {"type", snd[sounds_].clip}, {"pitch", snd[sounds_].pitch}}.dump());
-    const auto& hap = e_.haptics().played();
-    for (; haptics_ < hap.size(); ++haptics_)
-        Emit(json{{"event", "haptic"}, {"t", t}, {"preset", engine::HapticPresetName(hap[haptics_].preset)}}.dump());
-
     if (!e_.scene().FindObjectOfType<game::GameManager>()) return;
     game::GameManager* gm = game::GameManager::Instance();
     if (moves_ >= 0 && gm->movesMade != moves_)

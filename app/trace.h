@@ -1,9 +1,13 @@
 // app/trace.h — the observable events of a run, one JSON object per line.
 //
-// After every frame the trace writer looks at what the frame changed and writes one line per
-// event, each with "event" and "t" (game time): scene_start (level, boss), move (left), sound
-// (type, pitch), haptic (preset), analytics (call, level), log (text), setting (key, value),
-// panel (name), reload. A PlayLog prints a short readable summary of each level instead.
+// Every line has "event" and "t" (game time). The log, analytics, sound, haptic and setting
+// lines are written the moment the service reports them, so within a frame they stand in the
+// order things happened; after every frame the writer looks at what the frame changed and adds
+// the move and panel lines; after a scene load, the reload and scene_start lines. Events and
+// their fields: scene_start (level, boss), reload, move (left), sound (type, pitch, heard),
+// haptic (preset), analytics (call, level, and name for a named event), log (level, text),
+// setting (key, value), panel (name). docs/trace.md describes each. A PlayLog prints a short
+// readable summary of each level instead.
 #pragma once
 
 #include <functional>
@@ -28,7 +32,7 @@ private:
     void Emit(const std::string& json);
     engine::Engine& e_;
     std::function<void(const std::string&)> out_;
-    std::size_t sounds_ = 0, haptics_ = 0, analytics_ = 0, logs_ = 0;
+    int logListener_ = 0, soundListener_ = 0, hapticListener_ = 0, analyticsListener_ = 0;
     int moves_ = -1;
     bool win_ = false, lose_ = false, ask_ = false;
     int loads_ = 0;

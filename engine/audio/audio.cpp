@@ -6,7 +6,9 @@ namespace engine {
 
 void AudioSystem::Play(const AudioClip* clip, float pitch, float volume) {
     if (!clip) return;
-    played_.push_back({clip->name(), pitch, volume, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0, paused_});
+    AudioPlay play{clip->name(), pitch, volume, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0, paused_};
+    if (keep_) played_.push_back(play);
+    listeners_.Notify(play);
     if (output_ && !paused_) output_(clip, pitch, volume);
 }
 

@@ -2,9 +2,10 @@
 //
 // An AudioClip is a named engine object with mono float samples at `frequency` Hz (made in
 // code; no sample files). AudioSource plays clips as one-shots that overlap, at its current
-// pitch and volume. The AudioSystem records every play (clip, pitch, time) and hands it to the
-// platform's mixer; while paused (the global pause), the mixer is silent but plays are still
-// recorded as requested.
+// pitch and volume. The AudioSystem tells its listeners of every play (clip, pitch, time, and
+// whether the global pause held it) and hands it to the platform's mixer; while paused (the
+// global pause), the mixer is silent but plays are still reported as requested. Plays are kept
+// in memory only while the history is on (engine/core/history.h).
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/history.h"
 
 namespace engine {
 
@@ -41,15 +43,22 @@ public:
     void Play(const AudioClip* clip, float pitch, float volume);
     bool paused() const { return paused_; }
     void SetPaused(bool p);
+    // The plays requested while the history was on.
     const std::vector<AudioPlay>& played() const { return played_; }
     void ClearRecord() { played_.clear(); }
+    void SetKeepHistory(bool keep) { keep_ = keep; }
+    // Adds a listener of every play; returns the id for RemoveListener.
+    int AddListener(std::function<void(const AudioPlay&)> l) { return listeners_.Add(std::move(l)); }
+    void RemoveListener(int id) { listeners_.Remove(id); }
     // The platform mixer.
     void SetOutput(std::function<void(const AudioClip*, float pitch, float volume)> out) { output_ = std::move(out); }
     void SetPauseOutput(std::function<void(bool)> out) { pauseOutput_ = std::move(out); }
 
 private:
     bool paused_ = false;
+    bool keep_ = ServicesKeepHistory();
     std::vector<AudioPlay> played_;
+    ListenerList<AudioPlay> listeners_;
     std::function<void(const AudioClip*, float, float)> output_;
     std::function<void(bool)> pauseOutput_;
 };

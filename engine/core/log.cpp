@@ -6,14 +6,26 @@
 
 namespace engine {
 
+namespace {
+bool keepHistory = false;
+}
+
+void SetServicesKeepHistory(bool on) { keepHistory = on; }
+bool ServicesKeepHistory() { return keepHistory; }
+
 void Log::Write(LogLevel level, std::string text) {
-    entries_.push_back({level, std::move(text)});
-    const LogEntry& e = entries_.back();
+    LogEntry e{level, std::move(text)};
     if (echo_) {
         static const char* tags[] = {"info", "warning", "error"};
         std::cerr << "[" << tags[static_cast<int>(level)] << "] " << e.text << "\n";
     }
-    if (listener_) listener_(e);
+    if (keep_) entries_.push_back(e);
+    listeners_.Notify(e);
+}
+
+void Log::SetListener(std::function<void(const LogEntry&)> listener) {
+    listeners_.Remove(setListener_);
+    setListener_ = listener ? listeners_.Add(std::move(listener)) : 0;
 }
 
 bool Log::Contains(const std::string& part) const {

@@ -5,8 +5,14 @@
 #include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/services/files.h"
 
 namespace engine::Resources {
+
+namespace {
+// The largest text resource read.
+constexpr std::size_t kMaxResourceBytes = 16 << 20;
+}  // namespace
 
 bool IsSafeName(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
@@ -26,12 +32,17 @@ std::optional<std::string> LoadText(const std::string& name) {
     for (const char* ext : {"", ".txt", ".json"}) {
         std::filesystem::path p = base / (name + ext);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(p, ec)) continue;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) continue;
+        // A link may not lead out of the resources folder.
+        std::string real, text, problem;
+        if (!ResolvesInside(p.string(), base.string(), real)) {
+            if (Engine::HasCurrent())
+                Debug::LogError("Resource " + p.string() + " is a link to " + real + ", outside " + base.string() +
+                                "; not read.");
+            return std::nullopt;
+        }
+        if (!ReadRegularFile(p.string(), kMaxResourceBytes, text, problem)) continue;
+        return text;
     }
     return std::nullopt;
 }

@@ -2,7 +2,9 @@
 //
 // A resource name is a relative path inside `<assets>/resources/`, without extension
 // (".txt" and ".json" are tried in that order) or with it. A name that is empty, absolute,
-// or climbs out of the folder ("..") is refused: nothing outside the folder is opened.
+// or climbs out of the folder ("..") is refused, and so is a file that a symbolic link leads
+// out of the folder (logged as an error naming the link): nothing outside the folder is opened.
+// Only regular files are read.
 // Reached through the `Resources` facade of the current engine's assets path.
 #pragma once
 

@@ -1,7 +1,17 @@
 #include "engine/services/analytics_client.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -20,25 +30,135 @@ const char* AnalyticsCallName(AnalyticsCall c) {
 }
 
 void AnalyticsClient::Record(AnalyticsCall c, int level, const std::string& name) {
-    records_.push_back({c, level, name, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0});
-    Write(records_.back());
-    if (listener_) listener_(records_.back());
+    AnalyticsRecord r{c, level, name, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0};
+    Write(r);
+    if (keep_) records_.push_back(r);
+    listeners_.Notify(r);
 }
 
-FileAnalyticsClient::FileAnalyticsClient(std::string dir) : dir_(std::move(dir)) {
+void AnalyticsClient::SetListener(std::function<void(const AnalyticsRecord&)> l) {
+    listeners_.Remove(setListener_);
+    setListener_ = l ? listeners_.Add(std::move(l)) : 0;
+}
+
+std::string UtcTimestamp() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&secs, &utc);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
+    return buf;
+}
+
+namespace {
+// 64 random bits as 16 hex digits, drawn once per client (one client per run).
+std::string NewSessionId() {
+    std::random_device rd;
+    std::uint64_t bits = (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^
+                         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 16);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(bits));
+    return buf;
+}
+}  // namespace
+
+FileAnalyticsClient::FileAnalyticsClient(std::string dir) : dir_(std::move(dir)), session_(NewSessionId()) {
     path_ = (std::filesystem::path(dir_) / "analytics.jsonl").string();
+    // A problem found now is said by the caller, once, at start.
+    warned_ = !Problem().empty();
+}
+
+std::string FileAnalyticsClient::Problem() const {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) return "";
+    if (S_ISDIR(st.st_mode)) return path_ + " is a folder, not a file: analytics calls are not written (move it away)";
+    if (!S_ISREG(st.st_mode)) return path_ + " is not a regular file: analytics calls are not written (move it away)";
+    return "";
 }
 
 void FileAnalyticsClient::Write(const AnalyticsRecord& r) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir_, ec);
     nlohmann::json j;
     j["call"] = AnalyticsCallName(r.call);
     j["level"] = r.level;
     if (r.call == AnalyticsCall::Event) j["name"] = r.name;
     j["t"] = r.time;
-    std::ofstream out(path_, std::ios::app | std::ios::binary);
-    out << j.dump() << "\n";
+    j["time"] = UtcTimestamp();
+    j["session"] = session_;
+    std::string line = j.dump() + "\n";
+
+    auto fail = [&](const std::string& why) {
+        lastError_ = why;
+        // Said once per run: the game plays on without its analytics lines.
+        if (!warned_ && Engine::HasCurrent())
+            Debug::LogWarning("Analytics file " + path_ + ": " + why + "; analytics calls are dropped.");
+        warned_ = true;
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return fail(std::string("cannot open (") + std::strerror(errno) + ")");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    // A line torn by an earlier full disk or crash is left alone; this one starts on a fresh line.
+    if (st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line.insert(line.begin(), '\n');
+    }
+    ssize_t n;
+    do n = ::write(fd, line.data(), line.size());
+    while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(line.size())) {
+        int error = n < 0 ? errno : ENOSPC;
+        // Whole or not at all: cut a short write back to where the line began.
+        if (n > 0) {
+            [[maybe_unused]] int cut = ::ftruncate(fd, st.st_size);
+        }
+        ::close(fd);
+        return fail(std::string("cannot append a line (") + std::strerror(error) + ")");
+    }
+    if (::close(fd) != 0) return fail(std::string("cannot close (") + std::strerror(errno) + ")");
+    lastError_.clear();
+}
+
+std::vector<AnalyticsLine> ReadAnalyticsFile(const std::string& path) {
+    std::vector<AnalyticsLine> out;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;  // a torn last line: no newline yet
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.is_object() || !j.contains("call") || !j["call"].is_string() ||
+            !j.contains("level") || !j["level"].is_number_integer())
+            continue;
+        AnalyticsLine l{};
+        const std::string call = j["call"].get<std::string>();
+        bool known = false;
+        for (AnalyticsCall c : {AnalyticsCall::LevelStarted, AnalyticsCall::LevelCompleted, AnalyticsCall::LevelFailed,
+                                AnalyticsCall::Event})
+            if (call == AnalyticsCallName(c)) {
+                l.record.call = c;
+                known = true;
+            }
+        if (!known) continue;
+        l.record.level = j["level"].get<int>();
+        if (j.contains("name") && j["name"].is_string()) l.record.name = j["name"].get<std::string>();
+        if (j.contains("t") && j["t"].is_number()) l.record.time = j["t"].get<double>();
+        if (j.contains("time") && j["time"].is_string()) l.wallTime = j["time"].get<std::string>();
+        if (j.contains("session") && j["session"].is_string()) l.session = j["session"].get<std::string>();
+        out.push_back(l);
+    }
+    return out;
 }
 
 }  // namespace engine

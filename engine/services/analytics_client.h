@@ -1,15 +1,22 @@
 // engine/services/analytics_client.h — the analytics client.
 //
 // Level started, completed and failed calls with a level number, and a named event with a
-// level number; the optional extra parameters are not used by this game. Every call is
-// recorded in memory; FileAnalyticsClient also appends one JSON line per call to
-// `<data dir>/analytics.jsonl` ({"call":"level_started","level":3,"t":1.25}, and "name" for
-// an event).
+// level number; the optional extra parameters are not used by this game. Every call is handed
+// to the listeners as it is made, and kept in memory only while the history is on
+// (engine/core/history.h). FileAnalyticsClient also appends one JSON line per call to
+// `<data dir>/analytics.jsonl`:
+//   {"call":"level_started","level":3,"t":1.25,"time":"2026-12-24T21:05:09.125Z","session":"5f0c…"}
+// ("name" too for an event): "t" is game time since the run began, "time" the wall-clock time
+// in UTC, "session" an id shared by the lines of one run. A line is written whole or not at
+// all: one write of the whole line, cut back to the line's start when the write comes up
+// short (a full disk), and started on a fresh line when the file ends in a torn line.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/core/history.h"
 
 namespace engine {
 
@@ -30,28 +37,54 @@ public:
     void LevelCompleted(int level) { Record(AnalyticsCall::LevelCompleted, level, ""); }
     void LevelFailed(int level) { Record(AnalyticsCall::LevelFailed, level, ""); }
     void Event(const std::string& name, int level) { Record(AnalyticsCall::Event, level, name); }
+    // The calls made while the history was on.
     const std::vector<AnalyticsRecord>& records() const { return records_; }
-    void SetListener(std::function<void(const AnalyticsRecord&)> l) { listener_ = std::move(l); }
+    void SetKeepHistory(bool keep) { keep_ = keep; }
+    // Called with every call after it is written (replaces the previous one set here).
+    void SetListener(std::function<void(const AnalyticsRecord&)> l);
+    // Adds a listener of every call after the others; returns the id for RemoveListener.
+    int AddListener(std::function<void(const AnalyticsRecord&)> l) { return listeners_.Add(std::move(l)); }
+    void RemoveListener(int id) { listeners_.Remove(id); }
 
 protected:
     virtual void Write(const AnalyticsRecord&) {}
 
 private:
     void Record(AnalyticsCall c, int level, const std::string& name);
+    bool keep_ = ServicesKeepHistory();
     std::vector<AnalyticsRecord> records_;
-    std::function<void(const AnalyticsRecord&)> listener_;
+    ListenerList<AnalyticsRecord> listeners_;
+    int setListener_ = 0;
 };
 
 class FileAnalyticsClient : public AnalyticsClient {
 public:
     explicit FileAnalyticsClient(std::string dir);
     const std::string& path() const { return path_; }
+    const std::string& session() const { return session_; }
+    // Why lines cannot be appended (the path is a folder, say), or empty when they can. A problem
+    // found when the client is made is not logged again by the writes that then fail.
+    std::string Problem() const;
+    // The reason the last line was dropped, or empty when every line was written.
+    const std::string& lastError() const { return lastError_; }
 
 protected:
     void Write(const AnalyticsRecord& r) override;
 
 private:
-    std::string dir_, path_;
+    std::string dir_, path_, session_, lastError_;
+    bool warned_ = false;
 };
+
+// One line of the file as it was read back.
+struct AnalyticsLine {
+    AnalyticsRecord record;
+    std::string wallTime, session;  // empty in lines written before they were added
+};
+// Reads the complete lines of an analytics file; a torn or unreadable line is skipped.
+std::vector<AnalyticsLine> ReadAnalyticsFile(const std::string& path);
+
+// The wall-clock time now in UTC, ISO 8601 with milliseconds ("2026-12-24T21:05:09.125Z").
+std::string UtcTimestamp();
 
 }  // namespace engine

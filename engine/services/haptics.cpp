@@ -21,7 +21,9 @@ const char* HapticPresetName(HapticPreset p) {
 
 void HapticsSystem::Play(HapticPreset p) {
     if (!enabled_) return;
-    played_.push_back({p, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0});
+    HapticPlay play{p, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0};
+    if (keep_) played_.push_back(play);
+    listeners_.Notify(play);
     if (output_) output_(p);
 }
 

@@ -6,12 +6,13 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/services/files.h"
 
 namespace engine {
 
@@ -99,79 +100,73 @@ std::string SettingsToJson(const std::map<std::string, SettingsStore::Value>& va
     return j.dump();
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& text) {
-    std::filesystem::path p(path);
-    std::filesystem::path tmp = p;
-    tmp += ".tmp";
-    std::error_code ignored;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write " + tmp.string());
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            std::filesystem::remove(tmp, ignored);
-            throw std::runtime_error("cannot write " + tmp.string() + " (disk full?)");
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        std::filesystem::remove(tmp, ignored);
-        throw std::runtime_error("cannot flush " + tmp.string());
-    }
-    if (::close(fd) != 0) {
-        std::filesystem::remove(tmp, ignored);
-        throw std::runtime_error("cannot flush " + tmp.string());
-    }
+namespace {
+// The first name of the form settings.json.damaged, settings.json.damaged.2, ... not yet taken.
+std::string FreeDamagedName(const std::string& path) {
     std::error_code ec;
-    std::filesystem::rename(tmp, p, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ignored);
-        throw std::runtime_error("cannot replace " + p.string() + ": " + ec.message());
-    }
-    // Make the rename itself durable: flush the folder entry too (best effort).
-    std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
+    std::string name = path + ".damaged";
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
+        name = path + ".damaged." + std::to_string(n);
+    return name;
 }
+}  // namespace
 
 FileSettingsStore::FileSettingsStore(std::string dir) : dir_(std::move(dir)) {
     path_ = (std::filesystem::path(dir_) / "settings.json").string();
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    try {
-        values_ = ParseSettingsJson(ss.str());
-    } catch (const std::exception& e) {
-        loadError_ = e.what();
-        keepDamaged_ = true;
-        values_.clear();
-        if (Engine::HasCurrent())
-            Debug::LogWarning("Settings file " + path_ + " is damaged (" + loadError_ + "); starting with defaults.");
+    std::string text, problem;
+    if (!ReadRegularFile(path_, kMaxSettingsFileBytes, text, problem)) {
+        if (problem == "does not exist") return;
+        loadError_ = problem;
+        // A folder or a device in the file's place is not replaced: the game must not save.
+        struct stat st {};
+        refused_ = ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+        keepDamaged_ = !refused_;
+    } else {
+        try {
+            values_ = ParseSettingsJson(text);
+            return;
+        } catch (const std::exception& e) {
+            loadError_ = e.what();
+            keepDamaged_ = true;
+            values_.clear();
+        }
     }
+    // Reading changes nothing on disk: the damaged file is moved aside by the first write, under
+    // the name said here.
+    if (keepDamaged_) damagedCopy_ = FreeDamagedName(path_);
+    if (Engine::HasCurrent())
+        Debug::LogWarning(refused_ ? "Settings file " + path_ + " " + loadError_ + "; progress cannot be saved."
+                                   : "Settings file " + path_ + " is damaged (" + loadError_ +
+                                         "); starting with defaults; it is kept as " + damagedCopy_ + ".");
+}
+
+void FileSettingsStore::KeepDamagedCopy() {
+    // Every damaged copy keeps a name of its own: an earlier one may hold the player's progress.
+    std::string name = FreeDamagedName(path_);
+    std::error_code ec;
+    std::filesystem::rename(path_, name, ec);
+    if (ec && std::filesystem::exists(path_)) {
+        damagedError_ = "cannot keep the damaged settings file " + path_ + " as " + name + " (" + ec.message() +
+                        "); not overwriting it";
+        return;
+    }
+    damagedCopy_ = name;
+    keepDamaged_ = false;
 }
 
 void FileSettingsStore::Persist() {
+    if (refused_) throw std::runtime_error("cannot save settings: " + path_ + " " + loadError_);
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
+    if (!cleaned_) {
+        RemoveStaleTemporaryFiles(path_);
+        std::filesystem::remove(path_ + ".tmp", ec);  // the fixed name earlier versions wrote through
+        cleaned_ = true;
+    }
     if (keepDamaged_) {
-        // Keep the damaged file for inspection instead of silently overwriting it; when it
-        // cannot be kept, nothing is written (the next write tries again).
-        std::filesystem::rename(path_, path_ + ".damaged", ec);
-        if (ec && std::filesystem::exists(path_))
-            throw std::runtime_error("cannot keep the damaged settings file " + path_ + " as " + path_ +
-                                     ".damaged (" + ec.message() + "); not overwriting it");
-        keepDamaged_ = false;
+        // When the damaged file cannot be kept, nothing is written (the next write tries again).
+        KeepDamagedCopy();
+        if (keepDamaged_) throw std::runtime_error(damagedError_);
     }
     WriteFileAtomically(path_, SettingsToJson(values_));
 }

@@ -4,10 +4,14 @@
 // holds the other kind of value). MemorySettingsStore keeps everything in memory (tests);
 // FileSettingsStore keeps one JSON object in `<data dir>/settings.json` (integers as numbers,
 // texts as strings) and replaces the file atomically on every write (temporary file, flush,
-// rename), so a crash never loses or corrupts it. A damaged file is reported once on the
-// console and read as empty; the damaged file is kept beside it as settings.json.damaged
-// before the first write replaces it (a write that cannot keep it raises std::runtime_error
-// and writes nothing). A failed write raises std::runtime_error and leaves the old file.
+// rename), so a crash never loses or corrupts it. The file is read only when it is a regular
+// file of at most kMaxSettingsFileBytes. A damaged file is reported once on the console and
+// read as empty; it is moved aside at once under a name of its own (settings.json.damaged, then
+// settings.json.damaged.2, ...), so no earlier copy is ever overwritten; when it cannot be
+// moved, a write raises std::runtime_error and writes nothing. A folder or device in the
+// file's place is reported and never replaced (every write raises). A failed write raises
+// std::runtime_error and leaves the old file. Temporary names are unique to the process; the
+// first write removes those left by ended processes.
 // Reached through the `SettingsStore` facade functions.
 #pragma once
 
@@ -19,6 +23,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "engine/services/files.h"  // WriteFileAtomically
 
 namespace engine {
 
@@ -62,22 +68,27 @@ public:
     const std::string& path() const { return path_; }
     // The problem found when the file was read, or empty.
     const std::string& loadError() const { return loadError_; }
+    // The name the damaged file is kept under (moved there by the first write), or empty.
+    const std::string& damagedCopy() const { return damagedCopy_; }
+    // True when the path holds something other than a file (a folder, say): nothing is saved.
+    bool refused() const { return refused_; }
 
 protected:
     void Persist() override;
 
 private:
-    std::string dir_, path_, loadError_;
-    bool keepDamaged_ = false;
+    void KeepDamagedCopy();
+    std::string dir_, path_, loadError_, damagedCopy_, damagedError_;
+    bool keepDamaged_ = false, refused_ = false, cleaned_ = false;
 };
+
+// The largest settings file read (a larger one is reported as damaged).
+constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
 
 // Parses a settings file's text; throws std::runtime_error naming the problem.
 std::map<std::string, SettingsStore::Value> ParseSettingsJson(const std::string& text);
 std::string SettingsToJson(const std::map<std::string, SettingsStore::Value>& values);
 
-// Writes `text` to `path` atomically: a temporary file in the same folder, flushed, renamed
-// over the old one. Throws std::runtime_error on failure (the old file is then untouched).
-void WriteFileAtomically(const std::string& path, const std::string& text);
 
 // Facade over the current engine's store.
 namespace Settings {

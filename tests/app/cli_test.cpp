@@ -1,5 +1,6 @@
 // The knockblock command end to end: the bot's runs checked from the trace and the data dir,
-// refused files, a damaged settings file, input scripts, and every shipped level cleared.
+// refused files and arguments, a damaged settings file, a data folder in use or unusable, a
+// full disk, input scripts, and every shipped level cleared.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,19 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine/services/analytics_client.h"
+#include "engine/services/files.h"
+#include "tests/support/full_disk.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -101,9 +115,15 @@ TEST_F(CommandLine, BotReplaysTheWorkedExampleOfTheLevelOrder) {
     std::string order = settings["LevelListKey"].get<std::string>();
     EXPECT_EQ(std::count(order.begin(), order.end(), ','), 3);
     // The analytics client appended one line per call: eight starts and ends, and the start of
-    // the scene that follows the last level.
+    // the scene that follows the last level; each with the run's session id.
     std::string analytics = Read(root / "data" / "analytics.jsonl");
     EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 8 + 8 + 1);
+    std::vector<engine::AnalyticsLine> lines = engine::ReadAnalyticsFile((root / "data" / "analytics.jsonl").string());
+    ASSERT_EQ(lines.size(), 17u);
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.session, lines[0].session);
+        EXPECT_EQ(l.wallTime.size(), std::string("2026-12-24T21:05:09.125Z").size()) << l.wallTime;
+    }
 }
 
 TEST_F(CommandLine, RefusedFilesExitTwoWithTheirMessageAndLeaveTheDataDir) {
@@ -135,8 +155,9 @@ TEST_F(CommandLine, DamagedSettingsStartWithDefaultsAndSaySoOnce) {
     Write("data/settings.json", "{\"LevelKey\": 3, oops");
     ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}), 0) << err.str();
     std::string message = err.str();
-    EXPECT_NE(message.find("damaged"), std::string::npos);
-    EXPECT_EQ(message.find("damaged"), message.rfind("damaged"));
+    EXPECT_NE(message.find("is damaged"), std::string::npos);
+    EXPECT_EQ(message.find("is damaged"), message.rfind("is damaged"));
+    EXPECT_NE(message.find("settings.json.damaged"), std::string::npos) << "says where the damaged file is kept";
     EXPECT_NE(out.str().find("Level 1 "), std::string::npos) << out.str();
     EXPECT_TRUE(fs::exists(root / "data" / "settings.json.damaged"));
 }
@@ -158,12 +179,152 @@ TEST_F(CommandLine, InputScriptDrivesTheGameAndBadScriptsAreRefused) {
     EXPECT_TRUE(orderStored);
 
     const std::pair<const char*, const char*> bad[] = {
-        {"at x down 1 2\n", ":1:"}, {"at 1 jump\n", "unknown event"}, {"at 1 down 5\n", "X and Y"}, {"at 2 up\nat 1 up\n", ":2:"}};
+        {"at x down 1 2\n", ":1:"}, {"at 1 jump\n", "unknown event"}, {"at 1 down 5\n", "X and Y"}, {"at 2 up\nat 1 up\n", ":2:"},
+        {"at 1 down 5 5\nat 2 move 2e38 -2e38\n", ":2: X and Y must be screen pixels from 0 to 16384"},
+        {"at 1 down -1 5\n", ":1: X and Y must be screen pixels"}};
+    // Only a regular file is read: a FIFO would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0644), 0);
+    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "fifo").string()}), 2);
+    EXPECT_NE(err.str().find("fifo is not a regular file"), std::string::npos) << err.str();
     for (auto [text, message] : bad) {
         Write("bad.txt", text);
         EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "bad.txt").string()}), 2);
         EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
     }
+}
+
+TEST_F(CommandLine, WholeNumbersAreDigitsOnlyAndPathsAreNeverEmpty) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--levels", " 3"}, "--levels needs a whole number from 1 to 1000000 (digits only), got \" 3\""},
+        {{"--levels", "+3"}, "from 1 to 1000000"},
+        {{"--levels", "3 "}, "from 1 to 1000000"},
+        {{"--levels", "0"}, "from 1 to 1000000"},
+        {{"--width", "1e3"}, "from 64 to 16384"},
+        {{"--frames", "99999999999999999999999"}, "from 1 to 100000000"},
+        {{"--seed", " -5"}, "--seed needs a whole number from 0 to 18446744073709551615 (digits only)"},
+        {{"--seed", "-5"}, "from 0 to 18446744073709551615"},
+        {{"--seed", "18446744073709551616"}, "from 0 to 18446744073709551615"},
+        {{"--data-dir", ""}, "--data-dir needs a file or folder name, got an empty value"},
+        {{"--scene", ""}, "--scene needs a file or folder name"},
+        {{"--trace", ""}, "--trace needs a file or folder name"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"play", "--headless", "--bot"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), 2) << c.args[1];
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"levels", "new", "--blocks", " 3"}, {"levels", "new", "--seed", "-1"}, {"levels", "new", "--out", ""}}) {
+        EXPECT_EQ(Run(args), 2) << args[2];
+        EXPECT_NE(err.str().find(args[2] + " needs a"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1", "--seed",
+                   "18446744073709551615"}),
+              0)
+        << err.str();
+}
+
+TEST_F(CommandLine, ASecondGameOnADataFolderInUseSaysSoAndExitsThree) {
+    engine::DataFolder held;
+    std::string problem;
+    ASSERT_EQ(held.Open(Data(), problem), engine::DataFolder::Status::Ready) << problem;
+    Write("data/settings.json", R"({"LevelKey":3})");
+    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}),
+              app::kExitDataFolderInUse);
+    const std::string message = err.str();
+    EXPECT_NE(message.find("in use by another game"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(Read(root / "data" / "settings.json"), R"({"LevelKey":3})");
+    EXPECT_FALSE(fs::exists(root / "data" / "analytics.jsonl"));
+    EXPECT_EQ(Run({"play", "--help"}), 0);
+    EXPECT_NE(out.str().find("3 the data folder is in use"), std::string::npos);
+}
+
+TEST_F(CommandLine, DataFolderProblemsAreFoundAtStart) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data folder is a file", [&] { fs::remove_all(root / "data"); Write("data", "x"); }, 2, "is not a folder"},
+        {"settings file is a folder", [&] { fs::create_directories(root / "data" / "settings.json"); }, 2,
+         "settings.json is not a regular file (it is a folder)"},
+        {"analytics file is a folder", [&] { fs::create_directories(root / "data" / "analytics.jsonl"); }, 0,
+         "analytics.jsonl is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.make();
+        EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "2"}), c.code);
+        const std::string message = err.str();
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "said once: " << message;
+    }
+}
+
+TEST_F(CommandLine, WithoutLevelsTheBotPlaysUntilInterruptedAndExitsZero) {
+    std::string trace = (root / "trace.jsonl").string();
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::ostringstream o, e;
+        ::_exit(app::RunCommandLine({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--trace", trace}, o, e));
+    }
+    // Long enough for levels to end, far less than the game time a stuck run is allowed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the game";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int completed = 0;
+    for (const json& e : Trace(trace)) completed += e["event"] == "analytics" && e["call"] == "level_completed";
+    EXPECT_GE(completed, 2) << "the trace is written whole at the end";
+}
+
+TEST_F(CommandLine, LevelsNewOnAFullDiskFailsAndLeavesTheOldFile) {
+    std::string made = (root / "levels" / "made.json").string();
+    Write("levels/made.json", kTwoBlocks);
+    kbtest::ChildResult r = kbtest::WithFileSizeLimit(64, [&](std::string& note) {
+        std::ostringstream o, e;
+        int code = app::RunCommandLine({"levels", "new", "--size", "3", "3", "3", "--blocks", "12", "--seed", "9", "--out", made}, o, e);
+        note = e.str();
+        return code;
+    });
+    EXPECT_NE(r.code, 0) << "a failed write was reported as success";
+    EXPECT_NE(r.note.find("made.json"), std::string::npos) << r.note;
+    EXPECT_NE(r.note.find("full"), std::string::npos) << r.note;
+    EXPECT_EQ(Read(made), kTwoBlocks);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "levels"), fs::directory_iterator{}), 6) << "no temporary file left";
+}
+
+TEST_F(CommandLine, APlayRunOnAFullDiskStopsWithTheReasonAndKeepsEveryFileWhole) {
+    Write("trace.jsonl", "the old trace\n");
+    Write("data/settings.json", R"({"LevelKey":1})");
+    const std::string trace = (root / "trace.jsonl").string();
+    kbtest::ChildResult r = kbtest::WithFileSizeLimit(300, [&](std::string& note) {
+        std::ostringstream o, e;
+        int code = app::RunCommandLine(
+            {"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "3", "--trace", trace}, o, e);
+        note = e.str();
+        return code;
+    });
+    EXPECT_EQ(r.code, 1) << r.note;
+    EXPECT_NE(r.note.find("full"), std::string::npos) << r.note;
+    EXPECT_EQ(Read(trace), "the old trace\n");
+    EXPECT_NO_THROW(json::parse(Read(root / "data" / "settings.json")));
+    const std::string analytics = Read(root / "data" / "analytics.jsonl");
+    EXPECT_TRUE(analytics.empty() || analytics.back() == '\n') << analytics;
+    EXPECT_EQ(engine::ReadAnalyticsFile((root / "data" / "analytics.jsonl").string()).size(),
+              static_cast<std::size_t>(std::count(analytics.begin(), analytics.end(), '\n')));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "data"), fs::directory_iterator{}), 2) << "no temporary file left";
 }
 
 TEST_F(CommandLine, WrongArgumentsExitTwo) {

@@ -14,6 +14,7 @@
 
 #include "app/level_sim.h"
 #include "app/scene_files.h"
+#include "engine/core/resources.h"
 #include "play/block.h"
 #include "presentation/ui_manager.h"
 #include "tests/support/headless_game.h"
@@ -353,6 +354,34 @@ TEST_F(TempTree, MissingFilesAreNamedWithTheFieldThatListsThem) {
     } catch (const app::DataError& e2) {
         EXPECT_EQ(e2.problem(), "the level file does not exist");
     }
+}
+
+TEST_F(TempTree, LinksMayNotLeadOutOfTheirFolder) {
+    Write("levels/a.json", BaseLevel().dump());
+    Write("outside/secret.json", BaseLevel().dump());
+    Write("resources/Inside.json", "inside");
+    Write("outside/Secret.json", "secret");
+    fs::create_symlink(root / "levels" / "a.json", root / "levels" / "alias.json");  // stays inside: fine
+    fs::create_symlink(root / "outside" / "secret.json", root / "levels" / "out.json");
+    fs::create_directories(root / "levels" / "boss");
+    fs::create_symlink(root / "outside", root / "levels" / "boss" / "far");
+    EXPECT_NO_THROW(app::LoadSceneFile(Write("scenes/game.json", Scene({"a.json"}, {"alias.json"}).dump())));
+    for (const char* name : {"out.json", "boss/far/secret.json"}) {
+        const app::DataError e = SceneRefusal(Scene({"a.json"}, {name}));
+        EXPECT_EQ(e.field(), "bossLevels[0]");
+        EXPECT_NE(e.problem().find((root / "levels" / name).string() + " is a link to " +
+                                   (root / "outside" / "secret.json").string() + ", outside"),
+                  std::string::npos)
+            << e.problem();
+    }
+
+    engine::Engine eng;
+    eng.application().assetsPath = root.string();
+    fs::create_symlink(root / "resources" / "Inside.json", root / "resources" / "Alias.json");
+    fs::create_symlink(root / "outside" / "Secret.json", root / "resources" / "Secret.json");
+    EXPECT_EQ(engine::Resources::LoadText("Alias").value_or(""), "inside");
+    EXPECT_FALSE(engine::Resources::LoadText("Secret").has_value());
+    EXPECT_TRUE(eng.log().Contains(engine::LogLevel::Error, (root / "resources" / "Secret.json").string() + " is a link to"));
 }
 
 TEST_F(TempTree, ABadLevelFileIsNamedItselfAndNothingIsReturned) {

@@ -1,11 +1,15 @@
 // The settings store: in memory and in `<data dir>/settings.json`, replaced atomically on every
-// write; a damaged file is reported once, read as empty and kept as settings.json.damaged.
+// write; a damaged file is reported once, read as empty and kept under a name of its own
+// (settings.json.damaged, .damaged.2, ...); a full disk leaves the old file.
 #include "engine/services/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -170,7 +175,10 @@ TEST_F(FileSettingsTest, EveryWriteReplacesTheFileAsAWholeAndLeavesNoTemporaryFi
 
 TEST_F(FileSettingsTest, ATemporaryFileLeftByACrashChangesNothing) {
     WriteFile(file, R"({"LevelKey":5})");
+    // Left by ended writers (no process has the pid 999999999); this process's own name pattern
+    // is told apart from them by its pid.
     WriteFile(dir / "settings.json.tmp", R"({"LevelKey":99, "half-writ)");
+    WriteFile(dir / "settings.json.tmp-999999999-3", R"({"LevelKey":98)");
     FileSettingsStore s(dir.string());
     EXPECT_EQ(s.GetInt("LevelKey"), 5);
     s.SetInt("MoneyCountKey", 10);
@@ -178,17 +186,52 @@ TEST_F(FileSettingsTest, ATemporaryFileLeftByACrashChangesNothing) {
     EXPECT_EQ(FileSettingsStore(dir.string()).GetInt("LevelKey"), 5);
 }
 
-TEST_F(FileSettingsTest, AWriteThatFailsRaisesAnErrorAndLeavesTheOldFile) {
-    WriteFile(file, R"({"LevelKey":5})");
-    FileSettingsStore s(dir.string());
-    fs::create_directory(dir / "settings.json.tmp");  // the temporary file cannot be made
-    try {
-        s.SetInt("LevelKey", 6);
-        ADD_FAILURE() << "the failed write was reported as success";
-    } catch (const std::runtime_error& err) {
-        EXPECT_NE(std::string(err.what()).find("settings.json"), std::string::npos) << err.what();
+TEST_F(FileSettingsTest, TwoWritersOnOneFolderNeverShareATemporaryName) {
+    // Another writer's temporary file, mid-write, is neither reused nor removed.
+    const std::string other = "settings.json.tmp-" + std::to_string(::getppid()) + "-1";
+    WriteFile(dir / other, "{");
+    // Two processes saving at the same time: each write succeeds, the file is always whole.
+    pid_t writers[2];
+    for (pid_t& pid : writers) {
+        pid = ::fork();
+        if (pid == 0) {
+            try {
+                FileSettingsStore s(dir.string());
+                for (int i = 0; i < 200; ++i) s.SetInt("LevelKey", i);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
     }
-    EXPECT_EQ(ReadFile(file), R"({"LevelKey":5})");
+    for (pid_t pid : writers) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    EXPECT_EQ(FileSettingsStore(dir.string()).GetInt("LevelKey"), 199);
+    EXPECT_EQ(Leftovers(), (std::vector<std::string>{"settings.json", other}));
+    EXPECT_EQ(ReadFile(dir / other), "{");
+}
+
+TEST_F(FileSettingsTest, AWriteThatFailsRaisesAnErrorAndLeavesTheOldFile) {
+    WriteFile(file, R"({"LevelKey":5,"MoneyCountKey":120})");
+    // A disk that is full once a file reaches 8 bytes.
+    kbtest::ChildResult r = kbtest::WithFileSizeLimit(8, [&](std::string& note) {
+        FileSettingsStore s(dir.string());
+        try {
+            s.SetInt("LevelKey", 6);
+        } catch (const std::runtime_error& err) {
+            note = err.what();
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.code, 1) << "the failed write was reported as success";
+    EXPECT_NE(r.note.find("settings.json"), std::string::npos) << r.note;
+    EXPECT_NE(r.note.find("full"), std::string::npos) << r.note;
+    EXPECT_EQ(ReadFile(file), R"({"LevelKey":5,"MoneyCountKey":120})");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"settings.json"}) << "no half-written temporary file";
 }
 
 // ---- damaged files ---------------------------------------------------------------------------------
@@ -214,6 +257,7 @@ TEST_P(DamagedSettingsTest, IsReportedOnceReadAsEmptyAndKeptBesideTheNewFile) {
     EXPECT_NE(line.find(c.problem), std::string::npos) << "says what is wrong: " << line;
     EXPECT_EQ(ReadFile(file), c.text) << "reading changes nothing on disk";
 
+    EXPECT_NE(line.find("settings.json.damaged"), std::string::npos) << "says where it is kept: " << line;
     s.SetInt("LevelKey", 3);
     s.SetInt("LevelKey", 4);
     EXPECT_EQ(ReadFile(dir / "settings.json.damaged"), c.text) << "the damaged bytes are kept";
@@ -241,12 +285,49 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"TooSmall", R"({"MoneyCountKey": -2147483649})", "32-bit"}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
-TEST_F(FileSettingsTest, ADamagedFileThatCannotBeKeptIsNeverOverwritten) {
-    WriteFile(file, "{ damaged");
-    fs::create_directories(dir / "settings.json.damaged" / "occupied");  // the keeping place is taken
-    FileSettingsStore s(dir.string());
-    EXPECT_THROW(s.SetInt("LevelKey", 1), std::runtime_error);
-    EXPECT_EQ(ReadFile(file), "{ damaged") << "nothing lost silently";
+TEST_F(FileSettingsTest, EveryDamagedCopyIsKeptUnderANameOfItsOwn) {
+    fs::create_directories(dir / "settings.json.damaged" / "occupied");  // a name already taken
+    const char* damages[] = {"{ first", "{ second", "[ third"};
+    for (const char* text : damages) {
+        WriteFile(file, text);
+        FileSettingsStore s(dir.string());
+        s.SetInt("LevelKey", 1);
+    }
+    EXPECT_TRUE(fs::exists(dir / "settings.json.damaged" / "occupied")) << "nothing lost silently";
+    EXPECT_EQ(ReadFile(dir / "settings.json.damaged.2"), "{ first");
+    EXPECT_EQ(ReadFile(dir / "settings.json.damaged.3"), "{ second");
+    EXPECT_EQ(ReadFile(dir / "settings.json.damaged.4"), "[ third");
+    EXPECT_NE(e.log().Entries().back().text.find("settings.json.damaged.4"), std::string::npos)
+        << "the message names the copy: " << e.log().Entries().back().text;
+}
+
+TEST_F(FileSettingsTest, OnlyARegularFileOfBoundedSizeIsRead) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* problem;
+        bool refused;  // nothing may replace it
+    };
+    const Case cases[] = {
+        {"folder", [&] { fs::create_directories(file / "inside"); }, "is a folder", true},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "not a regular file", true},
+        {"device", [&] { fs::create_symlink("/dev/zero", file); }, "not a regular file", true},
+        {"huge", [&] { WriteFile(file, std::string(engine::kMaxSettingsFileBytes + 1, ' ')); }, "more than", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make();
+        FileSettingsStore s(dir.string());  // returns at once: no hang, no endless read
+        EXPECT_NE(s.loadError().find(c.problem), std::string::npos) << s.loadError();
+        EXPECT_EQ(s.refused(), c.refused);
+        EXPECT_TRUE(s.values().empty());
+        if (c.refused) {
+            EXPECT_THROW(s.SetInt("LevelKey", 1), std::runtime_error);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+        }
+    }
 }
 
 }  // namespace

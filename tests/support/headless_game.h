@@ -4,7 +4,8 @@
 // scene built from a SceneData (levels made in code, or loaded from files), and lets a test
 // step frames or seconds, press, drag and release the pointer at screen points, tap the UI's
 // buttons by name, press keys, and read the log, the settings store, the analytics calls, the
-// sounds and the haptic presets. Every frame is a fixed 1/60 s.
+// sounds and the haptic presets (the fixture switches on the history of each service, which a
+// game run does not keep). Every frame is a fixed 1/60 s.
 #pragma once
 
 #include <memory>

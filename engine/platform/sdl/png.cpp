@@ -1,7 +1,9 @@
 #include "engine/platform/sdl/png.h"
 
 #include <array>
-#include <fstream>
+#include <exception>
+
+#include "engine/services/files.h"
 
 namespace engine::sdl {
 
@@ -73,14 +75,11 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<std::uint
     Chunk(out, "IHDR", ihdr);
     Chunk(out, "IDAT", z);
     Chunk(out, "IEND", {});
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        error = "cannot open the file for writing";
-        return false;
-    }
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!f) {
-        error = "write failed";
+    // Written beside and renamed into place: a full disk leaves no half image behind.
+    try {
+        WriteFileAtomically(path, std::string(out.begin(), out.end()));
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
     return true;
