@@ -5,13 +5,14 @@
 #
 # PORT defaults to 8080. ADDRESS defaults to 0.0.0.0 (every network interface) so a phone on
 # the same network can open the printed address; pass 127.0.0.1 to keep it on this machine.
+# KNOCKBLOCK_SITE names another built site folder to serve.
 # Build the site first: cmake --preset web && cmake --build --preset web
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 port="${1:-8080}"
 address="${2:-0.0.0.0}"
-site="build/web/site"
+site="${KNOCKBLOCK_SITE:-build/web/site}"
 if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
   echo "serve-web: the port must be a number from 1 to 65535, not '$port'" >&2
   exit 2
