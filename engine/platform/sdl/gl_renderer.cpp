@@ -52,6 +52,16 @@ void main() {
     vSizeEdge = iSizeEdge;
     vJoined = int(iJoined + 0.5);
     vCreases = int(iCreases + 0.5);
+    // A face shared with another box of the same mesh is inside the shape: its corners all go
+    // to one point outside the view, so it makes no fragments (the fragment shader never has to
+    // discard, which would cost the early depth test).
+    vec3 an = abs(aNormal);
+    int axis = an.x >= an.y && an.x >= an.z ? 0 : (an.y >= an.z ? 1 : 2);
+    int bit = axis * 2 + (aNormal[axis] > 0.0 ? 0 : 1);
+    if (((vJoined >> bit) & 1) != 0) {
+        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+        return;
+    }
     gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
 )";
@@ -76,10 +86,9 @@ void main() {
     vec4 uColor = vColor;
     vec3 uSize = vSizeEdge.xyz;
     float uEdge = vSizeEdge.w;
-    // A face shared with another box of the same mesh is inside the shape: never drawn.
+    // Which face this fragment is on (faces shared with another box never get here).
     vec3 a = abs(vLocal);
     int on = a.x >= a.y && a.x >= a.z ? 0 : (a.y >= a.z ? 1 : 2);
-    if (joined(on, vLocal[on])) discard;
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     // Distance to each pair of faces, in world units; on a face one of them is 0, and the
