@@ -50,19 +50,12 @@ bool Bot::TapButton(const std::string& name) {
     return true;
 }
 
-bool Bot::PlanBlockDrag() {
+bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
+    best = {};
     engine::Camera* cam = engine::Camera::main();
     play::InputManager* im = play::InputManager::Instance();
     if (!cam || !im->cam) return false;
     const auto& blocks = game::BlockManager::Instance()->allBlocks;
-    const float threshold = im->firstTouchSensitivity;
-
-    struct Choice {
-        play::Block* block = nullptr;
-        Vector2 press;
-        Vector2 dir;
-        float margin = -1;
-    } best;
 
     for (const auto& ref : blocks) {
         play::Block* b = ref.get();
@@ -81,7 +74,7 @@ bool Bot::PlanBlockDrag() {
             if (!engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"})))
                 continue;
             if (hit.collider->GetComponentInParent<play::Block>() != b) continue;
-            if (engine_.eventSystem().RaycastAt({sp.x, sp.y}) != play::InputPanel::Instance()->gameObject()) continue;
+            if (e.eventSystem().RaycastAt({sp.x, sp.y}) != play::InputPanel::Instance()->gameObject()) continue;
             press = {sp.x, sp.y};
             break;
         }
@@ -91,8 +84,8 @@ bool Bot::PlanBlockDrag() {
         Vector3 a = im->cam->WorldToScreenPoint(t->position());
         Vector2 images[6];
         for (int i = 0; i < 6; ++i) {
-            Vector3 e = im->cam->WorldToScreenPoint(t->position() + axes[i]);
-            images[i] = (Vector2{a.x, a.y} - Vector2{e.x, e.y}).normalized();
+            Vector3 end = im->cam->WorldToScreenPoint(t->position() + axes[i]);
+            images[i] = (Vector2{a.x, a.y} - Vector2{end.x, end.y}).normalized();
         }
         for (int i = 0; i < 6; ++i) {
             if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
@@ -105,16 +98,21 @@ bool Bot::PlanBlockDrag() {
             if (images[i].sqrMagnitude() < 0.5f) continue;
             if (nearestOther > best.margin) best = {b, press, -images[i], nearestOther};
         }
-        (void)threshold;
     }
-    if (!best.block || best.margin < 8.0f) return false;
+    return best.block && best.margin >= 8.0f;
+}
+
+bool Bot::PlanBlockDrag() {
+    FreeDrag best;
+    if (!FindFreeDrag(engine_, best)) return false;
+    const float threshold = play::InputManager::Instance()->firstTouchSensitivity;
 
     gesture_ = {};
     Vector2 p = best.press;
     gesture_.points.push_back(p);
     // Past the threshold in one step, then slide in steps of 40 pixels.
-    gesture_.points.push_back(p + best.dir * (threshold + 10.0f));
-    for (int i = 1; i <= 4; ++i) gesture_.points.push_back(p + best.dir * (threshold + 10.0f + 40.0f * i));
+    gesture_.points.push_back(p + best.direction * (threshold + 10.0f));
+    for (int i = 1; i <= 4; ++i) gesture_.points.push_back(p + best.direction * (threshold + 10.0f + 40.0f * i));
     gestureActive_ = true;
     ++drags_;
     return true;

@@ -23,6 +23,19 @@ class Block;
 
 namespace app {
 
+// A drag that takes a block out of the cluster from the current view.
+struct FreeDrag {
+    play::Block* block = nullptr;
+    engine::Vector2 press;      // screen point where the pick ray reaches the block, on the play area
+    engine::Vector2 direction;  // unit screen direction of the drag (towards the image of the free axis)
+    float margin = -1;          // degrees from that image to the nearest image of another axis
+};
+
+// Finds the free drag whose direction is chosen most surely (the widest margin) among the
+// blocks of the level, as the block controller would pick and choose; false when no block can
+// be taken from this view.
+bool FindFreeDrag(engine::Engine& e, FreeDrag& out);
+
 class Bot {
 public:
     explicit Bot(engine::Engine& e) : engine_(e) {}

@@ -71,7 +71,9 @@ struct SceneData {
     float coverAlpha = 1.0f;  // the cover starts opaque and fades away at level start
     // block controller and camera orbit
     float firstTouchSensitivity = 20;
+    float firstTouchShortSideShare = 0;  // above 0: the threshold is this share of the shorter screen side
     float moveSensitivity = 10;
+    bool dragAlongAxisImage = false;  // drag lengths in lengths of the held axis's screen image
     float cameraRotateSensitivity = 0.25f;
     float cameraAfterTurnStrength = 60;
     engine::Vector3 pivotPosition{0, 0, 0};
@@ -82,6 +84,7 @@ struct SceneData {
     float playReleaseTime = 0.1f;
     // UI
     engine::Vector2 referenceResolution{1536, 2048};
+    float canvasMatchWidthOrHeight = 0;  // the canvas scaler's blend: 0 matches the width, 1 the height
     int moneyImageCount = 5;
     // Developer tools shown (the --dev switch; not read from the scene file).
     bool dev = false;

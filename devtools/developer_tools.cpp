@@ -29,7 +29,7 @@ constexpr int kDeveloperCanvasOrder = 1000;
 // Reference pixels between the tools and the screen's edges.
 constexpr float kEdge = 40;
 // The column at the top right: its top edge below the top band, its size.
-constexpr float kColumnTop = 400;
+constexpr float kColumnTop = 560;
 const Vector2 kColumnSize{400, 360};
 // The debug panel: its bottom edge above the game's bottom corners and hint line, its size.
 constexpr float kPanelBottom = 560;

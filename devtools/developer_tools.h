@@ -34,7 +34,7 @@ class GUIDebugger;
 struct GUIDebugSettings;
 
 // Reference pixels at the top of the screen that the tools leave to the game's interface.
-inline constexpr float kTopBand = 330;
+inline constexpr float kTopBand = 500;
 
 // What AddDeveloperTools made.
 struct DeveloperTools {

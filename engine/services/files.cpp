@@ -94,31 +94,41 @@ std::string TemporaryPathFor(const std::string& path) {
     return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
+namespace {
+// The pid of "<prefix><pid>-<n>" (both digits only), or 0 when `name` is not such a name.
+pid_t TemporaryOwner(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    const auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9) return 0;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (i != dash && (rest[i] < '0' || rest[i] > '9')) return 0;
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+}  // namespace
+
 void RemoveStaleTemporaryFiles(const std::string& path) {
     fs::path target(path);
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = target.filename().string() + ".tmp";
+    const std::string prefix = target.filename().string() + ".tmp-";
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string rest = name.substr(prefix.size());
-        bool stale = rest.empty();
-        if (rest.size() > 1 && rest[0] == '-') {
-            std::size_t dash = rest.find('-', 1);
-            std::string pid = rest.substr(1, dash == std::string::npos ? std::string::npos : dash - 1);
-            bool digits = !pid.empty() && pid.size() < 10 && pid.find_first_not_of("0123456789") == std::string::npos;
-            // A pid that no process has any more: its writer ended before the rename.
-            stale = digits && ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH;
-        }
-        std::error_code ignored;
-        if (stale && entry.is_regular_file(ignored)) fs::remove(entry.path(), ignored);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = TemporaryOwner(it->path().filename().string(), prefix);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+        std::error_code kind;
+        if (it->is_symlink(kind) || !it->is_regular_file(kind)) continue;
+        ::unlink(it->path().c_str());
     }
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), tmp_(TemporaryPathFor(path_)) {
     fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::runtime_error("cannot write " + path_ + " (" + Reason(errno) + ")");
+    if (fd_ < 0) {
+        const int error = errno;
+        tmp_.clear();
+        throw FileWriteError("cannot write " + path_ + " (" + Reason(error) + ")", FileWriteError::Step::Create, error);
+    }
 }
 
 AtomicFile::~AtomicFile() {
@@ -126,40 +136,40 @@ AtomicFile::~AtomicFile() {
     if (!tmp_.empty()) ::unlink(tmp_.c_str());
 }
 
-void AtomicFile::Fail(const std::string& what, int error) {
+void AtomicFile::Fail(FileWriteError::Step step, int error) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ::unlink(tmp_.c_str());
     tmp_.clear();
     std::string reason = Reason(error);
     if (error == ENOSPC || error == EFBIG || error == EDQUOT) reason += "; the disk is full";
-    throw std::runtime_error(what + " " + path_ + " (" + reason + "); the old file is unchanged");
+    const char* what = step == FileWriteError::Step::Replace ? "cannot replace"
+                     : step == FileWriteError::Step::Flush   ? "cannot flush"
+                                                             : "cannot write";
+    throw FileWriteError(what + (" " + path_) + " (" + reason + "); the old file is unchanged", step, error);
 }
 
-void AtomicFile::Write(const std::string& data) {
-    if (fd_ < 0) throw std::runtime_error("cannot write " + path_ + " (the file was already closed)");
+void AtomicFile::Write(std::string_view data) {
+    if (fd_ < 0) Fail(FileWriteError::Step::Write, EBADF);
     const char* p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail("cannot write", errno);
-        if (n == 0) Fail("cannot write", ENOSPC);
+        if (n < 0) Fail(FileWriteError::Step::Write, errno);
+        if (n == 0) Fail(FileWriteError::Step::Write, ENOSPC);
         p += n;
         left -= static_cast<std::size_t>(n);
     }
 }
 
 void AtomicFile::Commit() {
-    if (fd_ < 0) throw std::runtime_error("cannot write " + path_ + " (the file was already closed)");
-    if (::fsync(fd_) != 0) Fail("cannot flush", errno);
+    if (fd_ < 0) Fail(FileWriteError::Step::Flush, EBADF);
+    if (::fsync(fd_) != 0) Fail(FileWriteError::Step::Flush, errno);
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        fd_ = -1;
-        Fail("cannot flush", errno);
-    }
-    if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail("cannot replace", errno);
+    if (::close(fd) != 0) Fail(FileWriteError::Step::Flush, errno);
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail(FileWriteError::Step::Replace, errno);
     tmp_.clear();
     // Make the rename itself durable: flush the folder entry too (best effort).
     FlushFolderOf(path_);

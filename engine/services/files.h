@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -27,26 +29,37 @@ bool ResolvesInside(const std::string& file, const std::string& folder, std::str
 std::string TemporaryPathFor(const std::string& path);
 
 // Removes the temporary files beside `path` left by processes that have ended (a crash mid
-// write): "<path>.tmp" and "<path>.tmp-<pid>-<n>" of a pid no longer running.
+// write): regular files named "<file name>.tmp-<pid>-<n>" (digits only) whose process no longer
+// exists. Files of live processes, other names, folders and links stay; failures are ignored
+// (the next call tries again).
 void RemoveStaleTemporaryFiles(const std::string& path);
+
+// A failure of an AtomicFile: which step failed and the system's error number, so that a caller
+// can word its own message; what() is the engine's own wording.
+struct FileWriteError : std::runtime_error {
+    enum class Step { Create, Write, Flush, Replace };
+    FileWriteError(const std::string& message, Step step, int error) : std::runtime_error(message), step(step), error(error) {}
+    Step step;
+    int error;  // errno
+};
 
 // A file written in pieces and put in place whole: Commit renames it over the target; a file
 // that is never committed is removed, and the target keeps its old contents.
 class AtomicFile {
 public:
-    // Creates the temporary file; throws std::runtime_error naming the reason.
+    // Creates the temporary file; throws FileWriteError naming the reason.
     explicit AtomicFile(std::string path);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
-    // Appends `data`; throws std::runtime_error on failure (the target stays untouched).
-    void Write(const std::string& data);
-    // Flushes, closes and renames over the target; throws std::runtime_error on failure.
+    // Appends `data`; throws FileWriteError on failure (the target stays untouched).
+    void Write(std::string_view data);
+    // Flushes, closes and renames over the target; throws FileWriteError on failure.
     void Commit();
     const std::string& path() const { return path_; }
 
 private:
-    void Fail(const std::string& what, int error);
+    [[noreturn]] void Fail(FileWriteError::Step step, int error);
     std::string path_, tmp_;
     int fd_ = -1;
 };

@@ -160,6 +160,7 @@ void FileSettingsStore::Persist() {
     std::filesystem::create_directories(dir_, ec);
     if (!cleaned_) {
         RemoveStaleTemporaryFiles(path_);
+        std::filesystem::remove(path_ + ".tmp", ec);  // the fixed name earlier versions wrote through
         cleaned_ = true;
     }
     if (keepDamaged_) {

@@ -1,26 +1,26 @@
 // toolkit/data/save_file.h — the file operations of the savers (internal).
 //
-// A save never writes over the only copy: AtomicFile writes a temporary file next to the
+// A save never writes over the only copy: AtomicFile (the engine's, reworded) writes a temporary file next to the
 // target, flushes it to the disk and renames it over the target, so a crash or a full disk
 // leaves either the old file or the new one, whole; a temporary file a killed run left behind
 // is removed by the next save or load of that file (RemoveStaleTemporaries). Every failure raises DataError naming the
 // path and the system's reason. Owns no state; POSIX file calls.
 #pragma once
 
+#include "engine/services/files.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace toolkit::detail {
 
-// A new version of one file, built in a temporary file in the same folder.
+// A new version of one file, built in a temporary file in the same folder: the engine's
+// AtomicFile, with its failures raised as DataError in the savers' own words.
 class AtomicFile {
 public:
     // Creates the temporary file for `path`. Throws DataError when it cannot be created.
     explicit AtomicFile(std::string path);
-    // Closes and removes the temporary file unless Commit succeeded.
-    ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Appends bytes to the temporary file. Throws DataError on a write error (a full disk).
     void Write(std::string_view bytes);
@@ -28,12 +28,8 @@ public:
     void Commit();
 
 private:
-    [[noreturn]] void Fail(const char* action, int error) const;
-
     std::string path_;
-    std::string temp_;
-    int fd_ = -1;
-    bool committed_ = false;
+    std::optional<engine::AtomicFile> file_;
 };
 
 // Removes the temporary files that AtomicFile left beside `path` in runs that were killed
