@@ -37,13 +37,17 @@ engine::Rect TapRect(const std::string& name) {
 
 }  // namespace
 
-bool Bot::TapButton(const std::string& name) {
+bool Bot::TapPoint(const std::string& name, Vector2& point) {
     engine::Rect r = TapRect(name);
     if (r.width <= 0 || r.height <= 0) return false;
-    Vector2 c = r.center();
+    point = r.center();
     // The element must really be the one under the pointer.
-    engine::GameObject* under = engine_.eventSystem().RaycastAt(c);
-    if (!under) return false;
+    return engine_.eventSystem().RaycastAt(point) != nullptr;
+}
+
+bool Bot::TapButton(const std::string& name) {
+    Vector2 c;
+    if (!TapPoint(name, c)) return false;
     gesture_ = {};
     gesture_.points = {c};
     gestureActive_ = true;
@@ -116,6 +120,18 @@ bool Bot::PlanBlockDrag() {
     gestureActive_ = true;
     ++drags_;
     return true;
+}
+
+std::vector<Vector2> Bot::PlanClearDrag() {
+    Gesture kept = gesture_;
+    bool active = gestureActive_;
+    int drags = drags_;
+    std::vector<Vector2> points;
+    if (PlanBlockDrag()) points = gesture_.points;
+    gesture_ = kept;
+    gestureActive_ = active;
+    drags_ = drags;
+    return points;
 }
 
 void Bot::PlanCameraTurn() {

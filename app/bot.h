@@ -42,6 +42,12 @@ public:
 
     // Sets this frame's pointer state; call before Engine::Step.
     void Act();
+    // The pointer path (screen pixels, press at the first point, release after the last) of a
+    // drag that takes out a block whose path out is clear from this view; empty when none can
+    // be taken. Plans only: the bot's own finger is left as it was.
+    std::vector<engine::Vector2> PlanClearDrag();
+    // The centre of the named UI object when a tap there would reach it now; false otherwise.
+    bool TapPoint(const std::string& name, engine::Vector2& point);
     // Number of block drags started.
     int drags() const { return drags_; }
 

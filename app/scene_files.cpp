@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/charconv_compat.h"
 #include "engine/math/quaternion.h"
 #include "engine/services/files.h"
 #include "engine/physics/box_sweep.h"
@@ -64,14 +65,14 @@ std::string Compose(const std::string& file, const std::string& field, const std
 // Shortest text that reads back as the same double.
 std::string Num(double v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = engine::compat::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
 // Shortest text that reads back as the same float.
 std::string NumF(float v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = engine::compat::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 

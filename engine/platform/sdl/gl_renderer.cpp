@@ -1,10 +1,5 @@
 #include "engine/platform/sdl/gl_renderer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -15,6 +10,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/platform/sdl/font_raster.h"
+#include "engine/platform/sdl/gl_api.h"
 #include "engine/render/renderer.h"
 #include "engine/render/part_join.h"
 #include "engine/ui/gui.h"
@@ -260,7 +257,9 @@ void main() {
 
 GLuint Compile(GLenum type, const char* src, std::string& error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    std::string text = GlslForContext(src);
+    const char* source = text.c_str();
+    glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -347,23 +346,10 @@ void StripTags(const std::string& s, bool& bold, std::string& out) {
 class TextCache {
 public:
     bool Init(const std::string& regular, const std::string& bold, std::string& error) {
-        if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-            error = std::string("TTF_Init: ") + TTF_GetError();
-            return false;
-        }
-        regular_ = regular;
-        bold_ = bold;
-        TTF_Font* probe = TTF_OpenFont(regular.c_str(), 20);
-        if (!probe) {
-            error = "cannot open font " + regular + ": " + TTF_GetError();
-            return false;
-        }
-        TTF_CloseFont(probe);
-        return true;
+        return raster_.Init(regular, bold, error);
     }
     ~TextCache() {
         for (auto& [k, e] : entries_) glDeleteTextures(1, &e.tex);
-        for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     }
     struct Entry {
         GLuint tex = 0;
@@ -378,31 +364,20 @@ public:
             it->second.used = frame;
             return &it->second;
         }
-        TTF_Font* font = Font(px, bold);
-        if (!font) return nullptr;
-        TTF_SetFontOutline(font, outline);
-        SDL_Color white{255, 255, 255, 255};
         const std::string owned(text);
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, owned.c_str(), white);
-        TTF_SetFontOutline(font, 0);
-        if (!s) return nullptr;
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-        SDL_FreeSurface(s);
-        if (!rgba) return nullptr;
+        TextImage image;
+        if (!raster_.Render(owned, px, bold, outline, image) || image.width <= 0 || image.height <= 0) return nullptr;
         Entry e;
-        e.w = rgba->w;
-        e.h = rgba->h;
+        e.w = image.width;
+        e.h = image.height;
         e.used = frame;
         glGenTextures(1, &e.tex);
         glBindTexture(GL_TEXTURE_2D, e.tex);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        SDL_FreeSurface(rgba);
         return &entries_.emplace(Key{owned, px, bold, outline}, e).first->second;
     }
     // Frees textures not used for a while (a count-up makes many short-lived labels).
@@ -418,17 +393,7 @@ public:
     }
 
 private:
-    TTF_Font* Font(int px, bool bold) {
-        int key = px * 2 + (bold ? 1 : 0);
-        auto it = fonts_.find(key);
-        if (it != fonts_.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont((bold ? bold_ : regular_).c_str(), px);
-        if (!f) f = TTF_OpenFont(regular_.c_str(), px);
-        fonts_[key] = f;
-        return f;
-    }
-    std::string regular_, bold_;
-    std::map<int, TTF_Font*> fonts_;
+    FontRaster raster_;
     struct Key {
         std::string text;
         int px;
