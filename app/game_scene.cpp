@@ -563,19 +563,17 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     gm->canvasGroup = group;
 
     // Developer tools: present in every scene, shown only with --dev.
-    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev, assets.inspectorSettings.get());
+    devtools::DeveloperTools tools = devtools::AddDeveloperTools(
+        scene, setup.dev, assets.inspectorSettings.get(), {setup.referenceResolution, setup.canvasMatchWidthOrHeight});
     if (setup.dev) {
         auto* wiring = tools.canvas->AddComponent<DeveloperWiring>();
         wiring->debugManager = tools.debugManager;
         wiring->fpsCounter = tools.fpsCounter;
         wiring->pivot = pivot->transform();
         wiring->assets = &assets;
-        // The inspector's corner button takes the top right corner: the money box goes below it,
-        // and the tools' column below the money box.
-        constexpr float kColumnGap = 30;
-        moneyBox->AddComponent<devtools::BelowInspectorButton>();
-        tools.column->GetComponent<devtools::BelowInspectorButton>()->clearance =
-            moneyBox->GetComponent<engine::RectTransform>()->sizeDelta.y + kColumnGap;
+        // The inspector's corner button takes the top right corner: the money box keeps its row
+        // and moves left of it (below it would meet the title's row).
+        moneyBox->AddComponent<devtools::ClearOfInspectorButton>()->side = devtools::ClearOfInspectorButton::Side::LeftOf;
     }
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;

@@ -11,8 +11,8 @@
 // "sounds", "vibrations"), the full-screen cover and the developer tools. With the tools shown
 // (SceneData::dev) the scene also wires them to the game at every start: both level-name
 // lines show the level's file, every block and the camera pivot get an axes gizmo for the
-// gizmo switch, and the money box and the tools' column move below the inspector's corner
-// button when the screen is small. InstallGame registers the builder as scene 1 and loads it.
+// gizmo switch, and the money box moves left of the inspector's corner button when the screen
+// is small. The developer canvas is scaled like the game's. InstallGame registers the builder as scene 1 and loads it.
 #pragma once
 
 #include <memory>

@@ -212,7 +212,7 @@ TEST_F(Window, DeveloperToolsDrawTheCornerButtonTheListBackingAndTheSlider) {
     EXPECT_LT(corner.r + corner.g + corner.b, 30) << "the corner button is black";
     // The list's backing: most of it dark, where the plain game shows the pale sky.
     int dark = 0, all = 0;
-    for (int y = 100; y < 280; y += 2)
+    for (int y = 150; y < 290; y += 2)
         for (int x = 15; x < 310; x += 2, ++all) {
             Rgb p = img.At(x, y);
             dark += p.r + p.g + p.b < 3 * 110;
@@ -220,10 +220,10 @@ TEST_F(Window, DeveloperToolsDrawTheCornerButtonTheListBackingAndTheSlider) {
     EXPECT_GT(dark, all * 6 / 10);
     // The slider (0 to 4, at the time scale 1): filled over its first quarter, the handle there.
     int fill = 0, track = 0;
-    for (int x = 150; x < 195; ++x) fill += NearHue(img.At(x, 565), {89, 158, 242});
-    for (int x = 230; x < 390; ++x) track += NearHue(img.At(x, 565), {89, 158, 242});
+    for (int x = 150; x < 195; ++x) fill += NearHue(img.At(x, 608), {89, 158, 242});
+    for (int x = 230; x < 390; ++x) track += NearHue(img.At(x, 608), {89, 158, 242});
     EXPECT_GT(fill, 35);
     EXPECT_EQ(track, 0);
-    Rgb handle = img.At(205, 565);
+    Rgb handle = img.At(205, 608);
     EXPECT_GT(handle.r + handle.g + handle.b, 3 * 220);
 }
