@@ -30,41 +30,12 @@ Vector3 LocalAxis(int axis) {
     return local[axis];
 }
 
-// Screen rectangle of a UI object that can take a tap now, or an empty one.
-engine::Rect TapRect(const std::string& name) {
-    engine::GameObject* go = engine::Engine::Current().scene().Find(name);
-    if (!go) return {};
-    auto* r = go->GetComponent<engine::RectTransform>();
-    if (!r) return {};
-    engine::Rect rect = r->screenRect();
-    // Panels pop in by scale: wait until they are (nearly) full size. The canvas root's own
-    // scale (the screen's fit) does not count.
-    float scale = 1;
-    for (engine::Transform* t = go->transform(); t && t->parent(); t = t->parent()) scale *= t->localScale().x;
-    if (scale < 0.99f) return {};
-    return rect;
-}
-
-}  // namespace
-
-bool Bot::TapButton(const std::string& name) {
-    engine::Rect r = TapRect(name);
-    if (r.width <= 0 || r.height <= 0) return false;
-    Vector2 c = r.center();
-    // The element must really be the one under the pointer.
-    engine::GameObject* under = engine_.eventSystem().RaycastAt(c);
-    if (!under) return false;
-    gesture_ = {};
-    gesture_.points = {c};
-    gestureActive_ = true;
-    return true;
-}
-
-bool Bot::PressSpot(play::Block* b, Vector2& press) {
+// A screen point that presses `b`: the block's own position, a piece centre, or points on the
+// pieces' faces (the middle and four points towards the corners), where the pick ray reaches
+// the block and the play area takes the touch. False when none is in view.
+bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
     engine::Camera* cam = engine::Camera::main();
     engine::Transform* t = b->transform();
-    // Where to press: the block's own position, a piece centre, or points on the pieces' faces
-    // (the middle and four points towards the corners), if the ray picks the block there.
     std::vector<Vector3> spots{t->position()};
     for (engine::BoxCollider* c : play::CollidersOf(*b)) spots.push_back(c->transform()->position());
     for (engine::BoxCollider* c : play::CollidersOf(*b)) {
@@ -89,14 +60,16 @@ bool Bot::PressSpot(play::Block* b, Vector2& press) {
         engine::PhysicsHit hit;
         if (!engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"}))) continue;
         if (hit.collider->GetComponentInParent<play::Block>() != b) continue;
-        if (engine_.eventSystem().RaycastAt({sp.x, sp.y}) != play::InputPanel::Instance()->gameObject()) continue;
+        if (e.eventSystem().RaycastAt({sp.x, sp.y}) != play::InputPanel::Instance()->gameObject()) continue;
         press = {sp.x, sp.y};
         return true;
     }
     return false;
 }
 
-float Bot::AxisDrag(play::Block* b, int axis, Vector2& dir) {
+// The drag direction that chooses local axis `axis` of `b`, and the angle from its image to the
+// nearest image of another axis (-1 when the axis points at the camera).
+float AxisDrag(play::Block* b, int axis, Vector2& dir) {
     play::InputManager* im = play::InputManager::Instance();
     engine::Transform* t = b->transform();
     const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
@@ -104,8 +77,8 @@ float Bot::AxisDrag(play::Block* b, int axis, Vector2& dir) {
     Vector3 a = im->cam->WorldToScreenPoint(t->position());
     Vector2 images[6];
     for (int i = 0; i < 6; ++i) {
-        Vector3 e = im->cam->WorldToScreenPoint(t->position() + axes[i]);
-        images[i] = (Vector2{a.x, a.y} - Vector2{e.x, e.y}).normalized();
+        Vector3 end = im->cam->WorldToScreenPoint(t->position() + axes[i]);
+        images[i] = (Vector2{a.x, a.y} - Vector2{end.x, end.y}).normalized();
     }
     if (images[axis].sqrMagnitude() < 0.5f) return -1;
     // Dragging along -images[axis] makes the reversed drag equal images[axis]: that candidate
@@ -116,6 +89,64 @@ float Bot::AxisDrag(play::Block* b, int axis, Vector2& dir) {
         if (j != axis) nearestOther = std::fmin(nearestOther, Vector2::Angle(images[axis], images[j]));
     dir = -images[axis];
     return nearestOther;
+}
+
+// Screen rectangle of a UI object that can take a tap now, or an empty one.
+engine::Rect TapRect(const std::string& name) {
+    engine::GameObject* go = engine::Engine::Current().scene().Find(name);
+    if (!go) return {};
+    auto* r = go->GetComponent<engine::RectTransform>();
+    if (!r) return {};
+    engine::Rect rect = r->screenRect();
+    // Panels pop in by scale: wait until they are (nearly) full size. The canvas root's own
+    // scale (the screen's fit) does not count.
+    float scale = 1;
+    for (engine::Transform* t = go->transform(); t && t->parent(); t = t->parent()) scale *= t->localScale().x;
+    if (scale < 0.99f) return {};
+    return rect;
+}
+
+}  // namespace
+
+bool Bot::TapPoint(const std::string& name, Vector2& point) {
+    engine::Rect r = TapRect(name);
+    if (r.width <= 0 || r.height <= 0) return false;
+    point = r.center();
+    // The element must really be the one under the pointer.
+    return engine_.eventSystem().RaycastAt(point) != nullptr;
+}
+
+bool Bot::TapButton(const std::string& name) {
+    Vector2 c;
+    if (!TapPoint(name, c)) return false;
+    gesture_ = {};
+    gesture_.points = {c};
+    gestureActive_ = true;
+    return true;
+}
+
+bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
+    best = {};
+    engine::Camera* cam = engine::Camera::main();
+    play::InputManager* im = play::InputManager::Instance();
+    if (!cam || !im->cam) return false;
+    const auto& blocks = game::BlockManager::Instance()->allBlocks;
+
+    for (const auto& ref : blocks) {
+        play::Block* b = ref.get();
+        if (!b) continue;
+        Vector2 press;
+        if (!PressSpot(e, b, press)) continue;
+        engine::Transform* t = b->transform();
+        const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+        for (int i = 0; i < 6; ++i) {
+            if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
+            Vector2 dir;
+            const float margin = AxisDrag(b, i, dir);
+            if (margin > best.margin) best = {b, press, dir, margin};
+        }
+    }
+    return best.block && best.margin >= 8.0f;
 }
 
 bool Bot::PlanSolvedMove() {
@@ -142,7 +173,7 @@ bool Bot::PlanSolvedMove() {
     const SimMove& m = r.moves[0];
     play::Block* b = order[static_cast<std::size_t>(m.block)];
     Vector2 press, dir;
-    if (m.leaves || !PressSpot(b, press) || AxisDrag(b, m.axis, dir) < 8.0f) {
+    if (m.leaves || !PressSpot(engine_, b, press) || AxisDrag(b, m.axis, dir) < 8.0f) {
         // A leave this view does not show (the greedy drag found none), or a slide it cannot play.
         ++blindTurns_;
         PlanCameraTurn();
@@ -154,61 +185,46 @@ bool Bot::PlanSolvedMove() {
     gesture_.points.push_back(press);
     // Past the threshold in one step (that chooses the direction), then slide.
     gesture_.points.push_back(press + dir * (threshold + 10.0f));
-    if (m.leaves || m.toContact) {
-        for (int i = 1; i <= 4; ++i) gesture_.points.push_back(press + dir * (threshold + 10.0f + 40.0f * i));
-    } else {
-        // Stopping short: the finger follows the block until it has slid the distance.
-        gesture_.track = b;
-        gesture_.trackAxis = b->transform()->rotation() * LocalAxis(m.axis);
-        gesture_.trackFrom = b->transform()->position();
-        gesture_.trackDistance = m.distance;
-        gesture_.trackDir = dir;
-        gesture_.pixelsPerUnit = im->moveSensitivity * static_cast<float>(engine_.screen().width) / 1536.0f;
-    }
+    // The finger follows the block until it has slid the distance, or (to what it meets) until
+    // it stops moving.
+    gesture_.track = b;
+    gesture_.trackAxis = b->transform()->rotation() * LocalAxis(m.axis);
+    gesture_.trackFrom = b->transform()->position();
+    gesture_.trackDistance = m.toContact ? m.distance + 0.5f : m.distance;
+    gesture_.trackToContact = m.toContact;
+    gesture_.trackDir = dir;
+    gesture_.pixelsPerUnit = im->moveSensitivity * static_cast<float>(engine_.screen().width) / 1536.0f;
     gestureActive_ = true;
     ++drags_;
     return true;
 }
 
 bool Bot::PlanBlockDrag() {
-    engine::Camera* cam = engine::Camera::main();
-    play::InputManager* im = play::InputManager::Instance();
-    if (!cam || !im->cam) return false;
-    const auto& blocks = game::BlockManager::Instance()->allBlocks;
-    const float threshold = im->firstTouchSensitivity;
-
-    struct Choice {
-        play::Block* block = nullptr;
-        Vector2 press;
-        Vector2 dir;
-        float margin = -1;
-    } best;
-
-    for (const auto& ref : blocks) {
-        play::Block* b = ref.get();
-        if (!b) continue;
-        Vector2 press;
-        if (!PressSpot(b, press)) continue;
-        engine::Transform* t = b->transform();
-        const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
-        for (int i = 0; i < 6; ++i) {
-            if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
-            Vector2 dir;
-            const float margin = AxisDrag(b, i, dir);
-            if (margin > best.margin) best = {b, press, dir, margin};
-        }
-    }
-    if (!best.block || best.margin < 8.0f) return false;
+    FreeDrag best;
+    if (!FindFreeDrag(engine_, best)) return false;
+    const float threshold = play::InputManager::Instance()->firstTouchSensitivity;
 
     gesture_ = {};
     Vector2 p = best.press;
     gesture_.points.push_back(p);
     // Past the threshold in one step, then slide in steps of 40 pixels.
-    gesture_.points.push_back(p + best.dir * (threshold + 10.0f));
-    for (int i = 1; i <= 4; ++i) gesture_.points.push_back(p + best.dir * (threshold + 10.0f + 40.0f * i));
+    gesture_.points.push_back(p + best.direction * (threshold + 10.0f));
+    for (int i = 1; i <= 4; ++i) gesture_.points.push_back(p + best.direction * (threshold + 10.0f + 40.0f * i));
     gestureActive_ = true;
     ++drags_;
     return true;
+}
+
+std::vector<Vector2> Bot::PlanClearDrag() {
+    Gesture kept = gesture_;
+    bool active = gestureActive_;
+    int drags = drags_;
+    std::vector<Vector2> points;
+    if (PlanBlockDrag()) points = gesture_.points;
+    gesture_ = kept;
+    gestureActive_ = active;
+    drags_ = drags;
+    return points;
 }
 
 void Bot::PlanCameraTurn() {
@@ -237,17 +253,19 @@ void Bot::Act() {
             play::Block* b = gesture_.track.get();
             const float done = b ? Vector3::Dot(b->transform()->position() - gesture_.trackFrom, gesture_.trackAxis) : 0;
             const float left = gesture_.trackDistance - done;
-            if (!b || left < 0.002f || ++gesture_.trackSteps > 400) {
-                gesture_.releasing = true;
+            // The block may run past the mark (the step that chose the direction can be slid
+            // with the next one): the finger then pulls it back.
+            const bool stalled = gesture_.trackToContact && gesture_.trackSteps > 2 && std::fabs(done - gesture_.lastDone) < 0.0005f;
+            if (!b || std::fabs(left) < 0.002f || stalled || ++gesture_.trackSteps > 400) {
                 in.SetPointerDown(false);
                 gestureActive_ = false;
                 wait_ = 3;
                 return;
             }
-            if (gesture_.lastDone >= 0 && done - gesture_.lastDone > 0.005f)
+            if (gesture_.trackSteps > 1 && std::fabs(done - gesture_.lastDone) > 0.005f && gesture_.lastStep * (done - gesture_.lastDone) > 0)
                 gesture_.pixelsPerUnit = gesture_.lastStep / (done - gesture_.lastDone);
             gesture_.lastDone = done;
-            gesture_.lastStep = std::fmin(left * gesture_.pixelsPerUnit, 30.0f);
+            gesture_.lastStep = std::clamp(left * gesture_.pixelsPerUnit, -30.0f, 30.0f);
             gesture_.points.push_back(gesture_.points.back() + gesture_.trackDir * gesture_.lastStep);
         }
         in.SetPointerPosition(gesture_.points[gesture_.next]);
@@ -276,9 +294,12 @@ void Bot::Act() {
     // from where the finger lands.
     if (engine::Transform* pivot = play::InputManager::Instance()->cameraParent.get()) {
         const Vector3 e = pivot->eulerAngles();
-        const bool still = (e - lastView_).sqrMagnitude() < 1e-8f;
+        // Still: turned by less than a hundredth of a degree since the last frame (or waited
+        // for a second).
+        const bool still = (e - lastView_).sqrMagnitude() < 1e-4f || ++unstill_ > 60;
         lastView_ = e;
         if (!still) return;
+        unstill_ = 0;
     }
     // A block that can leave is always worth taking out; when none can from this view, the
     // solver's slide, else another view.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/bot.h"
 #include "app/dead_end.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
@@ -155,17 +156,22 @@ std::string GameAssets::FileOf(const game::Level* level) const {
 
 namespace {
 
-// Moves the camera back along its view, at the first frame, when the level's cluster would not
-// fit the screen at the scene's camera distance (the largest levels); smaller levels keep it.
+// Sets the camera's distance behind the pivot, at the first frame and after a change of the
+// screen's size, so that the level's cluster fills the play area the same way whatever its
+// size: closer for small clusters, farther for large ones. The fit holds at every turn of the pivot about the vertical (the player orbits),
+// keeps the cluster inside kFitWidth of the view's half width and kFitHeight of its half height
+// (the top band and the bottom switches stay clear), and the camera at least kFitNear units in
+// front of the nearest point.
 class CameraFit : public engine::Behaviour {
 public:
-    float minDistance = 16;
+    static constexpr float kFitWidth = 0.84f;
+    static constexpr float kFitHeight = 0.66f;
+    static constexpr float kFitNear = 1.0f;
+
+    // Takes the box around the level's cluster as it starts, and fits the camera to it.
     void Start() override {
-        auto* cam = GetComponentInChildren<engine::Camera>();
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
-        if (!cam || !level) return;
-        bool any = false;
-        Vector3 lo, hi;
+        if (!level) return;
         for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
             engine::BoxShape b = c->shape();
             Vector3 e = b.halfExtents;
@@ -173,18 +179,49 @@ public:
             Vector3 ax = b.rotation * Vector3{e.x, 0, 0}, ay = b.rotation * Vector3{0, e.y, 0}, az = b.rotation * Vector3{0, 0, e.z};
             Vector3 r{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
                       std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
-            lo = any ? Vector3::Min(lo, b.center - r) : b.center - r;
-            hi = any ? Vector3::Max(hi, b.center + r) : b.center + r;
-            any = true;
+            lo_ = any_ ? Vector3::Min(lo_, b.center - r) : b.center - r;
+            hi_ = any_ ? Vector3::Max(hi_, b.center + r) : b.center + r;
+            any_ = true;
         }
-        if (!any) return;
-        Vector3 centre = (lo + hi) * 0.5f;
-        float radius = ((hi - lo) * 0.5f).magnitude() + (centre - transform()->position()).magnitude();
-        float halfV = cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad;
-        float halfH = std::atan(std::tan(halfV) * cam->aspect());
-        float need = radius / std::sin(std::min(halfV, halfH)) * 1.08f;
-        if (need > minDistance) cam->transform()->SetLocalPosition({0, 0, -need});
+        Fit();
     }
+    // A resized window is framed as one started at its size: the same box, fitted again.
+    void Update() override {
+        const engine::ScreenInfo& s = engine::Engine::Current().screen();
+        if (s.width != width_ || s.height != height_) Fit();
+    }
+
+private:
+    void Fit() {
+        const engine::ScreenInfo& s = engine::Engine::Current().screen();
+        width_ = s.width;
+        height_ = s.height;
+        auto* cam = GetComponentInChildren<engine::Camera>();
+        if (!cam || !any_) return;
+        const float tanV = std::tan(cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad);
+        const float tanH = tanV * cam->aspect();
+        const Vector3 pivot = transform()->position();
+        const engine::Quaternion tilt = engine::Quaternion::Euler({transform()->eulerAngles().x, 0, 0});
+        const Vector3 up = tilt * Vector3::up(), forward = tilt * Vector3::forward();
+        // The distance d puts a point at camera depth z + d, where z is its depth from the
+        // pivot; it is in view when |x| <= (z + d) tanH kFitWidth and likewise for y.
+        float need = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p{corner & 1 ? hi_.x : lo_.x, corner & 2 ? hi_.y : lo_.y, corner & 4 ? hi_.z : lo_.z};
+            for (int step = 0; step < 72; ++step) {
+                const float turn = static_cast<float>(step) * 5.0f;
+                const Vector3 r = engine::Quaternion::Euler({0, -turn, 0}) * (p - pivot);
+                const float x = r.x, y = Vector3::Dot(r, up), z = Vector3::Dot(r, forward);
+                need = std::max({need, std::fabs(x) / (tanH * kFitWidth) - z, std::fabs(y) / (tanV * kFitHeight) - z,
+                                 kFitNear + cam->nearClipPlane - z});
+            }
+        }
+        cam->transform()->SetLocalPosition({0, 0, -need});
+    }
+
+    bool any_ = false;
+    Vector3 lo_, hi_;  // the world box around the cluster at the start
+    int width_ = 0, height_ = 0;  // the screen the camera was last fitted for
 };
 
 // Ties the developer tools to the game at every scene start (they know nothing of it): the
@@ -245,6 +282,7 @@ struct Ui {
         i->raycastTarget = raycast;
         return i;
     }
+    // Text on the background is outlined dark so it reads on the pale top of the sky.
     static engine::Text* Label(GameObject* go, const std::string& text, int size, bool bold, Color c, bool outline) {
         auto* t = go->AddComponent<engine::Text>();
         t->SetText(text);
@@ -252,6 +290,7 @@ struct Ui {
         t->bold = bold;
         t->color = c;
         t->outline = outline;
+        t->outlineColor = {0.10f, 0.13f, 0.22f, 0.9f};
         return t;
     }
     // A button whose click calls `onClick` while `owner` (the manager it talks to) lives.
@@ -262,6 +301,50 @@ struct Ui {
         return b;
     }
 };
+
+// ---- the tutorial hand's gestures -----------------------------------------------------------
+
+// The first hint's gesture: a drag that takes a block out of the cluster along its free
+// direction, from where the press really picks that block.
+bool BlockDragGesture(Vector2& from, Vector2& to) {
+    engine::Engine& e = engine::Engine::Current();
+    FreeDrag d;
+    if (!FindFreeDrag(e, d)) return false;
+    const float length = 0.2f * static_cast<float>(std::min(e.screen().width, e.screen().height));
+    from = d.press;
+    to = d.press + d.direction * length;
+    return true;
+}
+
+// The second hint's gesture: a sideways swipe across empty space, low in the play area above
+// the hint's line of text (`floor`, reference pixels from the bottom), with the whole hand
+// (`hand` reference pixels square, its fingertip at the top) clear of every block and
+// obstacle along the way; false when no such row is free.
+bool SwipeGesture(float floor, float hand, Vector2& from, Vector2& to) {
+    engine::Engine& e = engine::Engine::Current();
+    engine::Camera* cam = engine::Camera::main();
+    auto* canvas = engine::Objects::FindObjectOfType<engine::Canvas>();
+    if (!cam || !canvas) return false;
+    const float scale = canvas->transform()->localScale().x;
+    const float w = static_cast<float>(e.screen().width), h = static_cast<float>(e.screen().height);
+    const float size = hand * scale, step = std::max(8.0f, size / 6);
+    const float left = w * 0.3f, right = w * 0.7f;
+    auto clear = [&](float y) {
+        for (float py = y - size; py <= y + step * 0.5f; py += step)
+            for (float px = left - size * 0.5f; px <= right + size * 0.5f; px += step) {
+                engine::PhysicsHit hit;
+                if (engine::Physics::Raycast(cam->ScreenPointToRay({px, py, 0}), hit, engine::Mathf::Infinity)) return false;
+            }
+        return true;
+    };
+    for (float y = (floor + hand) * scale; y < h * 0.8f; y += step) {
+        if (!clear(y)) continue;
+        from = {left, y};
+        to = {right, y};
+        return true;
+    }
+    return false;
+}
 
 const Color kWhite{1, 1, 1, 1};
 const Color kDark{0.16f, 0.18f, 0.24f, 1};
@@ -281,7 +364,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     camGo->transform()->SetLocalPosition({0, 0, -setup.cameraDistance});
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = setup.fieldOfView;
-    pivot->AddComponent<CameraFit>()->minDistance = setup.cameraDistance;
+    pivot->AddComponent<CameraFit>();
     scene.CreateGameObject("DeadEndWatch")->AddComponent<DeadEndWatch>();
     HintControl* hintControl = scene.CreateGameObject("HintControl")->AddComponent<HintControl>();
 
@@ -298,7 +381,9 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 
     auto* im = scene.CreateGameObject("InputManager")->AddComponent<play::InputManager>();
     im->firstTouchSensitivity = setup.firstTouchSensitivity;
+    im->firstTouchShortSideShare = setup.firstTouchShortSideShare;
     im->moveSensitivity = setup.moveSensitivity;
+    im->dragAlongAxisImage = setup.dragAlongAxisImage;
     im->cameraRotateSensitivity = setup.cameraRotateSensitivity;
     im->cameraAfterTurnStrength = setup.cameraAfterTurnStrength;
     im->cam = cam;
@@ -323,7 +408,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     auto* canvas = canvasGo->AddComponent<engine::Canvas>();
     canvas->SetScaleFactor(std::min(screen.width / setup.referenceResolution.x, screen.height / setup.referenceResolution.y));
     // The reference scaler keeps the canvas fitted to the screen (also after a resize).
-    toolkit::AddCanvasReferenceScaler(canvasGo, setup.referenceResolution);
+    toolkit::AddCanvasReferenceScaler(canvasGo, setup.referenceResolution, setup.canvasMatchWidthOrHeight);
     Transform* root = canvasGo->transform();
     Ui u{scene};
 
@@ -332,15 +417,17 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Img(panelGo, {1, 1, 1, 0}, "", true);
     panelGo->AddComponent<play::InputPanel>();
 
-    // Top band: title and moves counter.
-    GameObject* title = u.At("LevelText", root, {0.5f, 1}, {0, -150}, {1100, 160});
+    // Top band: a row for the boss close control (left) and the money box (right), then the
+    // title and the moves counter centred below it, so a long title never runs into the money
+    // box however narrow the screen.
+    GameObject* title = u.At("LevelText", root, {0.5f, 1}, {0, -275}, {1100, 160});
     ui->levelTexts.emplace_back(Ui::Label(title, "Level 1", 110, true, kWhite, true));
-    GameObject* moves = u.At("MoveCountText", root, {0.5f, 1}, {0, -260}, {900, 90});
+    GameObject* moves = u.At("MoveCountText", root, {0.5f, 1}, {0, -395}, {900, 90});
     ui->moveCountText = Ui::Label(moves, "", 64, true, kWhite, true);
 
     // Money box, top right.
     GameObject* moneyBox = u.At("MoneyBox", root, {1, 1}, {-230, -110}, {360, 120});
-    Ui::Img(moneyBox, {0, 0, 0, 0.25f})->cornerRadius = 60;
+    Ui::Img(moneyBox, {0.10f, 0.13f, 0.22f, 0.45f})->cornerRadius = 60;
     GameObject* coin = u.At("MoneyIcon", moneyBox->transform(), {0, 0.5f}, {70, 0}, {90, 90});
     Ui::Img(coin, kCoin, "coin");
     GameObject* money = u.At("MoneyText", moneyBox->transform(), {0.5f, 0.5f}, {40, 0}, {220, 100});
@@ -378,26 +465,34 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
     GameObject* tutorial = u.Stretch("TutorialPanel", root);
     ui->tutorialPanel = tutorial;
-    auto hint = [&](const std::string& name, const std::string& text) {
+    // The hint's line of text sits at kHintLine from the bottom; the hand's fingertip is at the
+    // hand object's position (the sprites hang below it).
+    constexpr float kHintLine = 420, kHandSize = 230;
+    auto hint = [&](const std::string& name, const std::string& text,
+                    std::function<bool(Vector2&, Vector2&)> gesture) {
         GameObject* h = u.Stretch(name, tutorial->transform());
-        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, 420}, {1300, 120});
+        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
         Ui::Label(line, text, 60, true, kWhite, true);
-        GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {160, 160});
+        GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {kHandSize, kHandSize});
         auto* hand = handGo->AddComponent<presentation::Hand>();
-        GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 160});
+        hand->gesture = std::move(gesture);
+        const Vector2 tip{kHandSize * 0.05f, -kHandSize * 0.38f};  // from the fingertip to the sprite's centre
+        GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
         hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
-        GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 160});
+        GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
         hand->handSpriteRenderers[1] = Ui::Img(rest, kWhite, "hand_rest");
         h->SetActive(false);
         return h;
     };
-    ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out");
-    ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn");
-    ui->tutorialBossLevel = hint("TutorialBossLevel", "Boss level: clear it for a big reward");
+    ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out", BlockDragGesture);
+    ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn", [](Vector2& from, Vector2& to) {
+        return SwipeGesture(kHintLine + 60, kHandSize, from, to);
+    });
+    ui->tutorialBossLevel = hint("TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
 
     // The control that leaves a boss level.
-    GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {120, -130}, {150, 150});
-    Ui::Img(closeBoss, {0, 0, 0, 0.3f}, "close", true)->cornerRadius = 75;
+    GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {125, -110}, {150, 150});
+    Ui::Img(closeBoss, kWhite, "close", true)->cornerRadius = 75;  // a white cross on a dark disc
     Ui::Btn(closeBoss, gm, [gm] { gm->ReloadScene(false); });
     closeBoss->SetActive(false);
     ui->closeBossLevelButton = closeBoss;
@@ -427,8 +522,10 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     win->transform()->SetLocalScale(Vector3::zero());
     ui->winPanel = win;
 
-    // Failure.
+    // Failure: what happened, and the way on.
     GameObject* lose = panel("LosePanel", "Out of Moves");
+    GameObject* left = u.At("BlocksLeftText", lose->transform(), {0.5f, 0.5f}, {0, 40}, {1000, 130});
+    ui->blocksLeftText = Ui::Label(left, "", 80, true, kDark, false);
     GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
     Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });
@@ -459,10 +556,12 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     askCover->SetActive(false);
     ui->askForBossPanel = askCover;
 
-    // Money images fly from the success panel to the money box.
+    // Money images fly from the success panel to the money box. They appear in a row between
+    // the panel's title and the amount (never over the amount) and fly up and away from it.
     for (int i = 0; i < setup.moneyImageCount; ++i) {
-        GameObject* m = u.At("MoneyImage " + std::to_string(i), root, {0.5f, 0.5f},
-                             {static_cast<float>((i % 3) - 1) * 90.0f, 20.0f + static_cast<float>(i / 3) * 60.0f}, {90, 90});
+        const int perRow = 5;
+        const float x = (static_cast<float>(i % perRow) - 2.0f) * 100.0f, y = 160.0f + static_cast<float>(i / perRow) * 20.0f;
+        GameObject* m = u.At("MoneyImage " + std::to_string(i), root, {0.5f, 0.5f}, {x, y}, {90, 90});
         Ui::Img(m, kCoin, "coin");
         m->transform()->SetLocalScale(Vector3::zero());
         ui->moneyImages.emplace_back(m->AddComponent<presentation::MoneyImage>());
@@ -478,19 +577,17 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     gm->canvasGroup = group;
 
     // Developer tools: present in every scene, shown only with --dev.
-    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev, assets.inspectorSettings.get());
+    devtools::DeveloperTools tools = devtools::AddDeveloperTools(
+        scene, setup.dev, assets.inspectorSettings.get(), {setup.referenceResolution, setup.canvasMatchWidthOrHeight});
     if (setup.dev) {
         auto* wiring = tools.canvas->AddComponent<DeveloperWiring>();
         wiring->debugManager = tools.debugManager;
         wiring->fpsCounter = tools.fpsCounter;
         wiring->pivot = pivot->transform();
         wiring->assets = &assets;
-        // The inspector's corner button takes the top right corner: the money box goes below it,
-        // and the tools' column below the money box.
-        constexpr float kColumnGap = 30;
-        moneyBox->AddComponent<devtools::BelowInspectorButton>();
-        tools.column->GetComponent<devtools::BelowInspectorButton>()->clearance =
-            moneyBox->GetComponent<engine::RectTransform>()->sizeDelta.y + kColumnGap;
+        // The inspector's corner button takes the top right corner: the money box keeps its row
+        // and moves left of it (below it would meet the title's row).
+        moneyBox->AddComponent<devtools::ClearOfInspectorButton>()->side = devtools::ClearOfInspectorButton::Side::LeftOf;
     }
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;

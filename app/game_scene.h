@@ -11,8 +11,8 @@
 // "sounds", "vibrations"), the full-screen cover and the developer tools. With the tools shown
 // (SceneData::dev) the scene also wires them to the game at every start: both level-name
 // lines show the level's file, every block and the camera pivot get an axes gizmo for the
-// gizmo switch, and the money box and the tools' column move below the inspector's corner
-// button when the screen is small. InstallGame registers the builder as scene 1 and loads it.
+// gizmo switch, and the money box moves left of the inspector's corner button when the screen
+// is small. The developer canvas is scaled like the game's. InstallGame registers the builder as scene 1 and loads it.
 #pragma once
 
 #include <memory>
@@ -72,7 +72,9 @@ struct SceneData {
     float coverAlpha = 1.0f;  // the cover starts opaque and fades away at level start
     // block controller and camera orbit
     float firstTouchSensitivity = 20;
+    float firstTouchShortSideShare = 0;  // above 0: the threshold is this share of the shorter screen side
     float moveSensitivity = 10;
+    bool dragAlongAxisImage = false;  // drag lengths in lengths of the held axis's screen image
     float cameraRotateSensitivity = 0.25f;
     float cameraAfterTurnStrength = 60;
     engine::Vector3 pivotPosition{0, 0, 0};
@@ -83,6 +85,7 @@ struct SceneData {
     float playReleaseTime = 0.1f;
     // UI
     engine::Vector2 referenceResolution{1536, 2048};
+    float canvasMatchWidthOrHeight = 0;  // the canvas scaler's blend: 0 matches the width, 1 the height
     int moneyImageCount = 5;
     // Developer tools shown (the --dev switch; not read from the scene file).
     bool dev = false;

@@ -122,12 +122,13 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         const double a = blockBoxes[0][0].lo[i] + 0.5;
         offset[i] = std::round(a * 2) / 2 - std::floor(std::round(a * 2) / 2);
     }
-    // A box fills whole cells when each face lies at a cell boundary or up to 0.05 inside it.
+    // A box fills whole cells when each face lies at a cell boundary, up to 0.05 inside it or
+    // 0.03 outside it (slides leave blocks a hundredth or two off their cells).
     auto cells = [&](const WorldBox& w, CellBox& c, std::string& fault) {
         for (int i = 0; i < 3; ++i) {
             const double a = w.lo[i] - offset[i] + 0.5, b = w.hi[i] - offset[i] - 0.5;
             const double ia = std::round(a), ib = std::round(b);
-            if (a - ia < -1e-3 || a - ia > 0.05 || ib - b < -1e-3 || ib - b > 0.05 || ib < ia) {
+            if (a - ia < -0.03 || a - ia > 0.05 || ib - b < -0.03 || ib - b > 0.05 || ib < ia) {
                 fault = "a box does not fill whole unit cells";
                 return false;
             }

@@ -1,7 +1,7 @@
 // app/level_solver.h — the exact, bounded search for the fewest moves that clear a level.
 //
 // The search runs on a unit-grid model of the level: every box of a block or stone must fill
-// whole cells of a grid of unit cells (less a small gap) and every block must be turned by
+// whole cells of a grid of unit cells (less a small gap, give or take a few hundredths) and every block must be turned by
 // quarter turns, which is how levels are built. On that grid the block controller's rules are
 // exact and cheap: a block leaves along a direction when no cell of another block or stone
 // lies in front of any of its cells (the level fits in the 20-unit leave distance), and a

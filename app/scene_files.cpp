@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/charconv_compat.h"
 #include "engine/math/quaternion.h"
 #include "engine/services/files.h"
 #include "engine/physics/box_sweep.h"
@@ -64,14 +65,14 @@ std::string Compose(const std::string& file, const std::string& field, const std
 // Shortest text that reads back as the same double.
 std::string Num(double v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = engine::compat::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
 // Shortest text that reads back as the same float.
 std::string NumF(float v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = engine::compat::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
@@ -510,9 +511,10 @@ struct SceneNames {
 SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     Fields f(c, root, "",
              {"levels", "bossLevels", "bossLevelFrequency", "blockModelHitDuration", "controlForNewBlockFrequency",
-              "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "moveSensitivity",
+              "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "firstTouchShortSideShare",
+              "moveSensitivity", "dragAlongAxisImage",
               "cameraRotateSensitivity", "cameraAfterTurnStrength", "pivotPosition", "pivotRotation",
-              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "moneyImageCount"},
+              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "canvasMatchWidthOrHeight", "moneyImageCount"},
              "the scene");
     SceneData s;
     names.levels = ReadLevelNames(c, f.Required("levels"), "levels");
@@ -529,7 +531,9 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     real("obstacleDestroyDelay", s.obstacleDestroyDelay, {0, 60}, true);
     real("coverAlpha", s.coverAlpha, {0, 1}, false);
     real("firstTouchSensitivity", s.firstTouchSensitivity, {0, 10000}, false);
+    real("firstTouchShortSideShare", s.firstTouchShortSideShare, {0, 1}, false);
     real("moveSensitivity", s.moveSensitivity, {0, 10000, true}, false);
+    if (const json* v = f.Optional("dragAlongAxisImage")) s.dragAlongAxisImage = ReadBool(c, *v, "dragAlongAxisImage");
     real("cameraRotateSensitivity", s.cameraRotateSensitivity, {-100, 100}, true);
     real("cameraAfterTurnStrength", s.cameraAfterTurnStrength, {0, 10000}, false);
     if (const json* v = f.Optional("pivotPosition")) s.pivotPosition = ReadVector3(c, *v, "pivotPosition", kCoordinates);
@@ -539,6 +543,7 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
     real("playReleaseTime", s.playReleaseTime, {0, 10}, true);
     if (const json* v = f.Optional("referenceResolution"))
         s.referenceResolution = ReadVector2(c, *v, "referenceResolution", {1, 100000});
+    real("canvasMatchWidthOrHeight", s.canvasMatchWidthOrHeight, {0, 1}, false);
     if (const json* v = f.Optional("moneyImageCount"))
         s.moneyImageCount = static_cast<int>(ReadInt(c, *v, "moneyImageCount", 0, 100, "0 to 100"));
 

@@ -29,11 +29,11 @@ constexpr int kDeveloperCanvasOrder = 1000;
 // Reference pixels between the tools and the screen's edges.
 constexpr float kEdge = 40;
 // The column at the top right: its top edge below the top band, its size.
-constexpr float kColumnTop = 400;
+constexpr float kColumnTop = 560;
 const Vector2 kColumnSize{400, 360};
 // The debug panel: its bottom edge above the game's bottom corners and hint line, its size.
-constexpr float kPanelBottom = 560;
-const Vector2 kPanelSize{1200, 1500};
+constexpr float kPanelBottom = 540;
+const Vector2 kPanelSize{1200, 1250};
 
 struct Builder {
     engine::Scene& scene;
@@ -77,14 +77,15 @@ struct Builder {
 
 }  // namespace
 
-DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDebugSettings* inspectorSettings) {
+DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDebugSettings* inspectorSettings,
+                                 const CanvasReference& reference) {
     DeveloperTools tools;
     Builder u{scene};
 
     // ---- canvas ----
     GameObject* canvasGo = scene.CreateGameObject("DeveloperCanvas");
     canvasGo->AddComponent<engine::Canvas>()->sortingOrder = kDeveloperCanvasOrder;
-    toolkit::AddCanvasReferenceScaler(canvasGo);
+    toolkit::AddCanvasReferenceScaler(canvasGo, reference.resolution, reference.matchWidthOrHeight);
     Transform* root = canvasGo->transform();
     tools.canvas = canvasGo;
 
@@ -94,7 +95,7 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDe
 
     // ---- the column at the top right: readout, level name, panel button ----
     GameObject* column = u.At("DeveloperColumn", root, {1, 1}, {-kEdge, -kColumnTop}, kColumnSize, {1, 1});
-    column->AddComponent<BelowInspectorButton>();
+    column->AddComponent<ClearOfInspectorButton>();
     Transform* c = column->transform();
     tools.column = column;
 
@@ -118,13 +119,13 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDe
     Transform* p = panel->transform();
     dm->debugPanel = panel;
 
-    Builder::Label(u.At("DebugTitle", p, {0.5f, 0.5f}, {0, 640}, {1000, 110}), "Debug", 80)->bold = true;
-    dm->lastActionText = Builder::Label(u.At("LastActionText", p, {0.5f, 0.5f}, {0, 500}, {1100, 140}), "Last Action\n", 44);
-    dm->gizmosText = u.Button("GizmosButton", p, {0, 320}, {520, 150}, "Gizmos\nOFF", dm, &DebugManager::ToggleGizmosVisibility);
+    Builder::Label(u.At("DebugTitle", p, {0.5f, 0.5f}, {0, 545}, {1000, 100}), "Debug", 76)->bold = true;
+    dm->lastActionText = Builder::Label(u.At("LastActionText", p, {0.5f, 0.5f}, {0, 430}, {1100, 130}), "Last Action\n", 44);
+    dm->gizmosText = u.Button("GizmosButton", p, {0, 275}, {520, 140}, "Gizmos\nOFF", dm, &DebugManager::ToggleGizmosVisibility);
     dm->timeScaleText =
-        Builder::Label(u.At("TimeScaleText", p, {0.5f, 0.5f}, {0, 160}, {1100, 80}), "Current Time Scale : 1.0", 48);
+        Builder::Label(u.At("TimeScaleText", p, {0.5f, 0.5f}, {0, 140}, {1100, 70}), "Current Time Scale : 1.0", 48);
 
-    GameObject* sliderGo = u.At("TimeScaleSlider", p, {0.5f, 0.5f}, {0, 60}, {900, 70});
+    GameObject* sliderGo = u.At("TimeScaleSlider", p, {0.5f, 0.5f}, {0, 55}, {900, 70});
     Builder::Img(sliderGo, kButtonColor, true)->cornerRadius = 35;
     auto* slider = sliderGo->AddComponent<engine::Slider>();
     GameObject* fill = u.At("Fill", sliderGo->transform(), {0, 0}, {0, 0}, {0, 0});
@@ -139,10 +140,10 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDe
     slider->interactable = false;      // the panel starts closed
     dm->timeScaleSlider = slider;
 
-    u.Button("ResetTimeScaleButton", p, {0, -90}, {700, 120}, "Reset Time Scale", dm, &DebugManager::ResetTimeScale);
-    u.Button("ResetSavedDataButton", p, {0, -240}, {700, 120}, "Reset Saved Data", dm, &DebugManager::ResetSavedData);
-    dm->levelNameText = Builder::Label(u.At("LevelNameText", p, {0.5f, 0.5f}, {0, -380}, {1100, 80}), "", 48);
-    u.Button("CloseDebugButton", p, {0, -580}, {500, 120}, "Close", dm, &DebugManager::CloseDebugMenu);
+    u.Button("ResetTimeScaleButton", p, {0, -70}, {700, 110}, "Reset Time Scale", dm, &DebugManager::ResetTimeScale);
+    u.Button("ResetSavedDataButton", p, {0, -200}, {700, 110}, "Reset Saved Data", dm, &DebugManager::ResetSavedData);
+    dm->levelNameText = Builder::Label(u.At("LevelNameText", p, {0.5f, 0.5f}, {0, -320}, {1100, 70}), "", 48);
+    u.Button("CloseDebugButton", p, {0, -470}, {500, 110}, "Close", dm, &DebugManager::CloseDebugMenu);
     panel->SetActive(false);
 
     // ---- value inspector: rows at the top left, below the top band ----
@@ -163,14 +164,16 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDe
     return tools;
 }
 
-// ---- BelowInspectorButton ------------------------------------------------------------------
+// ---- ClearOfInspectorButton ----------------------------------------------------------------
 
-void BelowInspectorButton::Start() { Place(); }
-void BelowInspectorButton::LateUpdate() { Place(); }
+void ClearOfInspectorButton::Start() { Place(); }
+void ClearOfInspectorButton::LateUpdate() { Place(); }
 
-void BelowInspectorButton::Place() {
+void ClearOfInspectorButton::Place() {
     auto* r = GetComponent<engine::RectTransform>();
-    if (!r || r->anchorMin.y != 1 || r->anchorMax.y != 1) return;
+    if (!r) return;
+    const bool below = side == Side::Below;
+    if (below ? (r->anchorMin.y != 1 || r->anchorMax.y != 1) : (r->anchorMin.x != 1 || r->anchorMax.x != 1)) return;
     engine::Canvas* canvas = nullptr;
     for (Transform* t = transform()->parent(); t && !canvas; t = t->parent()) canvas = t->gameObject()->GetComponent<engine::Canvas>();
     if (!canvas) return;
@@ -178,11 +181,14 @@ void BelowInspectorButton::Place() {
     if (scale == _scale) return;
     _scale = scale;
     if (!_placed) _placed = r->anchoredPosition();
-    const float above = r->size().y * (1 - r->pivot.y);  // from the element's position to its top edge
-    const float top = -_placed->y - above;               // the placed top edge below the canvas top
+    // Along the side's axis: from the element's position to its edge nearest the button, and
+    // how far that edge is from the canvas edge the button sits on.
+    const float toEdge = below ? r->size().y * (1 - r->pivot.y) : r->size().x * (1 - r->pivot.x);
+    const float placed = below ? _placed->y : _placed->x;
+    const float distance = -placed - toEdge;
     const float needed = (GUIDebugger::Size + gap) / scale + clearance;
     Vector2 at = *_placed;
-    if (top < needed) at.y = -(needed + above);
+    if (distance < needed) (below ? at.y : at.x) = -(needed + toEdge);
     r->SetAnchoredPosition(at);
     r->Layout();
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <locale>
 
+#include "engine/core/charconv_compat.h"
+
 namespace devtools {
 
 namespace {
@@ -42,7 +44,7 @@ std::string FloatText(float v, char decimalPoint) {
     if (!std::isfinite(v)) return NonFinite(v);
     if (v == 0) return std::signbit(v) ? "-0" : "0";
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific);
+    auto res = engine::compat::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific);
     *res.ptr = '\0';
     Decimal d = FromScientific(buf);
     std::string out = v < 0 ? "-" : "";

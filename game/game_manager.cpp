@@ -54,6 +54,17 @@ void BlockManager::Start() {
     for (play::Block* b : engine::Objects::FindObjectsOfType<play::Block>()) allBlocks.emplace_back(b);
 }
 
+int BlockManager::BlocksLeft() const {
+    int n = 0;
+    for (const auto& b : allBlocks) n += b ? 1 : 0;
+    return n;
+}
+
+int BlocksLeftInLevel() {
+    auto* blocks = engine::Objects::FindObjectOfType<BlockManager>();
+    return blocks ? blocks->BlocksLeft() : 0;
+}
+
 void BlockManager::ControlLevelPassed() {
     if (allBlocks.empty()) GameManager::Instance()->LevelPassed();
 }

@@ -51,7 +51,12 @@ public:
     void Start() override;
     // Passes the level when no block is left.
     void ControlLevelPassed();
+    // How many blocks are still in the level.
+    int BlocksLeft() const;
 };
+
+// How many blocks are still in the scene's level (the failure panel shows it); 0 without one.
+int BlocksLeftInLevel();
 
 class GameManager : public toolkit::MonoSingleton<GameManager> {
 public:

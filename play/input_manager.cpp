@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/box_collider.h"
@@ -44,7 +45,14 @@ void InputManager::Start() {
             rotation = startDegree;
         }
     }
+    FitFirstTouchSensitivity();
     StartInput();
+}
+
+void InputManager::FitFirstTouchSensitivity() {
+    if (firstTouchShortSideShare <= 0) return;
+    const engine::ScreenInfo& screen = engine::Engine::Current().screen();
+    firstTouchSensitivity = firstTouchShortSideShare * static_cast<float>(std::min(screen.width, screen.height));
 }
 
 void InputManager::StartInput() {
@@ -65,6 +73,7 @@ void InputManager::StopInput() {
 
 void InputManager::Down() {
     RotateDragStarted();
+    FitFirstTouchSensitivity();
 
     engine::Camera* main = engine::Camera::main();
     engine::PhysicsHit hit;
@@ -107,11 +116,18 @@ void InputManager::Drag(Vector2 data) {
             auto [d, d2] = CalculateDirection();
             direction = d;
             direction2D = d2;
+            // The travel that chose the direction is slid with the next step, so the block
+            // catches up with the finger as soon as it starts moving.
+            if (dragAlongAxisImage) _unslidDrag = (PointerPosition() - startInput) * InputPanel::Factor();
             return;
         }
+        data = data + _unslidDrag;
+        _unslidDrag = Vector2::zero();
         Vector2 n = Normalise(data);
         float a = Vector2::Angle(direction2D, n);
-        float value = (data.magnitude() / 90.0f / moveSensitivity) * (a - 90.0f);
+        float length = data.magnitude();
+        if (dragAlongAxisImage) length /= AxisImageLength(block, direction);
+        float value = (length / 90.0f / moveSensitivity) * (a - 90.0f);
         float s = value >= 0 ? 1.0f : -1.0f;
         const std::vector<engine::BoxCollider*> colliders = CollidersOf(*block);
         bool blocked = false;
@@ -140,8 +156,20 @@ void InputManager::Up() {
     }
     ChangeVisibility(false, block);
     hitBlock = nullptr;
+    _unslidDrag = Vector2::zero();
     if (!direction.isZero()) game::GameManager::Instance()->MoveMade();
     direction = Vector3::zero();
+}
+
+float InputManager::AxisImageLength(Block* block, Vector3 axis) const {
+    engine::Camera* c = cam.get();
+    const Vector3 at = block->transform()->position();
+    const Vector3 a = c->WorldToScreenPoint(at);
+    const Vector3 b = c->WorldToScreenPoint(at + axis);
+    const Vector3 side = c->WorldToScreenPoint(at + c->transform()->right());
+    const float along = (Vector2{a.x, a.y} - Vector2{b.x, b.y}).magnitude();
+    const float across = (Vector2{a.x, a.y} - Vector2{side.x, side.y}).magnitude();
+    return std::max({along, across / 3.0f, 1e-3f}) * InputPanel::Factor();
 }
 
 std::pair<Vector3, Vector2> InputManager::CalculateDirection() {

@@ -48,6 +48,18 @@ public:
     bool canRotate = false;
     float lastDelta = 0;
 
+    // ---- drag feel (scene values beyond the fields above) ----
+    // When above 0, `firstTouchSensitivity` becomes this share of the
+    // screen's shorter side (at start and at every pointer down), so the threshold is the same
+    // physical distance on every phone.
+    float firstTouchShortSideShare = 0;
+    // When true, a drag step's length is measured in lengths of the screen image of one unit of
+    // the chosen axis at the held block (both in reference pixels), and the first slide step
+    // also counts the travel from the touch point that chose the direction; so with
+    // `moveSensitivity` 1 a drag along that image keeps the block under the finger at any
+    // camera distance and screen size. When false the length is the step's reference pixels.
+    bool dragAlongAxisImage = false;
+
     // Camera set-up, then StartInput.
     void Start() override;
     void StartInput();
@@ -70,6 +82,11 @@ public:
 
 private:
     static engine::Vector2 PointerPosition();
+    // Sets `firstTouchSensitivity` from the screen's size when `firstTouchShortSideShare` is set.
+    void FitFirstTouchSensitivity();
+    // Reference pixels per world unit of `axis` on screen at the held block's position, never
+    // below a third of that of a unit across the view there (an axis pointing at the camera).
+    float AxisImageLength(Block* block, engine::Vector3 axis) const;
     // CalculateNextPosition and CheckDestroy over colliders already gathered (one gathering
     // serves a whole drag step); `blocked`, when given, is set to whether the slide met something.
     engine::Vector3 NextPosition(Block* block, const std::vector<engine::BoxCollider*>& colliders,
@@ -86,6 +103,7 @@ private:
     };
     std::vector<TurnSample> turns_;  // this touch's recent camera drag steps
     double pressTime_ = 0;           // unscaled time of this touch's pointer down
+    engine::Vector2 _unslidDrag;  // reference pixels of drag that chose the direction, not slid yet
 };
 
 // The span of the hold over which the drag's speed is measured for the coast.

@@ -62,6 +62,8 @@ public:
     // Switches the panel's image on (pointer callbacks arrive again) or off (none arrive).
     void Enable();
     void Disable();
+    // Reference pixels per screen pixel: kReferenceWidth over the screen's width.
+    static float Factor();
 
     // The fields with their inspector attributes: the plain events under "Pointer Events",
     // the positions under "Position Events", the step under "Delta Event" and the full
@@ -69,7 +71,6 @@ public:
     static const engine::FieldTable& Fields();
 
 private:
-    static float Factor();
     // True while the image is switched off.
     bool Off() const;
     bool _downRaised = false;  // a pointer-down was raised and its up has not been

@@ -1,6 +1,9 @@
 #include "presentation/ui_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/services/haptics.h"
 #include "engine/tween/tween.h"
@@ -108,6 +111,10 @@ void UIManager::OpenLevelSuccessPanel(int amount) {
 }
 
 void UIManager::OpenLevelFailedPanel() {
+    if (blocksLeftText) {
+        const int n = game::BlocksLeftInLevel();
+        blocksLeftText->SetText(FormatNumber(n == 1 ? "{0} Block Left" : "{0} Blocks Left", n));
+    }
     if (losePanel) engine::Tweens::Scale(losePanel->transform(), Vector3::one(), 0.5f).SetEase(engine::Ease::OutBack).SetDelay(1.0f);
     SetActive(closeBossLevelButton, false);
 }
@@ -175,19 +182,57 @@ engine::Routine MoneyImage::Animate() {
 // ---- Hand --------------------------------------------------------------------------------
 
 void Hand::Start() {
-    if (auto* c = engine::Objects::FindObjectOfType<engine::Canvas>()) scale = c->transform()->localScale().x;
+    if (auto* c = engine::Objects::FindObjectOfType<engine::Canvas>()) {
+        _canvas = c;
+        scale = c->transform()->localScale().x;
+    }
 }
 
 void Hand::Update() {
+    // A window resized since the start has a canvas of another scale.
+    if (_canvas) scale = _canvas->transform()->localScale().x;
     Vector3 p = engine::Input::mousePosition();
+    const bool held = engine::Input::GetMouseButton(0);
+    engine::Vector2 at{p.x, p.y};
+    bool pressing = held;
+    float alpha = 1;
+    if (held || !gesture) {
+        _shownFor = -1;
+    } else {
+        if (_shownFor < 0 || _shownFor >= kAppear + kMove + kFade + kWait) {
+            _shownFor = 0;
+            _showing = gesture(_from, _to);
+        }
+        if (!_showing) {
+            alpha = 0;  // nothing to show from this view: hidden until the next showing
+        } else {
+            const float t = _shownFor;
+            if (t < kAppear) {
+                at = _from;
+                pressing = true;
+                alpha = t / kAppear;
+            } else if (t < kAppear + kMove) {
+                const float u = (t - kAppear) / kMove;
+                at = _from + (_to - _from) * (u * u * (3 - 2 * u));
+                pressing = true;
+            } else {
+                at = _to;
+                alpha = std::max(0.0f, 1 - (t - kAppear - kMove) / kFade);
+            }
+        }
+        _shownFor += engine::Time::deltaTime();
+    }
     if (auto* r = GetComponent<engine::RectTransform>()) {
         float s = scale != 0 ? scale : 1;
-        r->SetAnchoredPosition({p.x / s, p.y / s});
+        r->SetAnchoredPosition({at.x / s, at.y / s});
         r->Layout();
     }
-    bool held = engine::Input::GetMouseButton(0);
-    if (handSpriteRenderers[0]) handSpriteRenderers[0]->gameObject()->SetActive(held);
-    if (handSpriteRenderers[1]) handSpriteRenderers[1]->gameObject()->SetActive(!held);
+    for (int i = 0; i < 2; ++i) {
+        engine::Image* img = handSpriteRenderers[static_cast<std::size_t>(i)].get();
+        if (!img) continue;
+        img->gameObject()->SetActive(pressing == (i == 0));
+        img->color.a = alpha;
+    }
 }
 
 }  // namespace presentation

@@ -5,10 +5,12 @@
 // opens and closes the boss offer, shows and ends the tutorial hints, and runs the money
 // count-up after a tap on the success panel (the pass has already stored the new total; the
 // count-up counts the first money label from the old total up to it and reloads).
-// MoneyImage is one flying coin of the count-up; Hand is a hand sprite that follows the pointer.
+// MoneyImage is one flying coin of the count-up; Hand is a hand sprite that follows the pointer
+// and, between touches, shows the gesture its hint teaches.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -24,13 +26,29 @@ public:
     engine::Routine Animate();
 };
 
+// While a finger is down the hand follows it (pressing). While no finger is down and a
+// `gesture` is set, the hand shows that gesture again and again: it appears pressing at the
+// gesture's start, moves to its end, lifts and fades, and waits; each showing asks `gesture`
+// afresh (the view may have turned, blocks may have left), and when it finds none the hand is
+// hidden until the next showing. Without a gesture the hand rests where the pointer is.
 class Hand : public engine::Behaviour {
 public:
     std::array<engine::Ref<engine::Image>, 2> handSpriteRenderers;  // [0] pressing, [1] resting
     float scale = 1;
+    // Sets the start and end of the gesture to show, in screen pixels; false: none to show.
+    std::function<bool(engine::Vector2& from, engine::Vector2& to)> gesture;
+
+    // The phases of one showing, in seconds: fade in pressing, move, lift and fade, wait.
+    static constexpr float kAppear = 0.3f, kMove = 0.9f, kFade = 0.4f, kWait = 0.5f;
 
     void Start() override;
     void Update() override;
+
+private:
+    engine::Ref<engine::Canvas> _canvas;  // found at start; its scale is read again every frame (resizes)
+    float _shownFor = -1;  // seconds into the current showing; below 0: none started
+    bool _showing = false;
+    engine::Vector2 _from, _to;
 };
 
 class UIManager : public toolkit::MonoSingleton<UIManager> {
@@ -54,6 +72,8 @@ public:
     engine::Ref<engine::GameObject> tutorialPlayPhaseTwo;
     engine::Ref<engine::GameObject> tutorialBossLevel;
     bool isLevelSuccesTapped = false;
+    // Shows on the failure panel how many blocks were left ("{0} Blocks Left"); may be missing.
+    engine::Ref<engine::Text> blocksLeftText;
 
     void Initialize();
     void UpdateMoveCountText();

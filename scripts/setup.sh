@@ -9,8 +9,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libtweeny-dev libbullet-dev                    # benchmark comparisons only
-  libsdl2-dev libsdl2-ttf-dev libgl-dev fonts-dejavu-core
+  libsdl2-dev libgl-dev fonts-dejavu-core libstb-dev  # the window; stb_truetype draws text in both builds
   xvfb xauth libgl1-mesa-dri                     # the window tests: a virtual display, software OpenGL
+  emscripten node-acorn python3                  # the browser build (acorn: its optimiser)
+  chromium                                       # the browser tests, headless
 )
 
 missing=()
@@ -19,6 +21,11 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# node and npm (the browser tests' runner and package client) may come from another package
+# source than Debian's; only ask for Debian's when there is none on PATH.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

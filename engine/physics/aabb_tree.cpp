@@ -40,6 +40,10 @@ TreeCast::TreeCast(const double o[3], const double d[3], const double g[3], std:
         loFrom[k] = o[k] + g[k];
         hiFrom[k] = o[k] - g[k];
         ascending[k] = inv[k] >= 0.0;
+        loFloor[k] = static_cast<float>(loFrom[k]);
+        if (double(loFloor[k]) > loFrom[k]) loFloor[k] = std::nextafter(loFloor[k], -INFINITY);
+        hiCeil[k] = static_cast<float>(hiFrom[k]);
+        if (double(hiCeil[k]) < hiFrom[k]) hiCeil[k] = std::nextafter(hiCeil[k], INFINITY);
     }
 }
 

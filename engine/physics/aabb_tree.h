@@ -49,6 +49,9 @@ struct TreeCast {
     // from the origin is the box seen from these), and whether t grows with the coordinate.
     double loFrom[3] = {0, 0, 0}, hiFrom[3] = {0, 0, 0};
     bool ascending[3] = {true, true, true};
+    // Along a parallel axis the line misses a box whose lo > loFrom or hi < hiFrom; for float
+    // bounds that is exactly lo > loFloor or hi < hiCeil (the nearest floats below and above).
+    float loFloor[3] = {0, 0, 0}, hiCeil[3] = {0, 0, 0};
 
     TreeCast() = default;
     TreeCast(const double origin[3], const double direction[3], const double grow[3], std::uint32_t mask);
@@ -59,12 +62,12 @@ struct TreeCast {
     bool Enter(const Aabb& box, double limit, double& enter) const {
         double tn = -1e300, tf = 1e300;
         for (int k = 0; k < 3; ++k) {
-            const double lo = double(box.lo[k]) - loFrom[k];
-            const double hi = double(box.hi[k]) - hiFrom[k];
             if (parallel[k]) {
-                if (lo > 0.0 || hi < 0.0) return false;
+                if (box.lo[k] > loFloor[k] || box.hi[k] < hiCeil[k]) return false;
                 continue;
             }
+            const double lo = double(box.lo[k]) - loFrom[k];
+            const double hi = double(box.hi[k]) - hiFrom[k];
             const double a = (ascending[k] ? lo : hi) * inv[k];
             const double b = (ascending[k] ? hi : lo) * inv[k];
             tn = a > tn ? a : tn;

@@ -13,21 +13,21 @@ namespace {
 constexpr double kTimeTolerance = 1e-6;
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitForSeconds w) {
+co::suspend_always Routine::promise_type::await_transform(WaitForSeconds w) {
     const Clock& c = Engine::Current().clock();
     wait = {Wait::GameTime, c.time + w.seconds, {}, c.frameCount};
     return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
+co::suspend_always Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
     const Clock& c = Engine::Current().clock();
     wait = {Wait::RealTime, c.unscaledTime + w.seconds, {}, c.frameCount};
     return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitForTween w) {
+co::suspend_always Routine::promise_type::await_transform(WaitForTween w) {
     wait = {Wait::TweenDone, 0, w.tween, Engine::Current().clock().frameCount};
     return {};
 }
-std::suspend_always Routine::promise_type::await_transform(NextFrame) {
+co::suspend_always Routine::promise_type::await_transform(NextFrame) {
     wait = {Wait::Frame, 0, {}, Engine::Current().clock().frameCount};
     return {};
 }

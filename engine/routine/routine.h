@@ -15,12 +15,12 @@
 // RoutineScheduler is owned by the Engine and holds every running routine.
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/routine/coroutine_compat.h"
 #include "engine/tween/tween.h"
 
 namespace engine {
@@ -51,18 +51,18 @@ public:
         Wait wait;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
-        std::suspend_always await_transform(WaitForSeconds w);
-        std::suspend_always await_transform(WaitForSecondsRealtime w);
-        std::suspend_always await_transform(WaitForTween w);
-        std::suspend_always await_transform(NextFrame);
+        co::suspend_always await_transform(WaitForSeconds w);
+        co::suspend_always await_transform(WaitForSecondsRealtime w);
+        co::suspend_always await_transform(WaitForTween w);
+        co::suspend_always await_transform(NextFrame);
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = co::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

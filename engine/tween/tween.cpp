@@ -766,7 +766,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         std::uint32_t slot = m.order[i];
         Tween::Data& d = m.slots[slot];
         if (!d.live) continue;
-        if (Dead(d.targetCell) || Dead(d.linkCell) || Dead(d.subjectCell)) {
+        if (Dead(d.targetCell) || Dead(d.linkCell) || (d.subjectCell != d.targetCell && Dead(d.subjectCell))) {
             d.live = false;
             m.needsCompact = true;
             continue;
@@ -798,20 +798,24 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
             continue;
         }
         // The run under way is the whole part of q = pos / dur (q >= 0, so truncation is the
-        // floor while it fits); in the first run the fraction is q itself, with no floor and
-        // no second division.
+        // floor while it fits); in the first run there is no floor to take.
         const double q = dur > 0 ? pos / dur : 0;
         const long long run = q < 1      ? 0
                               : q < 4e18 ? static_cast<long long>(q)
                                          : static_cast<long long>(std::floor(q));
-        float f = dur > 0 ? static_cast<float>(run == 0 ? q : (pos - static_cast<double>(run) * dur) / dur) : 1.0f;
+        // The fraction into the run: q's own fraction (exact subtraction; q is within a double
+        // rounding of pos / dur, far below what the float value can show).
+        float f = dur > 0 ? static_cast<float>(q - static_cast<double>(run)) : 1.0f;
         if (d.loopType == LoopType::Yoyo && run % 2 == 1) f = 1.0f - f;
         const float eased = EaseValue(d.ease, f);
-        // Apply's move of a root, inline: the commonest tween of all.
-        if (d.kind == Tween::Data::Move && !static_cast<Transform*>(d.subject)->parent())
-            static_cast<Transform*>(d.subject)->SetLocalPosition(Lerp3(d.s, d.e, eased));
-        else
+        // Apply's move, inline: the commonest tween of all.
+        if (d.kind == Tween::Data::Move) {
+            auto* tr = static_cast<Transform*>(d.subject);
+            if (tr->parent()) tr->SetPosition(Lerp3(d.s, d.e, eased));
+            else tr->SetLocalPosition(Lerp3(d.s, d.e, eased));
+        } else {
             Apply(d, eased);
+        }
         if (d.hasUpdate && d.cx().onUpdate) d.cx().onUpdate();
     }
     m.stepping = false;

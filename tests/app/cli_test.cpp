@@ -320,7 +320,7 @@ TEST_F(CommandLine, APlayRunOnAFullDiskStopsWithTheReasonAndKeepsEveryFileWhole)
     EXPECT_EQ(r.code, 1) << r.note;
     EXPECT_NE(r.note.find("full"), std::string::npos) << r.note;
     EXPECT_EQ(Read(trace), "the old trace\n");
-    EXPECT_NO_THROW(json::parse(Read(root / "data" / "settings.json")));
+    EXPECT_TRUE(json::parse(Read(root / "data" / "settings.json")).is_object());
     const std::string analytics = Read(root / "data" / "analytics.jsonl");
     EXPECT_TRUE(analytics.empty() || analytics.back() == '\n') << analytics;
     EXPECT_EQ(engine::ReadAnalyticsFile((root / "data" / "analytics.jsonl").string()).size(),

@@ -1,9 +1,12 @@
-// The file formats' pages in docs/ name what the code reads and writes (the input script's
-// events, every settings key the game stores, every file of the data folder).
+// The file formats' pages in docs/: `play --help` points at pages that exist, and the pages
+// name what the code reads and writes (the input script's events, every settings key the game
+// stores, every file of the data folder).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +27,24 @@ std::string Read(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string PlayHelp() {
+    std::ostringstream out, err;
+    EXPECT_EQ(app::RunCommandLine({"play", "--help"}, out, err), 0);
+    return out.str();
+}
+
+TEST(Docs, PlayHelpPointsAtPagesThatExist) {
+    const std::string help = PlayHelp();
+    std::set<std::string> pages;
+    const std::regex page(R"(docs/[a-z-]+\.md)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), page); it != std::sregex_iterator(); ++it)
+        pages.insert(it->str());
+    for (const char* expected : {"docs/input-script.md", "docs/trace.md", "docs/analytics.md", "docs/settings.md",
+                                 "docs/data-folder.md", "docs/levels.md"})
+        EXPECT_EQ(pages.count(expected), 1u) << expected << " is not named by play --help";
+    for (const std::string& p : pages) EXPECT_TRUE(fs::is_regular_file(kSource / p)) << p << " does not exist";
 }
 
 // Each page names, in backticks, everything of its file that the code knows.

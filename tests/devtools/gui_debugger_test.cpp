@@ -107,9 +107,9 @@ TEST_F(GuiDebuggerTest, ThePressedCornerOpensRowsOfLabelAndValueSizedBySettings)
     ASSERT_EQ(LabelTexts(), (std::vector<std::string>{"pos", "X:1.5 Y:-2"}));
     const GuiRecord& label = Records()[1];
     const GuiRecord& value = Records()[2];
-    // assets/resources/GUIDebugSettings.json: 44 x 150 cells, font 24, padding 8 8 2 2, margin 2.
+    // assets/resources/GUIDebugSettings.json: 40 x 150 cells, font 24, padding 8 8 2 2, margin 2.
     EXPECT_EQ(label.rect.width, 150);
-    EXPECT_EQ(label.rect.height, 44);
+    EXPECT_EQ(label.rect.height, 40);
     EXPECT_EQ(value.rect.width, 150);
     EXPECT_EQ(label.fontSize, 24);
     EXPECT_EQ(label.style.padding, (engine::RectOffset{8, 8, 2, 2}));
@@ -125,8 +125,8 @@ TEST_F(GuiDebuggerTest, RowsStackTopToBottom) {
     d->AddString("two", [] { return std::string("2"); }, i);
     PressCorner();
     ASSERT_EQ(LabelTexts(), (std::vector<std::string>{"one", "1", "two", "2"}));
-    // A row is as tall as its cells with their top and bottom margins (2 + 44 + 2).
-    EXPECT_EQ(Records()[3].rect.y, Records()[1].rect.y + 48);
+    // A row is as tall as its cells with their top and bottom margins (2 + 40 + 2).
+    EXPECT_EQ(Records()[3].rect.y, Records()[1].rect.y + 44);
 }
 
 TEST_F(GuiDebuggerTest, EachEntryTypeShowsItsValueText) {
@@ -241,7 +241,7 @@ TEST_F(GuiDebuggerTest, RegistrationWhileTheSceneIsBuiltUsesTheLoadedSettings) {
     ASSERT_EQ(LabelTexts(), (std::vector<std::string>{"early", "5"}));
     EXPECT_EQ(Records()[1].fontSize, 24);
     EXPECT_EQ(d->guiLayoutOptions,
-              (std::vector<engine::GUILayoutOption>{engine::GUILayout::Height(44), engine::GUILayout::Width(150)}));
+              (std::vector<engine::GUILayoutOption>{engine::GUILayout::Height(40), engine::GUILayout::Width(150)}));
 }
 
 // Inspector settings read from a resources folder of the test's own.

@@ -22,6 +22,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/box_collider.h"
 #include "engine/ui/gui.h"
+#include "app/scene_files.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
@@ -29,7 +30,6 @@
 #include "play/input_panel.h"
 #include "presentation/ui_manager.h"
 #include "tests/support/headless_game.h"
-#include "toolkit/canvas_scaler.h"
 
 using engine::Rect;
 using engine::Vector2;
@@ -52,8 +52,11 @@ app::SceneData DevScene() {
 
 class ToolsInGame : public ::testing::Test {
 public:
-    void Start(int width = 1080, int height = 1920, const std::string& assets = kAssets, bool dev = true) {
-        app::SceneData setup = DevScene();
+    // The game at this screen size, its resources in `assets`; the shipped scene file's levels
+    // and interface values, or else DevScene() with the scene's values from the code.
+    void Start(int width = 1080, int height = 1920, const std::string& assets = kAssets, bool dev = true,
+               bool shipped = false) {
+        app::SceneData setup = shipped ? app::LoadSceneFile(kAssets + "/scenes/game.json") : DevScene();
         setup.dev = dev;
         game_.reset();
         panelDowns_ = 0;
@@ -160,9 +163,11 @@ TEST_F(ToolsInGame, TheToolsCoverNeitherEachOtherNorTheGamesInterface) {
     const std::vector<std::string> game = {"LevelText",  "MoveCountText",      "MoneyBox",      "boss_close",
                                            "sounds",     "vibrations",         "TutorialPlay_text", "success"};
     const std::vector<std::string> tools = {"FPSCounter", "FPSLevelNameText", "DebugButton", "DebugPanel"};
+    for (bool shipped : {true, false})
     for (Vector2 size : {Vector2{540, 960}, Vector2{1080, 1920}, Vector2{1080, 2400}, Vector2{1920, 1080}}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)));
-        Start(static_cast<int>(size.x), static_cast<int>(size.y));
+        SCOPED_TRACE(std::string(shipped ? "shipped scene " : "scene values from the code ") +
+                     std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)));
+        Start(static_cast<int>(size.x), static_cast<int>(size.y), kAssets, true, shipped);
         // Everything at once: the inspector open, the panel open, the end-of-level panel at full size.
         g().Press(Corner());
         g().Release();
@@ -171,11 +176,9 @@ TEST_F(ToolsInGame, TheToolsCoverNeitherEachOtherNorTheGamesInterface) {
         e().scene().Find("success")->transform()->SetLocalScale(Vector3::one());
         g().Frames(2);
 
-        // The tools are placed in the same reference pixels as the game's interface: both
-        // canvases scale with the screen's height.
-        const float scale = size.y * toolkit::CanvasReferenceScaler::kReferenceAspect / 1536;
-        EXPECT_NEAR(e().scene().Find("Canvas")->GetComponent<engine::Canvas>()->scaleFactor(), scale, 1e-4f);
-        EXPECT_NEAR(e().scene().Find("DeveloperCanvas")->GetComponent<engine::Canvas>()->scaleFactor(), scale, 1e-4f);
+        // The tools are placed in the same reference pixels as the game's interface.
+        EXPECT_FLOAT_EQ(e().scene().Find("DeveloperCanvas")->GetComponent<engine::Canvas>()->scaleFactor(),
+                        e().scene().Find("Canvas")->GetComponent<engine::Canvas>()->scaleFactor());
 
         std::vector<std::pair<std::string, Rect>> shown;
         for (const std::string& n : game) shown.emplace_back(n, RectOf(n));
@@ -304,7 +307,7 @@ TEST_F(ToolsInGame, TheSettingsResourceIsReadOncePerRunAndReportedOnlyWithTheToo
         std::size_t errors;
         float itemHeight;
     };
-    for (const Case& c : {Case{"the game's own assets", kAssets, true, 0, 44},
+    for (const Case& c : {Case{"the game's own assets", kAssets, true, 0, 40},
                           Case{"a scene outside the assets, tools shown", empty.string(), true, 1, 72},
                           Case{"a scene outside the assets, tools hidden", empty.string(), false, 0, 72}}) {
         SCOPED_TRACE(c.what);

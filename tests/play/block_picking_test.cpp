@@ -6,7 +6,9 @@
 // count, and the last block passing the level before its move is counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "presentation/ui_manager.h"
+#include "app/scene_files.h"
 #include "tests/support/headless_game.h"
 
 using engine::Vector2;
@@ -71,11 +74,16 @@ public:
         setup.blockModelHitDuration = 0.08f;
         setup.controlForNewBlockFrequency = 0.25f;
         if (tune) tune(setup);
-        game_ = std::make_unique<kbtest::HeadlessGame>(setup, TutorialsDone);
+        game_ = std::make_unique<kbtest::HeadlessGame>(setup, [this](engine::Engine& e) {
+            e.screen().width = screenWidth;
+            e.screen().height = screenHeight;
+            TutorialsDone(e);
+        });
         game_->Frames(1);
         blocks_ = game_->BlocksLeft();
     }
 
+    int screenWidth = 1080, screenHeight = 1920;
     kbtest::HeadlessGame& g() { return *game_; }
     play::InputManager* im() { return g().input(); }
     // The block of the level data's index `i` (the block list keeps the level's order).
@@ -586,6 +594,82 @@ TEST_F(BlockPicking, TouchingABlockDuringItsBumpPutsItsModelBackAtRest) {
     EXPECT_EQ(model->localPosition(), B(0)->modelStartPosition);
     g().Frames(10);
     EXPECT_EQ(model->localPosition(), B(0)->modelStartPosition);
+}
+
+// ---- the drag feel of the shipped scene ----------------------------------------------------
+
+// The shipped scene's block controller and camera values, over a test level.
+void ShippedFeel(app::SceneData& s) {
+    static const app::SceneData shipped =
+        app::LoadSceneFile((std::filesystem::path(KB_SOURCE_DIR) / "assets" / "scenes" / "game.json").string());
+    s.firstTouchSensitivity = shipped.firstTouchSensitivity;
+    s.firstTouchShortSideShare = shipped.firstTouchShortSideShare;
+    s.moveSensitivity = shipped.moveSensitivity;
+    s.dragAlongAxisImage = shipped.dragAlongAxisImage;
+    s.pivotRotation = shipped.pivotRotation;
+    s.cameraDistance = shipped.cameraDistance;
+    s.fieldOfView = shipped.fieldOfView;
+}
+
+// Over a whole slide (about five units, up to a neighbour) along each of the block's axes, the
+// block's image stays within a quarter of a block's width of the finger, at every phone size.
+TEST_F(BlockPicking, ShippedDragKeepsTheBlockUnderTheFinger) {
+    struct Screen {
+        int width, height;
+    };
+    const Screen screens[] = {{1080, 1920}, {720, 1280}, {1080, 2400}};
+    const Vector3 axes[] = {Vector3::right(), Vector3::up(), Vector3::forward(), -Vector3::right()};
+    for (const Screen& sc : screens) {
+        for (const Vector3& axis : axes) {
+            SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height << " along " << axis);
+            screenWidth = sc.width;
+            screenHeight = sc.height;
+            // Neighbours six units out on every side stop the slide before it leaves.
+            Play(Level({Unit({0, 0, 0}), Unit({6, 0, 0}), Unit({-6, 0, 0}), Unit({0, 6, 0}), Unit({0, -6, 0}),
+                        Unit({0, 0, 6}), Unit({0, 0, -6})}),
+                 ShippedFeel);
+            Hold(B(0));
+            const Vector2 start = Pointer();
+            const Vector2 along = Image(B(0), axis);
+            g().MoveTo(start + along * (im()->firstTouchSensitivity + 1));
+            ASSERT_TRUE((im()->direction - axis).isZero()) << "chose " << im()->direction;
+            float worst = 0, width = 0;
+            for (int i = 0; i < 200 && Vector3::Dot(Pos(B(0)), axis) < 4.9f; ++i) {
+                Step(B(0), axis, 8);
+                const Vector2 at = g().ScreenOf(Pos(B(0)));
+                // A block's width on screen where it is now: the image of a unit across the view.
+                width = (g().ScreenOf(Pos(B(0)) + engine::Camera::main()->transform()->right()) - at).magnitude();
+                worst = std::max(worst, (Pointer() - at).magnitude() / width);
+            }
+            EXPECT_GT(Vector3::Dot(Pos(B(0)), axis), 4.9f) << "slid all the way to the neighbour";
+            EXPECT_LT(worst, 0.25f) << "the finger ran ahead of the block or fell behind it (block widths)";
+            g().Release();
+        }
+    }
+}
+
+// The drag that chooses a direction is a comfortable few millimetres on every phone, whatever
+// its pixel count: measured on a phone whose shorter side is 68 mm, 2.5 mm chooses nothing yet
+// and 4 mm has chosen.
+TEST_F(BlockPicking, ShippedDirectionThresholdIsTheSamePhysicalDistanceOnEveryPhone) {
+    struct Screen {
+        int width, height;
+    };
+    const Screen screens[] = {{1080, 1920}, {720, 1280}, {1080, 2400}, {1440, 3200}, {1920, 1080}};
+    for (const Screen& sc : screens) {
+        SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+        screenWidth = sc.width;
+        screenHeight = sc.height;
+        Play(Level({Unit({0, 0, 0}), Unit({6, 0, 0})}), ShippedFeel);
+        const float pxPerMm = static_cast<float>(std::min(sc.width, sc.height)) / 68.0f;
+        Hold(B(0));
+        const Vector2 start = Pointer();
+        g().MoveTo(start + Image(B(0), Vector3::right()) * (2.5f * pxPerMm));
+        EXPECT_TRUE(im()->direction.isZero()) << "a 2.5 mm wobble chose a direction";
+        g().MoveTo(start + Image(B(0), Vector3::right()) * (4.0f * pxPerMm));
+        EXPECT_FALSE(im()->direction.isZero()) << "4 mm chose nothing";
+        g().Release();
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using engine::Vector3;
 namespace {
 
 constexpr float kSensitivity = 0.25f;  // degrees per reference pixel
-const Vector2 kEmpty{150, 1024};       // a point of the play area with no block under it
+const Vector2 kEmpty{150, 260};  // a point of the play area below the cluster, with no block under it
 
 class CameraOrbit : public ::testing::Test {
 public:

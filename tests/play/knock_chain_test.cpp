@@ -329,8 +329,9 @@ TEST(KnockChainSound, EveryKnockOfAChainOfSevenPlaysWithTheShippedTuning) {
         const Vector3 at = blocks[0]->transform()->position();
         const Vector2 image = (g.ScreenOf(at + Vector3::right()) - g.ScreenOf(at)).normalized();
         g.Press(g.ScreenOf(at));
-        g.MoveTo(g.ScreenOf(at) + image * 30.0f);
-        g.MoveTo(g.ScreenOf(at) + image * 70.0f);
+        const float chosen = g.input()->firstTouchSensitivity + 10.0f;  // past the direction threshold
+        g.MoveTo(g.ScreenOf(at) + image * chosen);
+        g.MoveTo(g.ScreenOf(at) + image * (chosen + 40.0f));
         g.Seconds(2.0);
         std::vector<float> pitches = NegativePitches(g.sounds());
         ASSERT_EQ(pitches.size(), 7u);

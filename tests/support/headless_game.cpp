@@ -1,5 +1,6 @@
 #include "tests/support/headless_game.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/scene.h"
@@ -139,10 +140,11 @@ void HeadlessGame::DragBlock(play::Block* block, Vector3 worldDirection, float s
     Vector2 b = ScreenOf(p + worldDirection);
     Vector2 dir = (b - a).normalized();
     Press(a);
-    // The first step passes the direction threshold; the next ones slide.
-    MoveTo(a + dir * 30.0f);
+    // The first step passes the direction threshold (as the press left it); the next ones slide.
+    const float past = std::max(30.0f, input()->firstTouchSensitivity + 10.0f);
+    MoveTo(a + dir * past);
     int steps = 4;
-    for (int i = 1; i <= steps; ++i) MoveTo(a + dir * (30.0f + screenPixels * static_cast<float>(i) / steps));
+    for (int i = 1; i <= steps; ++i) MoveTo(a + dir * (past + screenPixels * static_cast<float>(i) / steps));
     Release();
 }
 

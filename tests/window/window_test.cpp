@@ -1,6 +1,7 @@
 // The window front end under a virtual X display: screenshots of a real level after a scripted
-// drag, checked for the block colours, a faded block that shows the background through it, and
-// the title text. Skipped when xvfb-run is not installed.
+// drag, checked for the block colours, a faded block that shows the background through it, the
+// title text, and a block of several pieces drawn as one shape. Skipped when xvfb-run is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -174,6 +175,33 @@ TEST_F(Window, ScreenshotShowsBlocksFadedBlocksAndTitle) {
     EXPECT_LT(empty, 20);
 }
 
+// A block of several pieces is drawn as one shape: a bar of three pieces looks the same as one
+// long box of the same outer size (no inner edges, no cracks between its pieces), and an ell
+// shows no edge where its pieces meet.
+TEST_F(Window, ABlockOfSeveralPiecesIsOneSeamlessShape) {
+    // No tutorial hand: it would point at a different spot of each.
+    std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
+    auto level = [&](const std::string& pieces) {
+        std::ofstream(root / "levels" / "cube.json")
+            << R"({"totalMoveCount": 5, "blocks": [{"position": [-1, 0, 0], "rotation": [0, 0, 0], "pieces": [)" << pieces
+            << R"(], "color": "#2C7CE0", "arrows": false}]})";
+    };
+    level(R"({"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}, {"offset": [1, 0, 0], "size": [0.98, 0.98, 0.98]},
+             {"offset": [2, 0, 0], "size": [0.98, 0.98, 0.98]})");
+    kbtest::Image pieces = Shot("pieces", "", 45);
+    level(R"({"offset": [1, 0, 0], "size": [2.98, 0.98, 0.98]})");
+    kbtest::Image box = Shot("box", "", 45);
+    int differ = 0, shape = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+            Rgb a = pieces.At(x, y), b = box.At(x, y);
+            shape += NearHue(b, {44, 124, 224});
+            differ += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+        }
+    EXPECT_GT(shape, 5000) << "the bar is on screen";
+    EXPECT_LT(differ, 40) << "the pieces show seams the single box does not have";
+}
+
 // The developer tools as drawn: the inspector's corner button in its black texture, the open
 // list on its dark backing over the sky, and the time-scale slider's fill up to its handle.
 TEST_F(Window, DeveloperToolsDrawTheCornerButtonTheListBackingAndTheSlider) {
@@ -184,7 +212,7 @@ TEST_F(Window, DeveloperToolsDrawTheCornerButtonTheListBackingAndTheSlider) {
     EXPECT_LT(corner.r + corner.g + corner.b, 30) << "the corner button is black";
     // The list's backing: most of it dark, where the plain game shows the pale sky.
     int dark = 0, all = 0;
-    for (int y = 100; y < 280; y += 2)
+    for (int y = 150; y < 290; y += 2)
         for (int x = 15; x < 310; x += 2, ++all) {
             Rgb p = img.At(x, y);
             dark += p.r + p.g + p.b < 3 * 110;
@@ -192,10 +220,10 @@ TEST_F(Window, DeveloperToolsDrawTheCornerButtonTheListBackingAndTheSlider) {
     EXPECT_GT(dark, all * 6 / 10);
     // The slider (0 to 4, at the time scale 1): filled over its first quarter, the handle there.
     int fill = 0, track = 0;
-    for (int x = 150; x < 195; ++x) fill += NearHue(img.At(x, 565), {89, 158, 242});
-    for (int x = 230; x < 390; ++x) track += NearHue(img.At(x, 565), {89, 158, 242});
+    for (int x = 150; x < 195; ++x) fill += NearHue(img.At(x, 608), {89, 158, 242});
+    for (int x = 230; x < 390; ++x) track += NearHue(img.At(x, 608), {89, 158, 242});
     EXPECT_GT(fill, 35);
     EXPECT_EQ(track, 0);
-    Rgb handle = img.At(205, 565);
+    Rgb handle = img.At(205, 608);
     EXPECT_GT(handle.r + handle.g + handle.b, 3 * 220);
 }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/charconv_compat.h"
+
 namespace toolkit::detail {
 
 std::string DescribePath(const ValuePath* path) {
@@ -65,9 +67,9 @@ std::size_t FindInvalidUtf8(std::string_view text) {
 double FloatToShortestDouble(float value) {
     if (!std::isfinite(value)) return static_cast<double>(value);
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    const auto res = engine::compat::to_chars(buf, buf + sizeof buf, value);
     double d = 0;
-    std::from_chars(buf, res.ptr, d);
+    engine::compat::from_chars(buf, res.ptr, d);
     return d;
 }
 

@@ -1,10 +1,5 @@
 #include "engine/platform/sdl/gl_renderer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -15,7 +10,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/platform/sdl/font_raster.h"
+#include "engine/platform/sdl/gl_api.h"
 #include "engine/render/renderer.h"
+#include "engine/render/part_join.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui.h"
 
@@ -25,7 +23,9 @@ namespace {
 
 // ---- shaders -----------------------------------------------------------------------------
 
-// One box per instance: its model matrix, colour, world size and edge width come per instance.
+// One box per instance: its model matrix, colour, world size, edge width, the faces it shares
+// with other boxes of its mesh (bit 2 * axis for the + face, 2 * axis + 1 for the - face) and its
+// edges at the shape's inner corners (CreaseBit) come per instance.
 const char* kBoxVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -35,17 +35,33 @@ layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iSizeEdge;
+layout(location = 8) in float iJoined;
+layout(location = 9) in float iCreases;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec4 vColor;
 out vec4 vSizeEdge;
+flat out int vJoined;
+flat out int vCreases;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vLocal = aPos;
     vNormal = mat3(model) * aNormal;
     vColor = iColor;
     vSizeEdge = iSizeEdge;
+    vJoined = int(iJoined + 0.5);
+    vCreases = int(iCreases + 0.5);
+    // A face shared with another box of the same mesh is inside the shape: its corners all go
+    // to one point outside the view, so it makes no fragments (the fragment shader never has to
+    // discard, which would cost the early depth test).
+    vec3 an = abs(aNormal);
+    int axis = an.x >= an.y && an.x >= an.z ? 0 : (an.y >= an.z ? 1 : 2);
+    int bit = axis * 2 + (aNormal[axis] > 0.0 ? 0 : 1);
+    if (((vJoined >> bit) & 1) != 0) {
+        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+        return;
+    }
     gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
 )";
@@ -57,19 +73,38 @@ in vec3 vNormal;
 in vec3 vLocal;
 in vec4 vColor;
 in vec4 vSizeEdge;
+flat in int vJoined;
+flat in int vCreases;
 out vec4 fragColor;
+bool joined(int axis, float side) { return ((vJoined >> (axis * 2 + (side > 0.0 ? 0 : 1))) & 1) != 0; }
+bool creased(int face, float faceSide, int edge, float edgeSide) {
+    int f = face * 2 + (faceSide > 0.0 ? 0 : 1);
+    int k = (edge == (face + 1) % 3 ? 0 : 2) + (edgeSide > 0.0 ? 0 : 1);
+    return ((vCreases >> (f * 4 + k)) & 1) != 0;
+}
 void main() {
     vec4 uColor = vColor;
     vec3 uSize = vSizeEdge.xyz;
     float uEdge = vSizeEdge.w;
+    // Which face this fragment is on (faces shared with another box never get here).
+    vec3 a = abs(vLocal);
+    int on = a.x >= a.y && a.x >= a.z ? 0 : (a.y >= a.z ? 1 : 2);
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     // Distance to each pair of faces, in world units; on a face one of them is 0, and the
-    // second smallest is the distance to the nearest edge.
+    // second smallest is the distance to the nearest edge. Edges along a shared face are not
+    // edges of the shape: that face counts as far away.
+    // An inner corner of the shape (an ell's) is an edge even though it runs along a shared face.
     vec3 d = (vec3(1.0) - abs(vLocal) * 2.0) * uSize * 0.5;
+    float crease = 1e4;
+    for (int k = 0; k < 3; ++k)
+        if (k != on && creased(on, vLocal[on], k, vLocal[k])) crease = min(crease, d[k]);
+    for (int k = 0; k < 3; ++k)
+        if (joined(k, vLocal[k])) d[k] = 1e4;
     float lo = min(d.x, min(d.y, d.z));
     float hi = max(d.x, max(d.y, d.z));
     float mid = d.x + d.y + d.z - lo - hi;
+    mid = min(mid, crease);
     float edge = 1.0 - smoothstep(uEdge * 0.55, uEdge, mid);
     vec3 c = uColor.rgb * (0.50 + 0.55 * diffuse);
     c *= 1.0 - 0.38 * edge;
@@ -174,9 +209,11 @@ void main() {
     float aa = 1.0;
     float d;
     if (uIcon == 9) {
-        d = box(p, uSize * 0.5 - vec2(uRadius * 0.5), uRadius);
-        float a = 1.0 - smoothstep(-uRadius * 0.6, uRadius * 0.4, d);
-        fragColor = vec4(0.0, 0.0, 0.0, 0.28 * a * col.a);
+        // A soft shadow: the quad is the shape grown by the blur width uRadius on every side;
+        // it is darkest under the shape and fades out over the blur width.
+        d = box(p, uSize * 0.5 - vec2(uRadius), uRadius);
+        float a = 1.0 - smoothstep(-uRadius, uRadius, d);
+        fragColor = vec4(0.05, 0.08, 0.16, 0.30 * a * a * col.a);
         return;
     }
     if (uIcon == 0) {
@@ -193,6 +230,9 @@ void main() {
         float finger = seg(p, vec2(-s * 0.05, -s * 0.05), vec2(-s * 0.05, s * 0.36)) - s * 0.07;
         d = min(palm, finger);
         if (uIcon == 2) d = min(d, abs(circle(p - vec2(-s * 0.05, s * 0.38), s * 0.12)) - s * 0.025);
+        // A dark outline around the hand, so it shows on light blocks and the pale sky alike.
+        col.rgb = mix(col.rgb, vec3(0.10, 0.13, 0.22), smoothstep(-aa, aa, d));
+        d -= s * 0.05;
     } else if (uIcon == 4 || uIcon == 5) {
         float body = box(p - vec2(-s * 0.16, 0.0), vec2(s * 0.1, s * 0.12), s * 0.02);
         float cone = max(abs(p.y) - (s * 0.1 + (p.x + s * 0.1) * 0.9), max(-(p.x + s * 0.1), p.x - s * 0.08));
@@ -216,7 +256,7 @@ void main() {
     } else {
         d = min(seg(p, vec2(-s * 0.2, -s * 0.2), vec2(s * 0.2, s * 0.2)), seg(p, vec2(-s * 0.2, s * 0.2), vec2(s * 0.2, -s * 0.2))) - s * 0.05;
         float bg = circle(p, s * 0.48);
-        if (d > 0.0) { col = vec4(0.0, 0.0, 0.0, 0.3 * col.a); d = bg; }
+        if (d > 0.0) { col = vec4(0.08, 0.10, 0.18, 0.55 * col.a); d = bg; }
     }
     float a = 1.0 - smoothstep(-aa, aa, d);
     if (a <= 0.0) discard;
@@ -226,7 +266,9 @@ void main() {
 
 GLuint Compile(GLenum type, const char* src, std::string& error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    std::string text = GlslForContext(src);
+    const char* source = text.c_str();
+    glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -282,6 +324,8 @@ struct DrawBox {
     float depth;  // view depth of the centre, for sorting
     const Transform* owner = nullptr;  // the renderer's transform and which of its parts this is
     std::size_t part = 0;
+    std::uint32_t joined = 0;   // faces shared with other boxes of the mesh (FaceBit)
+    std::uint32_t creases = 0;  // edges at the shape's inner corners (CreaseBit)
 };
 
 // `s` without its rich-text tags, written into `out` (whose room is reused frame after frame).
@@ -311,23 +355,10 @@ void StripTags(const std::string& s, bool& bold, std::string& out) {
 class TextCache {
 public:
     bool Init(const std::string& regular, const std::string& bold, std::string& error) {
-        if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-            error = std::string("TTF_Init: ") + TTF_GetError();
-            return false;
-        }
-        regular_ = regular;
-        bold_ = bold;
-        TTF_Font* probe = TTF_OpenFont(regular.c_str(), 20);
-        if (!probe) {
-            error = "cannot open font " + regular + ": " + TTF_GetError();
-            return false;
-        }
-        TTF_CloseFont(probe);
-        return true;
+        return raster_.Init(regular, bold, error);
     }
     ~TextCache() {
         for (auto& [k, e] : entries_) glDeleteTextures(1, &e.tex);
-        for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     }
     struct Entry {
         GLuint tex = 0;
@@ -342,31 +373,20 @@ public:
             it->second.used = frame;
             return &it->second;
         }
-        TTF_Font* font = Font(px, bold);
-        if (!font) return nullptr;
-        TTF_SetFontOutline(font, outline);
-        SDL_Color white{255, 255, 255, 255};
         const std::string owned(text);
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, owned.c_str(), white);
-        TTF_SetFontOutline(font, 0);
-        if (!s) return nullptr;
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-        SDL_FreeSurface(s);
-        if (!rgba) return nullptr;
+        TextImage image;
+        if (!raster_.Render(owned, px, bold, outline, image) || image.width <= 0 || image.height <= 0) return nullptr;
         Entry e;
-        e.w = rgba->w;
-        e.h = rgba->h;
+        e.w = image.width;
+        e.h = image.height;
         e.used = frame;
         glGenTextures(1, &e.tex);
         glBindTexture(GL_TEXTURE_2D, e.tex);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        SDL_FreeSurface(rgba);
         return &entries_.emplace(Key{owned, px, bold, outline}, e).first->second;
     }
     // Frees textures not used for a while (a count-up makes many short-lived labels).
@@ -382,17 +402,7 @@ public:
     }
 
 private:
-    TTF_Font* Font(int px, bool bold) {
-        int key = px * 2 + (bold ? 1 : 0);
-        auto it = fonts_.find(key);
-        if (it != fonts_.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont((bold ? bold_ : regular_).c_str(), px);
-        if (!f) f = TTF_OpenFont(regular_.c_str(), px);
-        fonts_[key] = f;
-        return f;
-    }
-    std::string regular_, bold_;
-    std::map<int, TTF_Font*> fonts_;
+    FontRaster raster_;
     struct Key {
         std::string text;
         int px;
@@ -432,6 +442,7 @@ struct GlRenderer::Impl {
     // DrawText's scratch: the text without its tags and its lines (kept: no allocation per label).
     std::string stripped;
     std::vector<std::string_view> lines;
+    std::vector<JoinedPart> joined;  // the current mesh's boxes, joined (kept to reuse its storage)
 
     void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0,
                   bool gradient = false, Color top = {}, GLuint tex = 0) {
@@ -461,7 +472,8 @@ struct GlRenderer::Impl {
         for (std::size_t i = first; i < first + count; ++i) {
             const DrawBox& b = boxes[i];
             instances.insert(instances.end(), b.model.m, b.model.m + 16);
-            instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge});
+            instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge,
+                                               static_cast<float>(b.joined), static_cast<float>(b.creases)});
         }
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
@@ -554,10 +566,13 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glGenBuffers(1, &m.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    const GLsizei stride = 24 * sizeof(float);
-    for (int i = 0; i < 6; ++i) {
+    const GLsizei stride = 26 * sizeof(float);
+    for (int i = 0; i < 8; ++i) {
         glEnableVertexAttribArray(static_cast<GLuint>(2 + i));
-        glVertexAttribPointer(static_cast<GLuint>(2 + i), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<std::size_t>(i) * 4 * sizeof(float)));
+        // Four floats each for the matrix, the colour and size-and-edge, then one each for the
+        // shared faces and the creases.
+        const std::size_t at = i < 6 ? static_cast<std::size_t>(i) * 4 : 24 + static_cast<std::size_t>(i - 6);
+        glVertexAttribPointer(static_cast<GLuint>(2 + i), i < 6 ? 4 : 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at * sizeof(float)));
         glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
     }
 
@@ -629,16 +644,21 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
             Transform* t = r->transform();
             Matrix4x4 world = t->localToWorldMatrix();
             Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
-            const std::vector<BoxPart>& parts = r->parts.empty() ? kUnitCube : r->parts;
+            const std::vector<BoxPart>& boxes = r->parts.empty() ? kUnitCube : r->parts;
+            // A mesh of several boxes is one seamless shape: shared faces are inside it.
+            JoinParts(boxes, m.joined);
+            const std::vector<JoinedPart>& parts = m.joined;
             if (r->mesh == MeshKind::Arrow) {
                 // Arrow glyphs on the faces parallel to the marker's axis.
                 Matrix4x4 parent = t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity();
                 Vector3 axisLocal = t->localRotation() * Vector3::forward();
                 for (std::size_t pi = 0; pi < parts.size(); ++pi) {
-                    const BoxPart& p = parts[pi];
+                    const BoxPart& p = parts[pi].part;
                     Vector3 half = p.size * 0.5f;
                     const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-                    for (const Vector3& nrm : normals) {
+                    for (int f = 0; f < 6; ++f) {
+                        const Vector3& nrm = normals[f];
+                        if (parts[pi].joinedFaces & FaceBit(f / 2, f % 2 == 0)) continue;  // inside the shape
                         if (std::fabs(Vector3::Dot(nrm, axisLocal)) > 0.1f) continue;
                         Vector3 across = Vector3::Cross(nrm, axisLocal);
                         float lenAlong = std::fabs(Vector3::Dot(half, Vector3{std::fabs(axisLocal.x), std::fabs(axisLocal.y), std::fabs(axisLocal.z)}));
@@ -662,14 +682,15 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                 continue;
             }
             for (std::size_t pi = 0; pi < parts.size(); ++pi) {
-                const BoxPart& p = parts[pi];
+                const BoxPart& p = parts[pi].part;
                 Matrix4x4 model = world * Matrix4x4::TRS(p.offset, Quaternion::identity(), p.size);
                 Vector3 ls = t->lossyScale();
                 Vector3 size = Vector3::Scale(p.size, ls);
                 Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
                 float depth = view.MultiplyPoint3x4(centre).z;
                 float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
-                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi};
+                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi,
+                          parts[pi].joinedFaces, parts[pi].creases};
                 (c.a < 0.999f ? m.transparent : m.opaque).push_back(b);
             }
         }
@@ -770,7 +791,11 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         float scale = std::fabs(g->transform()->lossyScale().x);
         if (auto* img = dynamic_cast<Image*>(g)) {
             float radius = img->cornerRadius * scale;
-            if (img->shadow) m.DrawQuad(r.x + 6 * scale, r.y - 14 * scale, r.width, r.height, {0, 0, 0, c.a}, width, height, 9, std::max(radius, 20.0f));
+            if (img->shadow) {
+                const float blur = std::max(48 * scale, 6.0f);
+                m.DrawQuad(r.x - blur, r.y - blur - 22 * scale, r.width + 2 * blur, r.height + 2 * blur, {0, 0, 0, c.a}, width,
+                           height, 9, blur);
+            }
             m.DrawQuad(r.x, r.y, r.width, r.height, c, width, height, IconOf(img->sprite), radius, img->gradient, img->topColor);
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
             int px = static_cast<int>(std::lround(static_cast<float>(txt->fontSize) * scale));

@@ -5,7 +5,7 @@
 // neighbours separate), arrow markers in white on the faces along their axis, then the
 // transparent boxes sorted back to front (a faded block at alpha 0.4 really shows what is
 // behind it), then the UI canvases in draw order (rounded images with optional shadow and
-// gradient, the game's small procedural icons, text through SDL2_ttf), then the
+// gradient, the game's small procedural icons, text through the font rasteriser), then the
 // immediate-mode GUI records. Shaders stay inside the OpenGL ES 3.0 subset.
 // Owns the GL objects and the text cache; needs a current GL context.
 #pragma once

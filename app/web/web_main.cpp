@@ -1,0 +1,178 @@
+// The browser program: the same game scene as the window build, driven by the page's frames.
+//
+// The page (index.html) shows the canvas; this program mounts the browser's persistent storage
+// (IndexedDB) at /data, waits for its saved files to be read back, then builds the game from
+// the packaged /assets and runs one engine step per animation frame. settings.json and
+// analytics.jsonl are written exactly as on the desktop; each frame that wrote either of them
+// ends with a flush of /data to IndexedDB (a flush asked for while one is running follows it),
+// and the page flushes once more when it is hidden or closed. A few functions are exported for
+// the browser tests: the game's numbers and where a finger should go for a tap or a clear drag.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/bot.h"
+#include "app/game_scene.h"
+#include "app/scene_files.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/platform/web/web_window.h"
+#include "engine/services/analytics_client.h"
+#include "engine/services/settings_store.h"
+#include "game/game_manager.h"
+#include "game/registry.h"
+#include "presentation/ui_manager.h"
+
+namespace {
+
+struct WebGame {
+    engine::Engine engine;
+    engine::web::WebWindow window;
+    std::unique_ptr<app::GameInstall> install;
+    std::unique_ptr<app::Bot> planner;  // plans test gestures only; never touches the pointer
+    bool dirty = false;
+    double stepMs = 0, drawMs = 0;  // the last frame's game step and drawing call, for measuring
+    std::int64_t firstFrameAt = -1;
+};
+
+WebGame* running = nullptr;
+
+// Shows a fatal problem on the page and the console.
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "knockblock: %s\n", what.c_str());
+    EM_ASM({ if (typeof kbShowError === 'function') kbShowError(UTF8ToString($0)); }, what.c_str());
+}
+
+void Frame() {
+    WebGame& g = *running;
+    try {
+        g.window.BeginFrame(g.engine);
+        double t0 = emscripten_get_now();
+        g.engine.Step(g.window.FrameDelta());
+        double t1 = emscripten_get_now();
+        g.window.Present(g.engine);
+        g.stepMs = t1 - t0;
+        g.drawMs = emscripten_get_now() - t1;
+    } catch (const std::exception& ex) {
+        emscripten_cancel_main_loop();
+        Fail(ex.what());
+        return;
+    }
+    if (g.firstFrameAt < 0) {
+        g.firstFrameAt = g.engine.clock().frameCount;
+        EM_ASM({ if (typeof kbFirstFrame === 'function') kbFirstFrame(); });
+    }
+    if (g.dirty) {
+        g.dirty = false;
+        EM_ASM({ kbStorage.flush(); });
+    }
+}
+
+const char* Keep(const std::string& s) {
+    static std::string keep;
+    keep = s;
+    return keep.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Builds the game once /data has been read back; called by the page.
+EMSCRIPTEN_KEEPALIVE void kb_start() {
+    if (running) return;
+    running = new WebGame();
+    WebGame& g = *running;
+    app::SceneData setup;
+    try {
+        setup = app::LoadSceneFile("/assets/scenes/game.json");
+    } catch (const std::exception& ex) {
+        Fail(ex.what());
+        return;
+    }
+    g.engine.application().persistentDataPath = "/data";
+    g.engine.application().assetsPath = "/assets";
+    g.engine.random().Seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+    std::string why;
+    if (!g.window.Open(g.engine, {}, why)) {
+        Fail("cannot draw: " + why);
+        return;
+    }
+    auto store = std::make_unique<engine::FileSettingsStore>("/data");
+    if (!store->loadError().empty())
+        std::fprintf(stderr, "knockblock: settings file %s is damaged (%s); starting with defaults\n", store->path().c_str(),
+                     store->loadError().c_str());
+    g.engine.SetSettingsStore(std::move(store));
+    g.engine.SetAnalyticsClient(std::make_unique<engine::FileAnalyticsClient>("/data"));
+    g.engine.settings().SetListener([](const std::string&, const std::optional<engine::SettingsStore::Value>&) { running->dirty = true; });
+    g.engine.analytics().SetListener([](const engine::AnalyticsRecord&) { running->dirty = true; });
+    try {
+        g.install = std::make_unique<app::GameInstall>(g.engine, setup);
+    } catch (const std::exception& ex) {
+        Fail(std::string("cannot build the game scene: ") + ex.what());
+        return;
+    }
+    g.planner = std::make_unique<app::Bot>(g.engine);
+    emscripten_set_main_loop(&Frame, 0, 0);
+}
+
+// The game's numbers as JSON: level, money (stored and shown), moves left, the sound switch, blocks, frames, the
+// last frame's step and draw times and the drawing size.
+EMSCRIPTEN_KEEPALIVE const char* kb_state() {
+    if (!running || !running->install) return "{}";
+    std::ostringstream o;
+    game::GameManager* gm = running->engine.scene().FindObjectOfType<game::GameManager>();
+    std::string shown = "";
+    if (presentation::UIManager* ui = running->engine.scene().FindObjectOfType<presentation::UIManager>())
+        if (!ui->moneyCountTexts.empty() && ui->moneyCountTexts[0]) shown = ui->moneyCountTexts[0]->text();
+    game::BlockManager* bm = running->engine.scene().FindObjectOfType<game::BlockManager>();
+    o << "{\"level\":" << game::Registry::LevelIndex() << ",\"money\":" << game::Registry::MoneyCount()
+      << ",\"moneyShown\":\"" << shown << "\",\"moves\":" << (gm ? gm->leftMoveCount() : -1) << ",\"passed\":" << (gm && gm->_levelPassed ? "true" : "false")
+      << ",\"blocks\":" << (bm ? static_cast<int>(bm->allBlocks.size()) : -1)
+      << ",\"sounds\":" << running->engine.settings().GetInt("Sounds", 1) << ",\"frames\":" << running->engine.clock().frameCount
+      << ",\"stepMs\":" << running->stepMs << ",\"drawMs\":" << running->drawMs
+      << ",\"width\":" << running->engine.screen().width << ",\"height\":" << running->engine.screen().height << "}";
+    return Keep(o.str());
+}
+
+// Where to tap the named UI object now, as "[x,y]" in CSS pixels from the canvas's top left; "" when it cannot be tapped.
+EMSCRIPTEN_KEEPALIVE const char* kb_tap_point(const char* name) {
+    if (!running || !running->planner) return "";
+    engine::Vector2 p;
+    if (!running->planner->TapPoint(name, p)) return "";
+    double k = running->window.CssPerPixel();
+    std::ostringstream o;
+    o << "[" << p.x * k << "," << (running->engine.screen().height - p.y) * k << "]";
+    return Keep(o.str());
+}
+
+// A drag that takes out a block whose path is clear, as "[[x,y],...]" in CSS pixels; "[]" when none.
+EMSCRIPTEN_KEEPALIVE const char* kb_clear_drag() {
+    if (!running || !running->planner) return "[]";
+    double k = running->window.CssPerPixel();
+    std::ostringstream o;
+    o << "[";
+    bool first = true;
+    for (const engine::Vector2& p : running->planner->PlanClearDrag()) {
+        o << (first ? "" : ",") << "[" << p.x * k << "," << (running->engine.screen().height - p.y) * k << "]";
+        first = false;
+    }
+    o << "]";
+    return Keep(o.str());
+}
+
+}  // extern "C"
+
+int main() {
+    // /data lives in IndexedDB; read it back before the game reads its settings.
+    EM_ASM({
+        FS.mkdir('/data');
+        FS.mount(IDBFS, {}, '/data');
+        kbStorage.start();
+    });
+    return 0;
+}

@@ -1,0 +1,50 @@
+// engine/platform/web/web_window.h — the browser front end: a WebGL 2 canvas, touch and mouse as
+// the one pointer, keys, the page's frame clock, Web Audio and the Vibration API.
+//
+// The canvas fills the page; its drawing buffer follows the CSS size times the device pixel
+// ratio, checked every frame, so resizes and rotation are followed. The first finger drives
+// the engine's pointer (origin bottom left) like the mouse does, with the page's own scrolling,
+// zooming and text selection held off. Pointer events are queued as they arrive and fed to the
+// engine at the start of a frame, one press or release per frame, so a tap shorter than a frame
+// is still seen. Sound plays through one Web Audio context, made on the first touch, click or
+// key (browsers allow sound only after a gesture); the global pause silences it. A haptic
+// preset becomes a short vibration where the browser has navigator.vibrate.
+// Owns the GL context, the renderer and the event queue.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::web {
+
+struct WebConfig {
+    std::string canvas = "#canvas";
+    std::string fontPath = "/fonts/DejaVuSans.ttf";
+    std::string boldFontPath = "/fonts/DejaVuSans-Bold.ttf";
+};
+
+class WebWindow {
+public:
+    WebWindow();
+    ~WebWindow();
+    // Makes the WebGL 2 context and wires input, audio and haptics into `e`; false with `error` set.
+    bool Open(Engine& e, const WebConfig& config, std::string& error);
+    // Follows the canvas size and feeds queued input into the engine.
+    void BeginFrame(Engine& e);
+    // Seconds since the previous call (a stall counts as at most 0.1 s).
+    double FrameDelta();
+    // Draws the scene into the canvas.
+    void Present(Engine& e);
+    // CSS pixels per drawing-buffer pixel (to place test touches).
+    double CssPerPixel() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::web

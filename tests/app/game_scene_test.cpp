@@ -1,0 +1,249 @@
+// The game scene built from its data: the camera's distance fitted to each level's cluster, and
+// the screen layout with the shipped canvas values (readable, nothing overlapping, the same
+// whether a window starts at a size or is resized to it; the failure panel and the coins).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/scene_files.h"
+#include "engine/core/scene.h"
+#include "engine/math/quaternion.h"
+#include "engine/ui/ui.h"
+#include "engine/physics/box_collider.h"
+#include "engine/render/renderer.h"
+#include "game/registry.h"
+#include "play/block.h"
+#include "presentation/ui_manager.h"
+#include "play/input_manager.h"
+#include "tests/support/headless_game.h"
+
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+// A cube of n x n x n unit blocks around the origin.
+app::LevelData Cube(int n) {
+    std::vector<Vector3> at;
+    const float c = static_cast<float>(n - 1) * 0.5f;
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            for (int z = 0; z < n; ++z) at.push_back({static_cast<float>(x) - c, static_cast<float>(y) - c, static_cast<float>(z) - c});
+    return kbtest::UnitBlocksLevel("cube" + std::to_string(n) + ".json", at);
+}
+
+// How much of the half width and half height the cluster's image takes at its widest, over a
+// whole turn of the camera pivot.
+Vector2 Extent(kbtest::HeadlessGame& g) {
+    engine::Transform* pivot = g.input()->cameraParent.get();
+    const Vector3 start = pivot->eulerAngles();
+    const auto& s = g.engine().screen();
+    const Vector2 half{static_cast<float>(s.width) * 0.5f, static_cast<float>(s.height) * 0.5f};
+    engine::Camera* cam = engine::Camera::main();
+    const std::vector<engine::BoxCollider*> colliders = g.engine().scene().FindObjectsOfType<engine::BoxCollider>();
+    Vector2 most;
+    for (int turn = 0; turn < 360; turn += 15) {
+        pivot->SetEulerAngles({start.x, start.y + static_cast<float>(turn), start.z});
+        for (engine::BoxCollider* c : colliders) {
+            engine::BoxShape b = c->shape();
+            for (int k = 0; k < 8; ++k) {
+                Vector3 corner{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+                Vector3 p = cam->WorldToScreenPoint(b.center + b.rotation * Vector3::Scale(corner, b.halfExtents));
+                most.x = std::max(most.x, std::fabs(p.x - half.x) / half.x);
+                most.y = std::max(most.y, std::fabs(p.y - half.y) / half.y);
+            }
+        }
+    }
+    pivot->SetEulerAngles(start);
+    return most;
+}
+
+}  // namespace
+
+// One block, a small cluster and a large one fill the play area alike: the camera comes closer
+// for small clusters and goes farther for large ones, in portrait and in landscape, and the
+// cluster stays clear of the top band and the bottom switches at every turn of the view.
+TEST(GameScene, CameraDistanceFitsTheClusterBothWays) {
+    struct Screen {
+        int width, height;
+    };
+    for (Screen sc : {Screen{1080, 1920}, Screen{1080, 2400}, Screen{1920, 1080}}) {
+        std::vector<float> distances;
+        for (int n : {1, 2, 3, 6}) {
+            SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height << ", cube of " << n);
+            app::SceneData setup;
+            setup.levels = {Cube(n)};
+            setup.bossLevelFrequency = 0;
+            kbtest::HeadlessGame g(setup, [&](engine::Engine& e) {
+                e.screen().width = sc.width;
+                e.screen().height = sc.height;
+            });
+            g.Frames(1);
+            distances.push_back(-engine::Camera::main()->transform()->localPosition().z);
+            const Vector2 e = Extent(g);
+            EXPECT_LE(e.x, 0.85f) << "too wide for the screen";
+            EXPECT_LE(e.y, 0.67f) << "into the top band or the bottom switches";
+            EXPECT_GE(std::max(e.x / 0.85f, e.y / 0.67f), 0.9f) << "the cluster sits small in empty sky";
+        }
+        EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end())) << "larger clusters are seen from farther";
+        EXPECT_LT(distances.front(), 16.0f) << "one block is seen from closer than the scene's starting distance";
+    }
+}
+
+// ---- the screen layout with the shipped canvas values ---------------------------------------
+
+namespace {
+
+// The shipped scene's canvas values over `levels`.
+app::SceneData ShippedLayout(std::vector<app::LevelData> levels) {
+    static const app::SceneData shipped =
+        app::LoadSceneFile((std::filesystem::path(KB_SOURCE_DIR) / "assets" / "scenes" / "game.json").string());
+    app::SceneData s;
+    s.levels = std::move(levels);
+    s.bossLevelFrequency = 0;
+    s.referenceResolution = shipped.referenceResolution;
+    s.canvasMatchWidthOrHeight = shipped.canvasMatchWidthOrHeight;
+    s.moneyImageCount = shipped.moneyImageCount;
+    return s;
+}
+
+engine::Rect RectOf(kbtest::HeadlessGame& g, const std::string& name) {
+    engine::GameObject* go = g.engine().scene().Find(name);
+    if (!go) ADD_FAILURE() << "no " << name;
+    return go ? go->GetComponent<engine::RectTransform>()->screenRect() : engine::Rect{};
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool Inside(const engine::Rect& r, const engine::ScreenInfo& s) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.width <= static_cast<float>(s.width) + 0.01f &&
+           r.y + r.height <= static_cast<float>(s.height) + 0.01f;
+}
+
+struct Size {
+    int width, height;
+};
+const Size kSizes[] = {{720, 1280}, {1080, 1920}, {1080, 2400}, {1440, 3200}, {1536, 2048}, {1920, 1080}};
+
+}  // namespace
+
+// From 720x1280 to 1920x1080, tall phones included: every label is drawn at least 18 pixels
+// high, the title and the moves counter never meet the money box or the boss close control,
+// and the top band, the panels and the switches stay on screen.
+TEST(GameScene, ShippedLayoutIsReadableAndNothingOverlaps) {
+    for (Size sc : kSizes) {
+        SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+        kbtest::HeadlessGame g(ShippedLayout({kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 5)}), [&](engine::Engine& e) {
+            e.screen().width = sc.width;
+            e.screen().height = sc.height;
+        });
+        g.Frames(1);
+        g.ui()->closeBossLevelButton->SetActive(true);  // as in a boss level
+        for (auto* p : {g.ui()->winPanel.get(), g.ui()->losePanel.get()}) p->transform()->SetLocalScale(Vector3::one());
+        g.ui()->askForBossPanel->SetActive(true);
+        g.Frames(1);
+        engine::GameObject* game = g.engine().scene().Find("Canvas");
+        const float canvas = game->GetComponent<engine::Canvas>()->scaleFactor();
+        int labels = 0;
+        for (const auto& go : g.engine().scene().objects()) {
+            engine::Text* t = go->IsAlive() ? go->GetComponent<engine::Text>() : nullptr;
+            engine::Transform* up = go->transform();
+            while (up && up != game->transform()) up = up->parent();
+            if (!t || !up) continue;  // the developer tools have a canvas of their own
+            ++labels;
+            EXPECT_GE(static_cast<float>(t->fontSize) * canvas, 18.0f) << go->name() << " is too small to read";
+        }
+        EXPECT_GT(labels, 10);
+        const engine::Rect money = RectOf(g, "MoneyBox"), close = RectOf(g, "boss_close");
+        for (const char* text : {"LevelText", "MoveCountText"}) {
+            const engine::Rect r = RectOf(g, text);
+            EXPECT_FALSE(Overlap(r, money)) << text << " runs into the money box";
+            EXPECT_FALSE(Overlap(r, close)) << text << " runs into the close control";
+            EXPECT_TRUE(Inside(r, g.engine().screen())) << text;
+        }
+        for (const char* name : {"MoneyBox", "boss_close", "success", "LosePanel", "AskForBossPanel", "sounds", "vibrations"})
+            EXPECT_TRUE(Inside(RectOf(g, name), g.engine().screen())) << name << " leaves the screen";
+    }
+}
+
+// A window resized to a size lays out and frames the level exactly like one started at it.
+TEST(GameScene, AResizedWindowLooksLikeOneStartedAtThatSize) {
+    const char* names[] = {"LevelText", "MoveCountText", "MoneyBox", "success", "sounds", "vibrations", "TutorialPlay_text"};
+    for (Size to : kSizes) {
+        for (Size from : kSizes) {
+            SCOPED_TRACE(testing::Message() << from.width << "x" << from.height << " resized to " << to.width << "x" << to.height);
+            auto start = [&](Size sc) {
+                return std::make_unique<kbtest::HeadlessGame>(ShippedLayout({kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 5)}),
+                                                              [sc](engine::Engine& e) {
+                                                                  e.screen().width = sc.width;
+                                                                  e.screen().height = sc.height;
+                                                              });
+            };
+            auto started = start(to);
+            started->Frames(2);
+            auto resized = start(from);
+            resized->Frames(2);
+            resized->engine().screen().width = to.width;
+            resized->engine().screen().height = to.height;
+            resized->Frames(1);
+            EXPECT_NEAR(resized->engine().scene().Find("Main Camera")->transform()->localPosition().z,
+                        started->engine().scene().Find("Main Camera")->transform()->localPosition().z, 1e-4f)
+                << "the level is framed as in a window started at this size";
+            for (const char* name : names) {
+                const engine::Rect a = RectOf(*started, name), b = RectOf(*resized, name);
+                EXPECT_NEAR(a.x, b.x, 0.5f) << name;
+                EXPECT_NEAR(a.y, b.y, 0.5f) << name;
+                EXPECT_NEAR(a.width, b.width, 0.5f) << name;
+                EXPECT_NEAR(a.height, b.height, 0.5f) << name;
+            }
+        }
+    }
+}
+
+// Out of moves, the failure panel says what was left; the success panel's coins rise from above
+// the amount it shows and never cover it on their way to the money box.
+TEST(GameScene, PanelsShowWhatHappened) {
+    {
+        kbtest::HeadlessGame g(ShippedLayout({kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}, {0, 0, 1.5f}, {5, 0, 0}}, 1)}),
+                               [](engine::Engine&) { game::Registry::SetTutorialPlayShown(true); });
+        g.Frames(2);
+        // One move that takes nothing out: the near block pushed against its neighbour.
+        play::Block* pushed = g.BlocksLeft()[0];
+        const Vector2 p = g.ScreenOf(pushed->transform()->position());
+        const Vector2 towards = (g.ScreenOf(pushed->transform()->position() + Vector3::forward()) - p).normalized();
+        g.Press(p);
+        for (int i = 1; i <= 4; ++i) g.MoveTo(p + towards * (40.0f * static_cast<float>(i)));
+        g.Release();
+        ASSERT_EQ(g.BlocksLeft().size(), 3u);
+        g.Seconds(1.6);
+        ASSERT_TRUE(g.ui()->blocksLeftText);
+        EXPECT_EQ(g.ui()->blocksLeftText->text(), "3 Blocks Left");
+        EXPECT_TRUE(Overlap(RectOf(g, "BlocksLeftText"), RectOf(g, "LosePanel")));
+    }
+    {
+        kbtest::HeadlessGame g(ShippedLayout({kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 5, 25)}),
+                               [](engine::Engine&) { game::Registry::SetTutorialPlayShown(true); });
+        g.Frames(2);
+        g.DragBlock(g.BlocksLeft()[0], Vector3::right());
+        g.Seconds(1.6);
+        ASSERT_TRUE(g.Tap("success"));
+        const engine::Rect amount = RectOf(g, "GainedMoney");
+        int seen = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            for (const auto& m : g.ui()->moneyImages) {
+                if (!m || m->transform()->localScale().x < 0.05f) continue;
+                ++seen;
+                EXPECT_FALSE(Overlap(m->GetComponent<engine::RectTransform>()->screenRect(), amount))
+                    << m->gameObject()->name() << " covers the amount at frame " << frame;
+            }
+            g.Frames(1);
+        }
+        EXPECT_GT(seen, 0) << "no coin flew";
+    }
+}
