@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
+#include <utility>
 
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
@@ -14,6 +16,27 @@
 namespace app {
 
 using engine::Vector3;
+
+namespace {
+
+// Runs `f` on a worker thread, or, where the platform has no threads (a browser build without
+// them), leaves it to run when its answer is first asked for.
+template <class F>
+auto RunAside(F&& f) -> std::future<decltype(f())> {
+    try {
+        return std::async(std::launch::async, std::forward<F>(f));
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::forward<F>(f));
+    }
+}
+
+// True when the answer can be taken without waiting for a worker (a deferred one runs now).
+template <class T>
+bool Ready(const std::future<T>& f) {
+    return f.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+}
+
+}  // namespace
 
 LevelData BoardNow(std::vector<play::Block*>* order) {
     LevelData now;
@@ -49,7 +72,7 @@ void DeadEndWatch::Update() {
     game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
     if (!gm || !level || level->totalMoveCount == -1 || gm->_levelPassed) return;
     if (pending_.valid()) {
-        if (pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        if (!Ready(pending_)) return;
         const Verdict v = pending_.get();
         // An answer for an older board says nothing about this one.
         if (v == Verdict::Cannot && askedAt_ == gm->movesMade && gm->leftMoveCount() > 0) {
@@ -67,14 +90,17 @@ void DeadEndWatch::Update() {
     const int left = gm->leftMoveCount();
     SolverLimits limits;
     limits.maxNodes = maxNodes;
-    pending_ = std::async(std::launch::async, [board = BoardNow(), left, limits] {
-        return SolveLevel(board, left, limits).verdict;
-    });
+    pending_ = RunAside([board = BoardNow(), left, limits] { return SolveLevel(board, left, limits).verdict; });
 }
 
-void DeadEndWatch::OnDestroy() {
-    if (pending_.valid()) pending_.wait();
+// A question still being answered is waited for (its thread must not outlive the scene); one
+// left to run later is dropped.
+template <class T>
+void Settle(std::future<T>& f) {
+    if (f.valid() && f.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) f.wait();
 }
+
+void DeadEndWatch::OnDestroy() { Settle(pending_); }
 
 // ---- the hint --------------------------------------------------------------------------------
 
@@ -100,7 +126,7 @@ void HintControl::Ask() {
         }
         if (im->cam) view.distance = im->cam->transform()->localPosition().magnitude();
     }
-    pending_ = std::async(std::launch::async, [board = std::move(board), left, view] {
+    pending_ = RunAside([board = std::move(board), left, view] {
         SolverLimits limits;
         limits.maxNodes = 300'000;
         return SolveLevel(board, left, limits, &view);
@@ -108,7 +134,7 @@ void HintControl::Ask() {
 }
 
 void HintControl::Update() {
-    if (!pending_.valid() || pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    if (!pending_.valid() || !Ready(pending_)) return;
     const SolveResult r = pending_.get();
     game::GameManager* gm = game::GameManager::Instance();
     if (!gm || gm->_levelPassed || gm->movesMade != askedAt_) return;  // the board moved on
@@ -144,8 +170,6 @@ engine::Routine HintControl::Show(play::Block* block, int axis) {
 
 play::Block* HintControl::hinted() const { return hinted_.get(); }
 
-void HintControl::OnDestroy() {
-    if (pending_.valid()) pending_.wait();
-}
+void HintControl::OnDestroy() { Settle(pending_); }
 
 }  // namespace app

@@ -4,7 +4,8 @@
 // they stand now (their colliders as pieces) and every other enabled box collider as a stone.
 // DeadEndWatch looks at the board after each counted move: a worker thread asks the solver,
 // within a small budget, whether the level can still be cleared with the moves left; the main
-// thread picks the answer up on a later frame. When the solver proves it cannot, the failure
+// thread picks the answer up on a later frame (where the platform has no threads, the question
+// is answered within the frame that picks it up). When the solver proves it cannot, the failure
 // panel opens at once with the title "No Way Out" (the restart is on it) instead of letting the
 // player spend the remaining moves. The search leaves out the playable-move rule: without it
 // more boards can be cleared, so a proof that none can holds for the player too.
