@@ -362,6 +362,14 @@ TEST_F(CommandLine, LevelsCheckAndNew) {
     EXPECT_EQ(Run({"levels", "check", (root / "levels" / "off.json").string(), (root / "levels" / "made.json").string()}), 4);
     EXPECT_NE(out.str().find("off.json: 2 blocks, budget 3, unknown: not on the unit grid"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("made.json: "), std::string::npos);
+    // The generator filled the proved count in; a count the solver does not prove fails.
+    std::ifstream madeIn(made);
+    json level = json::parse(madeIn);
+    ASSERT_TRUE(level.contains("fewest"));
+    level["fewest"] = level["fewest"].get<int>() - 1;
+    Write("levels/made.json", level.dump());
+    EXPECT_EQ(Run({"levels", "check", made}), 1);
+    EXPECT_NE(out.str().find("the level's fewest field says"), std::string::npos) << out.str();
 }
 
 TEST(ShippedLevels, TheBotClearsEveryShippedLevelWithinItsBudget) {
