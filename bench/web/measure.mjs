@@ -38,6 +38,8 @@ try {
   }, largest.settings);
   await p.goto(server.url, { waitUntil: 'load' });
   await h.waitForGame(p);
+  // A boss level opens with its offer over it: accept it, so the frames measured are the level's.
+  if (largest.settings.IsBossLevelKey) await h.tap(p, await h.tapPoint(p, 'boss_play'));
   const s = await h.waitForState(p, x => x.frames > 120, 'the level to settle');
   const gaps = await p.evaluate(() => kbMeasureFrames(300));
   const at = q => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * q))].toFixed(2);

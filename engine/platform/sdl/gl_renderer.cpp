@@ -38,77 +38,66 @@ layout(location = 7) in vec4 iSizeEdge;
 layout(location = 8) in float iJoined;
 layout(location = 9) in float iCreases;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vLocal;
-out vec4 vColor;
-out vec4 vSizeEdge;
-flat out int vJoined;
-flat out int vCreases;
+uniform vec3 uLightDir;
+out vec2 vFace;          // the position on the face, along its two in-face axes u and v (-0.5..0.5)
+flat out vec2 vFaceSize; // the face's world size along u and v
+flat out vec4 vJoined;   // 1 where the face's edge (u+, u-, v+, v-) lies along a face shared with another box
+flat out vec4 vCreased;  // 1 where that edge is an inner corner of the shape (an edge all the same)
+flat out vec4 vBase;     // the face's lit colour
+flat out float vEdge;    // edge width, world units
+float Bit(int bits, int i) { return float((bits >> i) & 1); }
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    vLocal = aPos;
-    vNormal = mat3(model) * aNormal;
-    vColor = iColor;
-    vSizeEdge = iSizeEdge;
-    vJoined = int(iJoined + 0.5);
-    vCreases = int(iCreases + 0.5);
+    int joined = int(iJoined + 0.5);
+    int creases = int(iCreases + 0.5);
+    // Which face this corner belongs to (the cube has one normal per face).
+    vec3 an = abs(aNormal);
+    int axis = an.x >= an.y && an.x >= an.z ? 0 : (an.y >= an.z ? 1 : 2);
+    int face = axis * 2 + (aNormal[axis] > 0.0 ? 0 : 1);
     // A face shared with another box of the same mesh is inside the shape: its corners all go
     // to one point outside the view, so it makes no fragments (the fragment shader never has to
     // discard, which would cost the early depth test).
-    vec3 an = abs(aNormal);
-    int axis = an.x >= an.y && an.x >= an.z ? 0 : (an.y >= an.z ? 1 : 2);
-    int bit = axis * 2 + (aNormal[axis] > 0.0 ? 0 : 1);
-    if (((vJoined >> bit) & 1) != 0) {
+    if (Bit(joined, face) > 0.5) {
         gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
         return;
     }
+    // Everything but the distance to the face's edges is the same over the whole face, so it is
+    // worked out here once per corner rather than per pixel.
+    int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    vFace = vec2(aPos[u], aPos[v]);
+    vFaceSize = vec2(iSizeEdge[u], iSizeEdge[v]);
+    vJoined = vec4(Bit(joined, u * 2), Bit(joined, u * 2 + 1), Bit(joined, v * 2), Bit(joined, v * 2 + 1));
+    vCreased = vec4(Bit(creases, face * 4), Bit(creases, face * 4 + 1), Bit(creases, face * 4 + 2), Bit(creases, face * 4 + 3));
+    vec3 n = normalize(mat3(model) * aNormal);
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vBase = vec4(iColor.rgb * (0.50 + 0.55 * diffuse), iColor.a);
+    vEdge = iSizeEdge.w;
     gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
 )";
 
 const char* kBoxFs = R"(#version 330 core
 precision mediump float;
-uniform vec3 uLightDir;
-in vec3 vNormal;
-in vec3 vLocal;
-in vec4 vColor;
-in vec4 vSizeEdge;
-flat in int vJoined;
-flat in int vCreases;
+in vec2 vFace;
+flat in vec2 vFaceSize;
+flat in vec4 vJoined;
+flat in vec4 vCreased;
+flat in vec4 vBase;
+flat in float vEdge;
 out vec4 fragColor;
-bool joined(int axis, float side) { return ((vJoined >> (axis * 2 + (side > 0.0 ? 0 : 1))) & 1) != 0; }
-bool creased(int face, float faceSide, int edge, float edgeSide) {
-    int f = face * 2 + (faceSide > 0.0 ? 0 : 1);
-    int k = (edge == (face + 1) % 3 ? 0 : 2) + (edgeSide > 0.0 ? 0 : 1);
-    return ((vCreases >> (f * 4 + k)) & 1) != 0;
-}
 void main() {
-    vec4 uColor = vColor;
-    vec3 uSize = vSizeEdge.xyz;
-    float uEdge = vSizeEdge.w;
-    // Which face this fragment is on (faces shared with another box never get here).
-    vec3 a = abs(vLocal);
-    int on = a.x >= a.y && a.x >= a.z ? 0 : (a.y >= a.z ? 1 : 2);
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    // Distance to each pair of faces, in world units; on a face one of them is 0, and the
-    // second smallest is the distance to the nearest edge. Edges along a shared face are not
-    // edges of the shape: that face counts as far away.
-    // An inner corner of the shape (an ell's) is an edge even though it runs along a shared face.
-    vec3 d = (vec3(1.0) - abs(vLocal) * 2.0) * uSize * 0.5;
-    float crease = 1e4;
-    for (int k = 0; k < 3; ++k)
-        if (k != on && creased(on, vLocal[on], k, vLocal[k])) crease = min(crease, d[k]);
-    for (int k = 0; k < 3; ++k)
-        if (joined(k, vLocal[k])) d[k] = 1e4;
-    float lo = min(d.x, min(d.y, d.z));
-    float hi = max(d.x, max(d.y, d.z));
-    float mid = d.x + d.y + d.z - lo - hi;
-    mid = min(mid, crease);
-    float edge = 1.0 - smoothstep(uEdge * 0.55, uEdge, mid);
-    vec3 c = uColor.rgb * (0.50 + 0.55 * diffuse);
-    c *= 1.0 - 0.38 * edge;
-    fragColor = vec4(c, uColor.a);
+    // Distance to the nearest edge of the face along u and along v, in world units. An edge
+    // along a shared face is not an edge of the shape (it counts as far away), unless it is an
+    // inner corner of the shape (an ell's).
+    vec2 d = (vec2(1.0) - abs(vFace) * 2.0) * vFaceSize * 0.5;
+    vec2 minus = step(0.0, -vFace);  // 0 towards the + edge, 1 towards the - edge
+    vec2 joined = mix(vJoined.xz, vJoined.yw, minus);
+    vec2 creased = mix(vCreased.xz, vCreased.yw, minus);
+    vec2 open = mix(d, vec2(1e4), joined);
+    vec2 crease = mix(vec2(1e4), d, creased);
+    float nearest = min(min(open.x, open.y), min(crease.x, crease.y));
+    float edge = 1.0 - smoothstep(vEdge * 0.55, vEdge, nearest);
+    fragColor = vec4(vBase.rgb * (1.0 - 0.38 * edge), vBase.a);
 }
 )";
 

@@ -158,7 +158,9 @@ bool WebWindow::Open(Engine& e, const WebConfig& c, std::string& error) {
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
-    attrs.antialias = EM_TRUE;
+    // Multisampling only where pixels are large: at two or more device pixels per CSS pixel the
+    // edges are already fine, and four samples a pixel would quadruple the fill of a phone screen.
+    attrs.antialias = emscripten_get_device_pixel_ratio() < 2.0 ? EM_TRUE : EM_FALSE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     m.gl = emscripten_webgl_create_context(m.canvas.c_str(), &attrs);
     if (m.gl <= 0) {
