@@ -23,11 +23,16 @@ namespace {
 // them), leaves it to run when its answer is first asked for.
 template <class F>
 auto RunAside(F&& f) -> std::future<decltype(f())> {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // No threads in this build: asking for one would not fail cleanly, so run it when asked.
+    return std::async(std::launch::deferred, std::forward<F>(f));
+#else
     try {
         return std::async(std::launch::async, std::forward<F>(f));
     } catch (const std::system_error&) {
         return std::async(std::launch::deferred, std::forward<F>(f));
     }
+#endif
 }
 
 // True when the answer can be taken without waiting for a worker (a deferred one runs now).
