@@ -151,6 +151,8 @@ void HintControl::Update() {
 
 engine::Routine HintControl::Show(play::Block* block, int axis) {
     hinted_ = block;
+    hintedAxis_ = axis;
+    if (hand) hand->SetActive(true);
     engine::Ref<play::Block> keep = block;
     play::InputManager::Instance()->ChangeVisibility(true, block);
     // Only the arrows of the axis to drag along: axis 0/1 forward, 2/3 right, 4/5 up.
@@ -164,6 +166,7 @@ engine::Routine HintControl::Show(play::Block* block, int axis) {
             if (markers[i]) markers[i]->SetActive(i == axis / 2);
     }
     co_await engine::WaitForSeconds{2.0f};
+    if (hand) hand->SetActive(false);
     if (keep) {
         for (auto& mk : markers)
             if (mk) mk->SetActive(true);
@@ -174,6 +177,23 @@ engine::Routine HintControl::Show(play::Block* block, int axis) {
 }
 
 play::Block* HintControl::hinted() const { return hinted_.get(); }
+
+bool HintControl::HintedDrag(engine::Vector2& from, engine::Vector2& to) const {
+    play::Block* b = hinted_.get();
+    engine::Camera* cam = engine::Camera::main();
+    if (!b || !cam) return false;
+    engine::Transform* t = b->transform();
+    const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+    const Vector3 a = cam->WorldToScreenPoint(t->position());
+    const Vector3 e = cam->WorldToScreenPoint(t->position() + axes[hintedAxis_]);
+    const engine::Vector2 along{e.x - a.x, e.y - a.y};
+    if (a.z <= 0 || along.sqrMagnitude() < 1.0f) return false;
+    const auto& screen = engine::Engine::Current().screen();
+    const float length = 0.2f * static_cast<float>(std::min(screen.width, screen.height));
+    from = {a.x, a.y};
+    to = from + along.normalized() * length;
+    return true;
+}
 
 void HintControl::OnDestroy() { Settle(pending_); }
 

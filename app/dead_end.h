@@ -12,9 +12,10 @@
 //
 // HintControl answers the hint button: for one move of the budget it shows the next move of a
 // shortest way from the board as it stands (searched on a worker thread like the watch, over
-// playable moves): every other block fades as while holding one, and only the hinted block's
-// arrows of the axis to drag along stay on, for two seconds. Not given on the last move, nor
-// while a hint is under way.
+// playable moves): every other block fades as while holding one, only the hinted block's
+// arrows of the axis to drag along stay on, and the hint's hand (when the scene gives one) shows
+// the drag from the block in the direction to take, for two seconds. Not given on the last move,
+// nor while a hint is under way.
 //
 // State: the pending answers and the move counts they are for. Depends on app/level_solver, game/,
 // play/ and presentation/.
@@ -57,12 +58,20 @@ public:
     void OnDestroy() override;
     // The block hinted now (none when no hint shows).
     play::Block* hinted() const;
+    // The drag the hint shows, in screen pixels: from the hinted block along the direction to
+    // take, a fifth of the screen's shorter side long; false when no hint shows or the camera
+    // sees that direction end-on. The hand's gesture.
+    bool HintedDrag(engine::Vector2& from, engine::Vector2& to) const;
+
+    // Switched on while a hint shows: a tutorial hand whose gesture is HintedDrag.
+    engine::Ref<engine::GameObject> hand;
 
 private:
     engine::Routine Show(play::Block* block, int axis);
     std::future<SolveResult> pending_;
     std::vector<engine::Ref<play::Block>> order_;
     engine::Ref<play::Block> hinted_;
+    int hintedAxis_ = 0;  // 0/1 forward and back, 2/3 right and left, 4/5 up and down
     int askedAt_ = -1;
 };
 

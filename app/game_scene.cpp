@@ -468,12 +468,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     // The hint's line of text sits at kHintLine from the bottom; the hand's fingertip is at the
     // hand object's position (the sprites hang below it).
     constexpr float kHintLine = 420, kHandSize = 230;
-    auto hint = [&](const std::string& name, const std::string& text,
-                    std::function<bool(Vector2&, Vector2&)> gesture) {
-        GameObject* h = u.Stretch(name, tutorial->transform());
-        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
-        Ui::Label(line, text, 60, true, kWhite, true);
-        GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {kHandSize, kHandSize});
+    auto makeHand = [&](const std::string& name, Transform* parent, std::function<bool(Vector2&, Vector2&)> gesture) {
+        GameObject* handGo = u.At(name, parent, {0, 0}, {768, 700}, {kHandSize, kHandSize});
         auto* hand = handGo->AddComponent<presentation::Hand>();
         hand->gesture = std::move(gesture);
         const Vector2 tip{kHandSize * 0.05f, -kHandSize * 0.38f};  // from the fingertip to the sprite's centre
@@ -481,9 +477,23 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
         hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
         GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
         hand->handSpriteRenderers[1] = Ui::Img(rest, kWhite, "hand_rest");
+        return handGo;
+    };
+    auto hint = [&](const std::string& name, const std::string& text,
+                    std::function<bool(Vector2&, Vector2&)> gesture) {
+        GameObject* h = u.Stretch(name, tutorial->transform());
+        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
+        Ui::Label(line, text, 60, true, kWhite, true);
+        makeHand(name + "_hand", h->transform(), std::move(gesture));
         h->SetActive(false);
         return h;
     };
+    // The hint button's hand: shows the hinted drag while a hint is under way.
+    GameObject* hintHand = makeHand("HintHand", root, [hc = engine::Ref<HintControl>(hintControl)](Vector2& from, Vector2& to) {
+        return hc && hc->HintedDrag(from, to);
+    });
+    hintHand->SetActive(false);
+    hintControl->hand = hintHand;
     ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out", BlockDragGesture);
     ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn", [](Vector2& from, Vector2& to) {
         return SwipeGesture(kHintLine + 60, kHandSize, from, to);

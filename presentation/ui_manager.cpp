@@ -188,6 +188,8 @@ void Hand::Start() {
     }
 }
 
+void Hand::OnEnable() { _shownFor = -1; }
+
 void Hand::Update() {
     // A window resized since the start has a canvas of another scale.
     if (_canvas) scale = _canvas->transform()->localScale().x;

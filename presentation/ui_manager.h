@@ -42,6 +42,8 @@ public:
     static constexpr float kAppear = 0.3f, kMove = 0.9f, kFade = 0.4f, kWait = 0.5f;
 
     void Start() override;
+    // A hand switched on starts a new showing.
+    void OnEnable() override;
     void Update() override;
 
 private:

@@ -739,10 +739,22 @@ TEST(Screens, TheHintButtonPaysAMoveAndShowsTheNextMoveOfAShortestWay) {
     EXPECT_TRUE(arrows->rightArrows->activeSelf());
     EXPECT_FALSE(arrows->forwardArrows->activeSelf());
     EXPECT_FALSE(arrows->upArrows->activeSelf());
+    // The hint's hand shows the sense as well: from the block towards world +x on the screen.
+    ASSERT_TRUE(hint->hand);
+    EXPECT_TRUE(hint->hand->activeSelf());
+    engine::Vector2 from, to;
+    ASSERT_TRUE(hint->HintedDrag(from, to));
+    engine::Camera* cam = engine::Camera::main();
+    const engine::Vector3 at = cam->WorldToScreenPoint(shown->transform()->position());
+    const engine::Vector3 plusX = cam->WorldToScreenPoint(shown->transform()->position() + engine::Vector3{1, 0, 0});
+    EXPECT_NEAR(from.x, at.x, 0.5f);
+    EXPECT_NEAR(from.y, at.y, 0.5f);
+    EXPECT_GT(engine::Vector2::Dot((to - from).normalized(), engine::Vector2{plusX.x - at.x, plusX.y - at.y}.normalized()), 0.99f);
     ASSERT_TRUE(g.Tap("hint"));
     EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "no second hint while one shows";
     g.Seconds(2.2);
     EXPECT_EQ(hint->hinted(), nullptr);
+    EXPECT_FALSE(hint->hand->activeSelf());
     EXPECT_TRUE(arrows->forwardArrows->activeSelf());
     EXPECT_TRUE(arrows->upArrows->activeSelf());
 }
