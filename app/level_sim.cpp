@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/level_solver.h"
+#include "engine/physics/box_sweep.h"
 
 #include "play/block.h"
 #include "play/input_manager.h"
@@ -162,15 +163,14 @@ std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level) {
         std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
         std::vector<Box> list;
         for (const PieceData& p : pieces) {
-            const Vector3 c = b.position + q * p.offset, h = p.size * 0.5f;
-            const Vector3 ax[3] = {q * Vector3{h.x, 0, 0}, q * Vector3{0, h.y, 0}, q * Vector3{0, 0, h.z}};
+            const Vector3 c = b.position + q * p.offset;
+            double r[3];
+            engine::OrientedBox::FromShape({c, p.size * 0.5f, q}, "piece").WorldHalfSize(r);
             Box box;
             const float cc[3] = {c.x, c.y, c.z};
             for (int i = 0; i < 3; ++i) {
-                float r = 0;
-                for (const Vector3& a : ax) r += std::fabs(i == 0 ? a.x : i == 1 ? a.y : a.z);
-                box.lo[i] = cc[i] - r;
-                box.hi[i] = cc[i] + r;
+                box.lo[i] = cc[i] - static_cast<float>(r[i]);
+                box.hi[i] = cc[i] + static_cast<float>(r[i]);
             }
             list.push_back(box);
         }

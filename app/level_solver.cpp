@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/physics/box_sweep.h"
 #include "play/input_manager.h"
 
 namespace app {
@@ -68,13 +69,12 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         double lo[3], hi[3];
     };
     auto worldBox = [](Vector3 center, Vector3 half, const Quaternion& q, WorldBox& out) {
-        const Vector3 ax[3] = {q * Vector3{half.x, 0, 0}, q * Vector3{0, half.y, 0}, q * Vector3{0, 0, half.z}};
+        double r[3];
+        engine::OrientedBox::FromShape({center, half, q}, "piece").WorldHalfSize(r);
         const double c[3] = {center.x, center.y, center.z};
         for (int i = 0; i < 3; ++i) {
-            double r = 0;
-            for (const Vector3& a : ax) r += std::fabs(i == 0 ? a.x : i == 1 ? a.y : a.z);
-            out.lo[i] = c[i] - r;
-            out.hi[i] = c[i] + r;
+            out.lo[i] = c[i] - r[i];
+            out.hi[i] = c[i] + r[i];
         }
     };
     auto quarterTurns = [](const Quaternion& q) {
