@@ -1,5 +1,6 @@
 #include "app/bot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/scene.h"
@@ -7,6 +8,8 @@
 #include "engine/physics/box_collider.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
+#include "app/dead_end.h"
+#include "app/level_solver.h"
 #include "game/game_manager.h"
 #include "play/block.h"
 #include "play/input_manager.h"
@@ -19,6 +22,74 @@ using engine::Vector2;
 using engine::Vector3;
 
 namespace {
+
+// The controller's local axis `axis` (0..5: forward, back, right, left, up, down).
+Vector3 LocalAxis(int axis) {
+    static const Vector3 local[6] = {Vector3::forward(), Vector3::back(), Vector3::right(),
+                                     Vector3::left(),    Vector3::up(),   Vector3::down()};
+    return local[axis];
+}
+
+// A screen point that presses `b`: the block's own position, a piece centre, or points on the
+// pieces' faces (the middle and four points towards the corners), where the pick ray reaches
+// the block and the play area takes the touch. False when none is in view.
+bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
+    engine::Camera* cam = engine::Camera::main();
+    engine::Transform* t = b->transform();
+    std::vector<Vector3> spots{t->position()};
+    for (engine::BoxCollider* c : play::CollidersOf(*b)) spots.push_back(c->transform()->position());
+    for (engine::BoxCollider* c : play::CollidersOf(*b)) {
+        const engine::BoxShape s = c->shape();
+        const float h[3] = {s.halfExtents.x, s.halfExtents.y, s.halfExtents.z};
+        for (int axis = 0; axis < 3; ++axis)
+            for (int sign = -1; sign <= 1; sign += 2)
+                for (int k = 0; k < 5; ++k) {
+                    float local[3] = {0, 0, 0};
+                    local[axis] = static_cast<float>(sign) * h[axis] * 0.98f;
+                    if (k > 0) {
+                        local[(axis + 1) % 3] = ((k & 1) ? 0.6f : -0.6f) * h[(axis + 1) % 3];
+                        local[(axis + 2) % 3] = ((k & 2) ? 0.6f : -0.6f) * h[(axis + 2) % 3];
+                    }
+                    spots.push_back(s.center + s.rotation * Vector3{local[0], local[1], local[2]});
+                }
+    }
+    for (const Vector3& spot : spots) {
+        Vector3 sp = cam->WorldToScreenPoint(spot);
+        if (sp.z <= 0) continue;
+        engine::Ray ray = cam->ScreenPointToRay({sp.x, sp.y, 0});
+        engine::PhysicsHit hit;
+        if (!engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"}))) continue;
+        if (hit.collider->GetComponentInParent<play::Block>() != b) continue;
+        if (e.eventSystem().RaycastAt({sp.x, sp.y}) != play::InputPanel::Instance()->gameObject()) continue;
+        press = {sp.x, sp.y};
+        return true;
+    }
+    return false;
+}
+
+// The drag direction that chooses local axis `axis` of `b`, and the angle from its image to the
+// nearest image of another axis (-1 when the axis points at the camera).
+float AxisDrag(play::Block* b, int axis, Vector2& dir) {
+    play::InputManager* im = play::InputManager::Instance();
+    engine::Transform* t = b->transform();
+    const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+    // Screen images of the six axes, as the block controller computes them.
+    Vector3 a = im->cam->WorldToScreenPoint(t->position());
+    Vector2 images[6];
+    for (int i = 0; i < 6; ++i) {
+        Vector3 end = im->cam->WorldToScreenPoint(t->position() + axes[i]);
+        images[i] = (Vector2{a.x, a.y} - Vector2{end.x, end.y}).normalized();
+    }
+    if (images[axis].sqrMagnitude() < 0.5f) return -1;
+    // Dragging along -images[axis] makes the reversed drag equal images[axis]: that candidate
+    // wins when it is strictly the closest; the margin is how far the next one is (ties go to
+    // the earlier candidate, so a later one needs a real margin).
+    float nearestOther = 180.0f;
+    for (int j = 0; j < 6; ++j)
+        if (j != axis) nearestOther = std::fmin(nearestOther, Vector2::Angle(images[axis], images[j]));
+    dir = -images[axis];
+    return nearestOther;
+}
 
 // Screen rectangle of a UI object that can take a tap now, or an empty one.
 engine::Rect TapRect(const std::string& name) {
@@ -64,46 +135,68 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
     for (const auto& ref : blocks) {
         play::Block* b = ref.get();
         if (!b) continue;
+        Vector2 press;
+        if (!PressSpot(e, b, press)) continue;
         engine::Transform* t = b->transform();
         const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
-        // Where to press: the block's own position, or a piece centre, if the ray picks it.
-        std::vector<Vector3> spots{t->position()};
-        for (engine::BoxCollider* c : play::CollidersOf(*b)) spots.push_back(c->transform()->position());
-        Vector2 press{-1, -1};
-        for (const Vector3& spot : spots) {
-            Vector3 sp = cam->WorldToScreenPoint(spot);
-            if (sp.z <= 0) continue;
-            engine::Ray ray = engine::Camera::main()->ScreenPointToRay({sp.x, sp.y, 0});
-            engine::PhysicsHit hit;
-            if (!engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"})))
-                continue;
-            if (hit.collider->GetComponentInParent<play::Block>() != b) continue;
-            if (e.eventSystem().RaycastAt({sp.x, sp.y}) != play::InputPanel::Instance()->gameObject()) continue;
-            press = {sp.x, sp.y};
-            break;
-        }
-        if (press.x < 0) continue;
-
-        // Screen images of the six axes, as the block controller computes them.
-        Vector3 a = im->cam->WorldToScreenPoint(t->position());
-        Vector2 images[6];
-        for (int i = 0; i < 6; ++i) {
-            Vector3 end = im->cam->WorldToScreenPoint(t->position() + axes[i]);
-            images[i] = (Vector2{a.x, a.y} - Vector2{end.x, end.y}).normalized();
-        }
         for (int i = 0; i < 6; ++i) {
             if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
-            // Dragging along -images[i] makes the reversed drag equal images[i]: candidate i
-            // wins when it is strictly the closest; the margin is how far the next one is.
-            float nearestOther = 180.0f;
-            for (int j = 0; j < 6; ++j)
-                if (j != i) nearestOther = std::fmin(nearestOther, Vector2::Angle(images[i], images[j]));
-            // Ties go to the earlier candidate, so a later one needs a real margin.
-            if (images[i].sqrMagnitude() < 0.5f) continue;
-            if (nearestOther > best.margin) best = {b, press, -images[i], nearestOther};
+            Vector2 dir;
+            const float margin = AxisDrag(b, i, dir);
+            if (margin > best.margin) best = {b, press, dir, margin};
         }
     }
     return best.block && best.margin >= 8.0f;
+}
+
+bool Bot::PlanSolvedMove() {
+    // The board as it stands, decided by the solver; the first move of its way is played.
+    play::InputManager* im = play::InputManager::Instance();
+    game::GameManager* gm = game::GameManager::Instance();
+    std::vector<play::Block*> order;
+    const LevelData now = BoardNow(&order);
+    if (now.blocks.empty()) return false;
+    // First without the playable-move rule (it costs casts per board): a block this view does
+    // not show is looked for by turning the camera; after a full turn without finding it, the
+    // way is searched again over blocks the camera can touch.
+    SolverLimits limits;
+    limits.maxNodes = 300'000;
+    const int left = gm->leftMoveCount();
+    CameraView view;
+    if (im->cameraParent) {
+        view.pivot = im->cameraParent->position();
+        view.tilt = im->rotation.x;
+    }
+    if (im->cam) view.distance = im->cam->transform()->localPosition().magnitude();
+    const SolveResult r = SolveLevel(now, left > 0 ? left : -1, limits, blindTurns_ >= 8 ? &view : nullptr);
+    if ((r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) || r.moves.empty()) return false;
+    const SimMove& m = r.moves[0];
+    play::Block* b = order[static_cast<std::size_t>(m.block)];
+    Vector2 press, dir;
+    if (m.leaves || !PressSpot(engine_, b, press) || AxisDrag(b, m.axis, dir) < 8.0f) {
+        // A leave this view does not show (the greedy drag found none), or a slide it cannot play.
+        ++blindTurns_;
+        PlanCameraTurn();
+        return true;
+    }
+    blindTurns_ = 0;
+    const float threshold = im->firstTouchSensitivity;
+    gesture_ = {};
+    gesture_.points.push_back(press);
+    // Past the threshold in one step (that chooses the direction), then slide.
+    gesture_.points.push_back(press + dir * (threshold + 10.0f));
+    // The finger follows the block until it has slid the distance, or (to what it meets) until
+    // it stops moving.
+    gesture_.track = b;
+    gesture_.trackAxis = b->transform()->rotation() * LocalAxis(m.axis);
+    gesture_.trackFrom = b->transform()->position();
+    gesture_.trackDistance = m.toContact ? m.distance + 0.5f : m.distance;
+    gesture_.trackToContact = m.toContact;
+    gesture_.trackDir = dir;
+    gesture_.pixelsPerUnit = im->moveSensitivity * static_cast<float>(engine_.screen().width) / 1536.0f;
+    gestureActive_ = true;
+    ++drags_;
+    return true;
 }
 
 bool Bot::PlanBlockDrag() {
@@ -154,9 +247,30 @@ void Bot::Act() {
             wait_ = 3;
             return;
         }
+        if (gesture_.next >= gesture_.points.size() && gesture_.track) {
+            // Follow the block: each step asks for what is left of the slide, scaled by what
+            // the last step gave.
+            play::Block* b = gesture_.track.get();
+            const float done = b ? Vector3::Dot(b->transform()->position() - gesture_.trackFrom, gesture_.trackAxis) : 0;
+            const float left = gesture_.trackDistance - done;
+            // The block may run past the mark (the step that chose the direction can be slid
+            // with the next one): the finger then pulls it back.
+            const bool stalled = gesture_.trackToContact && gesture_.trackSteps > 2 && std::fabs(done - gesture_.lastDone) < 0.0005f;
+            if (!b || std::fabs(left) < 0.002f || stalled || ++gesture_.trackSteps > 400) {
+                in.SetPointerDown(false);
+                gestureActive_ = false;
+                wait_ = 3;
+                return;
+            }
+            if (gesture_.trackSteps > 1 && std::fabs(done - gesture_.lastDone) > 0.005f && gesture_.lastStep * (done - gesture_.lastDone) > 0)
+                gesture_.pixelsPerUnit = gesture_.lastStep / (done - gesture_.lastDone);
+            gesture_.lastDone = done;
+            gesture_.lastStep = std::clamp(left * gesture_.pixelsPerUnit, -30.0f, 30.0f);
+            gesture_.points.push_back(gesture_.points.back() + gesture_.trackDir * gesture_.lastStep);
+        }
         in.SetPointerPosition(gesture_.points[gesture_.next]);
         in.SetPointerDown(true);
-        if (++gesture_.next >= gesture_.points.size()) gesture_.releasing = true;
+        if (++gesture_.next >= gesture_.points.size() && !gesture_.track) gesture_.releasing = true;
         return;
     }
     if (wait_ > 0) {
@@ -176,7 +290,24 @@ void Bot::Act() {
     // The cover must have faded before the board is worth reading.
     if (gm->canvasGroup && gm->canvasGroup->alpha() > 0.01f) return;
     if (game::BlockManager::Instance()->allBlocks.empty()) return;
-    if (PlanBlockDrag()) return;
+    // Plans are made on a still view: a camera that still coasts would move the blocks away
+    // from where the finger lands.
+    if (engine::Transform* pivot = play::InputManager::Instance()->cameraParent.get()) {
+        const Vector3 e = pivot->eulerAngles();
+        // Still: turned by less than a hundredth of a degree since the last frame (or waited
+        // for a second).
+        const bool still = (e - lastView_).sqrMagnitude() < 1e-4f || ++unstill_ > 60;
+        lastView_ = e;
+        if (!still) return;
+        unstill_ = 0;
+    }
+    // A block that can leave is always worth taking out; when none can from this view, the
+    // solver's slide, else another view.
+    if (PlanBlockDrag()) {
+        blindTurns_ = 0;
+        return;
+    }
+    if (PlanSolvedMove()) return;
     PlanCameraTurn();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/bot.h"
+#include "app/dead_end.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
@@ -61,6 +62,8 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     level->SetInstanceID(StableId(setup.file));
     level->totalMoveCount = setup.totalMoveCount;
     level->levelIncome = setup.levelIncome;
+    level->fewest = setup.fewest;
+    level->fileId = StableId(setup.file);
 
     for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
         const BlockData& b = setup.blocks[i];
@@ -362,6 +365,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = setup.fieldOfView;
     pivot->AddComponent<CameraFit>();
+    scene.CreateGameObject("DeadEndWatch")->AddComponent<DeadEndWatch>();
+    HintControl* hintControl = scene.CreateGameObject("HintControl")->AddComponent<HintControl>();
 
     // ---- managers ----
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
@@ -450,18 +455,21 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
            [options] { options->ChangeVibrations(); });
 
+    // The hint button, bottom centre: one move for the next move of a shortest way.
+    GameObject* hintButton = u.At("hint", root, {0.5f, 0}, {0, 130}, {170, 170});
+    Ui::Img(hintButton, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
+    Ui::Btn(hintButton, hintControl, [hintControl] { hintControl->Ask(); });
+    GameObject* hintMark = u.At("hint_text", hintButton->transform(), {0.5f, 0.5f}, {0, 0}, {150, 150});
+    Ui::Label(hintMark, "?", 96, true, kWhite, true);
+
     // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
     GameObject* tutorial = u.Stretch("TutorialPanel", root);
     ui->tutorialPanel = tutorial;
     // The hint's line of text sits at kHintLine from the bottom; the hand's fingertip is at the
     // hand object's position (the sprites hang below it).
     constexpr float kHintLine = 420, kHandSize = 230;
-    auto hint = [&](const std::string& name, const std::string& text,
-                    std::function<bool(Vector2&, Vector2&)> gesture) {
-        GameObject* h = u.Stretch(name, tutorial->transform());
-        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
-        Ui::Label(line, text, 60, true, kWhite, true);
-        GameObject* handGo = u.At(name + "_hand", h->transform(), {0, 0}, {768, 700}, {kHandSize, kHandSize});
+    auto makeHand = [&](const std::string& name, Transform* parent, std::function<bool(Vector2&, Vector2&)> gesture) {
+        GameObject* handGo = u.At(name, parent, {0, 0}, {768, 700}, {kHandSize, kHandSize});
         auto* hand = handGo->AddComponent<presentation::Hand>();
         hand->gesture = std::move(gesture);
         const Vector2 tip{kHandSize * 0.05f, -kHandSize * 0.38f};  // from the fingertip to the sprite's centre
@@ -469,9 +477,23 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
         hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
         GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
         hand->handSpriteRenderers[1] = Ui::Img(rest, kWhite, "hand_rest");
+        return handGo;
+    };
+    auto hint = [&](const std::string& name, const std::string& text,
+                    std::function<bool(Vector2&, Vector2&)> gesture) {
+        GameObject* h = u.Stretch(name, tutorial->transform());
+        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
+        Ui::Label(line, text, 60, true, kWhite, true);
+        makeHand(name + "_hand", h->transform(), std::move(gesture));
         h->SetActive(false);
         return h;
     };
+    // The hint button's hand: shows the hinted drag while a hint is under way.
+    GameObject* hintHand = makeHand("HintHand", root, [hc = engine::Ref<HintControl>(hintControl)](Vector2& from, Vector2& to) {
+        return hc && hc->HintedDrag(from, to);
+    });
+    hintHand->SetActive(false);
+    hintControl->hand = hintHand;
     ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out", BlockDragGesture);
     ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn", [](Vector2& from, Vector2& to) {
         return SwipeGesture(kHintLine + 60, kHandSize, from, to);
@@ -501,6 +523,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
     GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, 20}, {100, 100});
     Ui::Img(gainedCoin, kCoin, "coin");
+    GameObject* result = u.At("Result", win->transform(), {0.5f, 0.5f}, {0, 150}, {1050, 100});
+    ui->resultText = Ui::Label(result, "", 60, false, kDark, false);
     GameObject* cont = u.At("Continue", win->transform(), {0.5f, 0}, {0, 170}, {620, 170});
     Ui::Img(cont, kPrimary)->cornerRadius = 85;
     GameObject* contText = u.At("ContinueText", cont->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});

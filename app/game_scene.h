@@ -57,6 +57,7 @@ struct LevelData {
     std::string file;  // the level file's name; its hash is the template's identifier
     int totalMoveCount = -1;
     int levelIncome = -1;
+    int fewest = -1;  // the proved fewest moves that clear it; -1: not given
     std::vector<BlockData> blocks;
     std::vector<ObstacleData> obstacles;
 };

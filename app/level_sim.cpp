@@ -1,11 +1,10 @@
 #include "app/level_sim.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <deque>
 #include <limits>
-#include <map>
-#include <set>
+
+#include "app/level_solver.h"
 
 #include "play/block.h"
 #include "play/input_manager.h"
@@ -20,7 +19,7 @@ const char* AxisName(int axis) {
     return (axis >= 0 && axis < 6) ? names[axis] : "?";
 }
 
-LevelSim::LevelSim(const LevelData& level) {
+LevelSim::LevelSim(const LevelData& level) : level_(level) {
     std::uint64_t group = 1;
     for (const BlockData& b : level.blocks) {
         SimBlock sb;
@@ -100,107 +99,108 @@ void LevelSim::Move(int b, Vector3 offset) {
     for (Piece& p : sb.pieces) world_.Update(p.id, ShapeOf(sb, p));
 }
 
-std::string LevelSim::Key() const {
-    std::string k;
-    char buf[64];
-    for (const SimBlock& b : blocks_) {
-        if (!b.present) {
-            k += "x;";
-            continue;
-        }
-        std::snprintf(buf, sizeof buf, "%.2f,%.2f,%.2f;", b.position.x, b.position.y, b.position.z);
-        k += buf;
+void LevelSim::Place(int b, Vector3 position, bool present) {
+    SimBlock& sb = blocks_[static_cast<std::size_t>(b)];
+    if (!(sb.position == position)) Move(b, position - sb.position);
+    if (sb.present != present) {
+        sb.present = present;
+        for (Piece& p : sb.pieces) world_.SetEnabled(p.id, present);
     }
-    return k;
 }
 
-std::optional<std::vector<SimMove>> LevelSim::Solve(int maxMoves, int maxSlides) const {
-    // Works on a copy of the block states, applied to one private world.
-    LevelSim& self = const_cast<LevelSim&>(*this);
-    struct State {
-        std::vector<Vector3> pos;
-        std::vector<bool> present;
-    };
-    auto save = [&] {
-        State s;
-        for (const SimBlock& b : blocks_) {
-            s.pos.push_back(b.position);
-            s.present.push_back(b.present);
-        }
-        return s;
-    };
-    auto load = [&](const State& s) {
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
-            SimBlock& b = self.blocks_[i];
-            if (!(b.position == s.pos[i])) self.Move(static_cast<int>(i), s.pos[i] - b.position);
-            if (b.present != s.present[i]) {
-                b.present = s.present[i];
-                for (Piece& p : b.pieces) self.world_.SetEnabled(p.id, b.present);
-            }
-        }
-    };
-    // Takes out every block that can leave, repeatedly.
-    auto drain = [&](std::vector<SimMove>& moves) {
-        bool any = true;
-        while (any) {
-            any = false;
-            for (int b = 0; b < blockCount(); ++b) {
-                if (!present(b)) continue;
-                for (int a = 0; a < 6; ++a)
-                    if (CanLeave(b, a)) {
-                        self.Remove(b);
-                        moves.push_back({b, a, true, 0});
-                        any = true;
-                        break;
+bool LevelSim::Touchable(int b, const CameraView& view) const {
+    // Points on the block's surface a player could press: each face's centre and four points
+    // part way to its corners, nudged off the face so the ray ends in the open.
+    const SimBlock& sb = blocks_[static_cast<std::size_t>(b)];
+    if (!sb.present) return false;
+    std::vector<Vector3> points;
+    for (const Piece& p : sb.pieces) {
+        const engine::BoxShape s = ShapeOf(sb, p);
+        const float h[3] = {s.halfExtents.x, s.halfExtents.y, s.halfExtents.z};
+        for (int axis = 0; axis < 3; ++axis)
+            for (int sign = -1; sign <= 1; sign += 2) {
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                for (int k = 0; k < 5; ++k) {
+                    float local[3] = {0, 0, 0};
+                    local[axis] = sign * (h[axis] + 0.001f);
+                    if (k > 0) {
+                        local[u] = ((k & 1) ? 0.7f : -0.7f) * h[u];
+                        local[v] = ((k & 2) ? 0.7f : -0.7f) * h[v];
                     }
-            }
-        }
-    };
-
-    const State start = save();
-    std::vector<SimMove> first;
-    drain(first);
-    std::optional<std::vector<SimMove>> result;
-    if (remaining() == 0) {
-        result = first;
-    } else if (maxSlides > 0) {
-        // Breadth-first over slides to contact; after each slide, drain again.
-        struct Node {
-            State state;
-            std::vector<SimMove> moves;
-            int slides;
-        };
-        std::deque<Node> queue;
-        std::set<std::string> seen{Key()};
-        queue.push_back({save(), first, 0});
-        while (!queue.empty() && !result) {
-            Node n = std::move(queue.front());
-            queue.pop_front();
-            if (n.slides >= maxSlides) continue;
-            for (int b = 0; b < blockCount() && !result; ++b) {
-                if (!n.state.present[static_cast<std::size_t>(b)]) continue;
-                for (int a = 0; a < 6 && !result; ++a) {
-                    load(n.state);
-                    float d = SlideLimit(b, a);
-                    if (!(d > 0.02f) || std::isinf(d)) continue;
-                    self.Move(b, Axis(b, a) * d);
-                    std::vector<SimMove> moves = n.moves;
-                    moves.push_back({b, a, false, d});
-                    drain(moves);
-                    if (remaining() == 0) {
-                        result = moves;
-                        break;
-                    }
-                    std::string k = Key();
-                    if (seen.insert(k).second && (maxMoves < 0 || static_cast<int>(moves.size()) < maxMoves))
-                        queue.push_back({save(), moves, n.slides + 1});
+                    points.push_back(s.center + s.rotation * Vector3{local[0], local[1], local[2]});
                 }
             }
+    }
+    const int turns = std::max(1, view.turns);
+    for (int t = 0; t < turns; ++t) {
+        const Quaternion orbit = Quaternion::Euler(view.tilt, 360.0f * static_cast<float>(t) / static_cast<float>(turns), 0);
+        const Vector3 eye = view.pivot + orbit * Vector3{0, 0, -view.distance};
+        const Vector3 forward = orbit * Vector3::forward();
+        for (const Vector3& p : points) {
+            const Vector3 toPoint = p - eye;
+            if (Vector3::Dot(toPoint, forward) <= 0) continue;  // behind the camera
+            engine::RayParams q;
+            q.origin = eye;
+            q.direction = toPoint.normalized();
+            q.maxDistance = toPoint.magnitude() + 0.01f;
+            engine::RaycastHit hit;
+            if (!world_.Raycast(q, hit)) continue;
+            for (const Piece& piece : sb.pieces)
+                if (hit.collider == piece.id) return true;
         }
     }
-    load(start);
-    if (result && maxMoves >= 0 && static_cast<int>(result->size()) > maxMoves) return std::nullopt;
-    return result;
+    return false;
+}
+
+std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level) {
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<std::vector<Box>> boxes;
+    for (const BlockData& b : level.blocks) {
+        const Quaternion q = Quaternion::Euler(b.rotation);
+        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+        std::vector<Box> list;
+        for (const PieceData& p : pieces) {
+            const Vector3 c = b.position + q * p.offset, h = p.size * 0.5f;
+            const Vector3 ax[3] = {q * Vector3{h.x, 0, 0}, q * Vector3{0, h.y, 0}, q * Vector3{0, 0, h.z}};
+            Box box;
+            const float cc[3] = {c.x, c.y, c.z};
+            for (int i = 0; i < 3; ++i) {
+                float r = 0;
+                for (const Vector3& a : ax) r += std::fabs(i == 0 ? a.x : i == 1 ? a.y : a.z);
+                box.lo[i] = cc[i] - r;
+                box.hi[i] = cc[i] + r;
+            }
+            list.push_back(box);
+        }
+        boxes.push_back(list);
+    }
+    auto touch = [](const Box& a, const Box& b) {
+        int faces = 0, across = 0;
+        for (int i = 0; i < 3; ++i) {
+            const float gap = std::max(a.lo[i] - b.hi[i], b.lo[i] - a.hi[i]);
+            if (gap > 0.05f) return false;
+            if (gap >= -0.05f) ++faces;
+            else ++across;
+        }
+        return faces == 1 && across == 2;
+    };
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t a = 0; a < boxes.size(); ++a)
+        for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+            bool t = false;
+            for (const Box& x : boxes[a])
+                for (const Box& y : boxes[b]) t = t || touch(x, y);
+            if (t) out.emplace_back(static_cast<int>(a), static_cast<int>(b));
+        }
+    return out;
+}
+
+std::optional<std::vector<SimMove>> LevelSim::Solve(int maxMoves) const {
+    SolveResult r = SolveLevel(level_, maxMoves);
+    if (r.verdict == Verdict::Fewest || r.verdict == Verdict::Cleared) return r.moves;
+    return std::nullopt;
 }
 
 }  // namespace app

@@ -8,9 +8,9 @@
 // it slide before it stops 0.01 short of what it meets. Directions are the block's six local
 // axes in the controller's order: forward, back, right, left, up, down.
 //
-// Solve() finds the fewest moves that clear the level: a block that can leave is always taken
-// out (taking a block out never closes another's path), and when none can, a breadth-first
-// search over slides to contact finds the shortest way to free one.
+// Touchable() is the playable-move rule: a block counts as touchable when a ray from the
+// camera, at some turn of its orbit, reaches a point of the block's surface before anything
+// else. Solve() is the exact search of app/level_solver.h.
 #pragma once
 
 #include <optional>
@@ -25,8 +25,18 @@ namespace app {
 struct SimMove {
     int block;      // index into the level's blocks
     int axis;       // 0..5: forward, back, right, left, up, down (the block's own axes)
-    bool leaves;    // true: the block leaves; false: it slides to contact
-    float distance; // slide length (0 for a leave)
+    bool leaves;    // true: the block leaves; false: it slides
+    float distance; // slide length in whole units (0 for a leave)
+    bool toContact = true;  // the slide runs until it meets something (else it stops short)
+};
+
+// The game camera's orbit: the pivot, its tilt (degrees down) and the camera's distance behind
+// it; the player may turn it to any angle about the vertical.
+struct CameraView {
+    engine::Vector3 pivot;
+    float tilt = 30;
+    float distance = 16;
+    int turns = 24;  // camera angles tried, evenly spaced about the vertical
 };
 
 class LevelSim {
@@ -43,11 +53,17 @@ public:
     float SlideLimit(int b, int axis) const;
     void Remove(int b);
     void Move(int b, engine::Vector3 offset);
+    // Puts block `b` at `position`, on the board or off it.
+    void Place(int b, engine::Vector3 position, bool present);
+    engine::Vector3 StartPosition(int b) const { return level_.blocks[static_cast<std::size_t>(b)].position; }
+    // True when some point of block `b`'s surface is the first thing a ray from the camera
+    // meets, for some camera turn: the player can see it and press on it there.
+    bool Touchable(int b, const CameraView& view) const;
     engine::Vector3 Position(int b) const { return blocks_[static_cast<std::size_t>(b)].position; }
 
-    // The fewest moves that clear the level, or nothing when it cannot be cleared within
-    // `maxMoves` (or `maxSlides` slides).
-    std::optional<std::vector<SimMove>> Solve(int maxMoves, int maxSlides = 3) const;
+    // The fewest moves that clear the level within `maxMoves` (-1: no budget), or nothing when
+    // the search proves it cannot or runs out of its budget.
+    std::optional<std::vector<SimMove>> Solve(int maxMoves) const;
 
 private:
     struct Piece {
@@ -64,12 +80,16 @@ private:
     };
     engine::BoxShape ShapeOf(const SimBlock& b, const Piece& p) const;
     bool Cast(const SimBlock& b, const Piece& p, engine::Vector3 dir, float maxDistance, engine::RaycastHit& hit) const;
-    std::string Key() const;
 
+    LevelData level_;
     engine::PhysicsWorld world_;
     std::vector<SimBlock> blocks_;
 };
 
-const char* AxisName(int axis);  // "forward", "back", "right", "left", "up", "down"
+const char* AxisName(int axis);
+
+// Pairs of blocks (a < b) with boxes that touch: face to face within 0.05 units, overlapping
+// by more than that across the face.
+std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level);  // "forward", "back", "right", "left", "up", "down"
 
 }  // namespace app

@@ -449,7 +449,7 @@ void CheckOverlaps(const Ctx& c, const LevelData& s) {
 }
 
 LevelData ReadLevel(const Ctx& c, const json& root, const std::string& name) {
-    Fields f(c, root, "", {"totalMoveCount", "levelIncome", "blocks", "obstacles"}, "a level");
+    Fields f(c, root, "", {"totalMoveCount", "levelIncome", "fewest", "blocks", "obstacles"}, "a level");
     LevelData s;
     s.file = name;
     const std::string budgetRange = "-1 for no budget, or 1 to " + std::to_string(kMaxMoveCount);
@@ -459,6 +459,8 @@ LevelData ReadLevel(const Ctx& c, const json& root, const std::string& name) {
     if (const json* v = f.Optional("levelIncome"))
         s.levelIncome = static_cast<int>(ReadInt(c, *v, f.Path("levelIncome"), -1, kMaxLevelIncome,
                                                  "-1 for one unit per block, or 0 to " + std::to_string(kMaxLevelIncome)));
+    if (const json* v = f.Optional("fewest"))
+        s.fewest = static_cast<int>(ReadInt(c, *v, f.Path("fewest"), 1, kMaxMoveCount, "1 to " + std::to_string(kMaxMoveCount)));
     const json& blocks = ReadList(c, f.Required("blocks"), "blocks", 1, kMaxBlocks);
     int totalPieces = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) s.blocks.push_back(ReadBlock(c, blocks[i], Index("blocks", i), totalPieces));
@@ -698,6 +700,7 @@ std::string LevelToJson(const LevelData& setup) {
         obstacles.push_back(json{{"position", Vec(o.position)}, {"size", Vec(o.size)}, {"rotation", Vec(o.rotation)}});
     json level{{"totalMoveCount", setup.totalMoveCount}, {"levelIncome", setup.levelIncome}, {"blocks", blocks},
                {"obstacles", obstacles}};
+    if (setup.fewest != -1) level["fewest"] = setup.fewest;
 
     // The same checks as a file gets: whatever is written here loads again.
     const Ctx c{setup.file};
@@ -717,6 +720,7 @@ std::string LevelToJson(const LevelData& setup) {
     std::string out = "{\n";
     out += "  \"totalMoveCount\": " + std::to_string(setup.totalMoveCount) + ",\n";
     out += "  \"levelIncome\": " + std::to_string(setup.levelIncome) + ",\n";
+    if (setup.fewest != -1) out += "  \"fewest\": " + std::to_string(setup.fewest) + ",\n";
     out += "  \"blocks\": [\n";
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         out += "    " + line(blocks[i], {"position", "rotation", "pieces", "color", "variant", "arrows"});

@@ -20,6 +20,7 @@ const std::string Registry::tutorialBossLevelShownKey = "TutorialBossLevelShownK
 const std::string Registry::isBossLevelAskedKey = "IsBossLevelAskedKey";
 const std::string Registry::levelListKey = "LevelListKey";
 const std::string Registry::levelShuffledKey = "LevelShuffled";
+const std::string Registry::bestPossibleKey = "BestPossibleKey";
 
 namespace {
 bool GetBool(const std::string& key) { return GetInt(key, 0) > 0; }
@@ -44,6 +45,16 @@ bool Registry::TutorialBossLevelShown() { return GetBool(tutorialBossLevelShownK
 void Registry::SetTutorialBossLevelShown(bool v) { SetBool(tutorialBossLevelShownKey, v); }
 bool Registry::LevelShuffled() { return GetBool(levelShuffledKey); }
 void Registry::SetLevelShuffled(bool v) { SetBool(levelShuffledKey, v); }
+
+bool Registry::ClearedInBestPossible(int fileId) {
+    const std::string list = "," + engine::Settings::GetString(bestPossibleKey, "");
+    return list.find("," + std::to_string(fileId) + ",") != std::string::npos;
+}
+
+void Registry::MarkClearedInBestPossible(int fileId) {
+    if (ClearedInBestPossible(fileId)) return;
+    engine::Settings::SetString(bestPossibleKey, engine::Settings::GetString(bestPossibleKey, "") + std::to_string(fileId) + ",");
+}
 
 void Registry::SavePass(bool bossLevel, int pay) {
     const int money = MoneyCount() + pay;

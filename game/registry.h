@@ -27,6 +27,7 @@ public:
     static const std::string isBossLevelAskedKey;
     static const std::string levelListKey;
     static const std::string levelShuffledKey;
+    static const std::string bestPossibleKey;
 
     static int LevelIndex();
     static void SetLevelIndex(int v);
@@ -53,6 +54,9 @@ public:
     static void SavePass(bool bossLevel, int pay);
     // Stores the order of `levels` (their object identifiers).
     static void SaveLevelList(const std::vector<Level*>& levels);
+    // Levels (by file identifier) cleared in their best possible count, kept as "id,id,".
+    static bool ClearedInBestPossible(int fileId);
+    static void MarkClearedInBestPossible(int fileId);
     // The templates of GameManager::Instance()->levels in the stored order; identifiers that
     // match no template are skipped.
     static std::vector<Level*> LoadLevelList();

@@ -59,6 +59,24 @@ void UIManager::UpdateMoveCountText() {
     if (!moveCountText) return;
     if (t && t->totalMoveCount == -1) moveCountText->gameObject()->SetActive(false);
     moveCountText->SetText(FormatNumber("{0} Moves Left", gm->leftMoveCount()));
+    // The move that empties the board is counted after the pass: the result follows it.
+    if (gm->_levelPassed) ShowResult();
+}
+
+void UIManager::ShowResult() {
+    game::GameManager* gm = game::GameManager::Instance();
+    game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
+    if (!level || level->totalMoveCount == -1) {
+        if (resultText) resultText->SetText("");
+        return;
+    }
+    const int made = gm->movesMade;
+    std::string text = "Cleared in " + std::to_string(made);
+    if (level->fewest > 0) {
+        text += " \u2014 best possible " + std::to_string(level->fewest);
+        if (made <= level->fewest) Registry::MarkClearedInBestPossible(level->fileId);
+    }
+    if (resultText) resultText->SetText(text);
 }
 
 void UIManager::OpenAskForBossLevelPanel() {
@@ -87,6 +105,7 @@ void UIManager::OnRestart() {
 
 void UIManager::OpenLevelSuccessPanel(int amount) {
     income = amount;
+    ShowResult();
     if (winPanel) engine::Tweens::Scale(winPanel->transform(), Vector3::one(), 0.5f).SetEase(engine::Ease::OutBack).SetDelay(1.0f);
     SetActive(closeBossLevelButton, false);
 }
@@ -168,6 +187,8 @@ void Hand::Start() {
         scale = c->transform()->localScale().x;
     }
 }
+
+void Hand::OnEnable() { _shownFor = -1; }
 
 void Hand::Update() {
     // A window resized since the start has a canvas of another scale.

@@ -42,6 +42,8 @@ public:
     static constexpr float kAppear = 0.3f, kMove = 0.9f, kFade = 0.4f, kWait = 0.5f;
 
     void Start() override;
+    // A hand switched on starts a new showing.
+    void OnEnable() override;
     void Update() override;
 
 private:
@@ -58,6 +60,7 @@ public:
     engine::Ref<engine::GameObject> askForBossPanel;
     std::vector<engine::Ref<engine::Text>> levelTexts;
     engine::Ref<engine::Text> moveCountText;
+    engine::Ref<engine::Text> resultText;  // on the success panel: the moves made against the best possible
     std::vector<engine::Ref<engine::Text>> moneyCountTexts;
     std::vector<engine::Ref<engine::Text>> gainedMoneyCountTexts;
     engine::Ref<engine::Text> bossLevelGainText;
@@ -76,6 +79,9 @@ public:
 
     void Initialize();
     void UpdateMoveCountText();
+    // Fills the success panel's result ("Cleared in 14 — best possible 12") and, when the level
+    // was cleared in its best possible count, marks it in the stored progress.
+    void ShowResult();
     void OpenAskForBossLevelPanel();
     void OpenLevelSuccessPanel(int income);
     void OpenLevelFailedPanel();

@@ -1,42 +1,96 @@
 #!/usr/bin/env bash
 # Regenerates the generated levels with `knockblock levels new` and writes the scene's level
-# lists: levels 01-03 and boss 01 are made by hand; levels 04-40 grow in size and difficulty
-# (elongated blocks, mixed orientations, multi-piece blocks, stones, less slack), and boss
-# levels 02-06 are the largest clusters. Usage: scripts/make-levels.sh [path/to/knockblock]
+# lists. Levels 01-03 and boss 01 are made by hand. The rest follow a curve:
+#   04-15   teaching: every block free from the start, a generous budget;
+#   16-60   the order matters: blocks come free only after others left; the slack falls from
+#           four moves to two (never a level that needs a perfect play before level 50);
+#   61-100  rooms on a stone floor, walled and partly lidded: one or two blocks must slide to
+#           an open column or a window first; two moves of slack;
+#   101-200 larger rooms needing more slides (three or more from 130 on), slack two, then one
+#           from 150, and none for every fifth level from 170;
+#   boss 02-21 the largest rooms, with three moves of slack.
+# Every level's fewest moves are proved over playable moves when it is made (its `fewest`
+# field), and `levels check` runs over all of them in the tests.
+# Usage: scripts/make-levels.sh [path/to/knockblock]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KB=${1:-./build/default/app/knockblock}
 OUT=${OUT:-assets/levels}
 SCENE=${SCENE:-assets/scenes/game.json}
 
-gen() {  # name sx sy sz blocks variants obstacles slack seed
-  "$KB" levels new --out "$OUT/$1" --size "$2" "$3" "$4" --blocks "$5" --variants "$6" --obstacles "$7" --slack "$8" --seed "$9"
+# Generated files of earlier runs go first; the hand-made ones stay.
+find "$OUT" -maxdepth 1 -name 'level*.json' ! -name 'level0[123].json' -delete
+find "$OUT" -maxdepth 1 -name 'boss*.json' ! -name 'boss01.json' -delete
+
+name_of() { if [ "$1" -lt 100 ]; then printf "level%02d.json" "$1"; else printf "level%d.json" "$1"; fi; }
+gen() {  # file, then options for `levels new`
+  local file=$1
+  shift
+  "$KB" levels new --out "$OUT/$file" --tries 400 "$@" >/dev/null
+}
+# A room level: when no room with LIDS lids meets the targets, fewer or more lids are tried.
+room() {  # file lids windows, then options for `levels new`
+  local file=$1 lids=$2 windows=$3
+  shift 3
+  for l in "$lids" $((lids - 2)) $((lids + 2)) $((lids - 4)) $((lids + 4)); do
+    [ "$l" -ge 1 ] || continue
+    if "$KB" levels new --out "$OUT/$file" --tries 150 --room "$l" "$windows" "$@" >/dev/null 2>&1; then return 0; fi
+  done
+  gen "$file" --room "$lids" "$windows" "$@"  # says why it failed
 }
 
-n=3
-next() { n=$((n + 1)); printf -v name "level%02d.json" "$n"; }
-# 04-08: a handful of unit blocks.
-for i in 1 2 3 4 5; do next; gen "$name" 3 2 2 $((4 + i)) unit 0 3 $((100 + i)); done
-# 09-15: a full 3x3x3 cluster of unit and long blocks.
-for i in 1 2 3 4 5 6 7; do next; gen "$name" 3 3 3 $((10 + i)) unit,long 0 3 $((200 + i)); done
-# 16-23: mixed orientations, multi-piece blocks and the first stones.
-for i in 1 2 3 4 5 6 7 8; do next; gen "$name" 4 3 3 $((16 + i)) unit,long,ell $(((i + 1) / 3)) 2 $((300 + i)); done
-# 24-32: bigger clusters.
-for i in 1 2 3 4 5 6 7 8 9; do next; gen "$name" 4 4 3 $((24 + i)) unit,long,ell $((1 + i / 4)) 2 $((400 + i)); done
-# 33-40: dense 4x4x4 cubes with one move of slack.
-for i in 1 2 3 4 5 6 7 8; do next; gen "$name" 4 4 4 $((34 + i)) unit,long,ell $((2 + i / 3)) 1 $((500 + i)); done
-# Boss levels 02-06: the largest clusters.
-for i in 2 3 4 5 6; do gen "boss$(printf %02d $i).json" 5 4 4 $((38 + 3 * i)) unit,long,ell $((2 + i / 2)) 2 $((900 + i)); done
+for n in $(seq 4 15); do
+  gen "$(name_of "$n")" --size 3 2 3 --blocks $((3 + n / 2)) --variants unit,long --slides 0 0 --chain 1 1 \
+    --slack $((n < 10 ? 4 : 3)) --seed $((100 + n))
+done
+for n in $(seq 16 60); do
+  slack=$((n < 30 ? 4 : n < 45 ? 3 : 2))
+  gen "$(name_of "$n")" --size 4 3 3 --blocks $((8 + n / 5)) --variants unit,long,ell --obstacles $((n / 20)) \
+    --slides 0 0 --chain 2 100 --slack "$slack" --seed $((200 + n))
+done
+for n in $(seq 61 100); do
+  room "$(name_of "$n")" $((5 + n % 4)) 2 --size 4 1 4 --blocks $((9 + n % 4)) --variants unit,long \
+    --slides 1 2 --slack 2 --seed $((300 + n))
+done
+for n in $(seq 101 200); do
+  if [ "$n" -lt 130 ]; then slides="1 3" lids=4; else slides="3 8" lids=8; fi
+  if [ "$n" -lt 150 ]; then slack=2; elif [ "$n" -ge 170 ] && [ $((n % 5)) -eq 0 ]; then slack=0; else slack=1; fi
+  if [ $((n % 2)) -eq 0 ]; then size="4 2 4"; blocks=$((18 + n % 6)); else size="5 1 5"; blocks=$((14 + n % 5)); fi
+  # shellcheck disable=SC2086
+  room "$(name_of "$n")" $((lids + n % 3)) 3 --size $size --blocks "$blocks" --variants unit,long,ell \
+    --slides $slides --slack "$slack" --seed $((400 + n))
+done
+for n in $(seq 2 21); do
+  room "$(printf "boss%02d.json" "$n")" $((10 + n % 4)) 4 --size 5 2 5 --blocks $((26 + n / 2)) \
+    --variants unit,long,bar,ell --slides 3 12 --slack 3 --seed $((900 + n))
+done
 
-# The scene lists every level file in order.
+# The scene lists every level file in order (numbers in numeric order); only its two level
+# lists change.
 python3 - "$SCENE" "$OUT" <<'PY'
 import json, os, re, sys
 scene, out = sys.argv[1], sys.argv[2]
-names = sorted(os.listdir(out))
-levels = [f for f in names if re.fullmatch(r"level\d+\.json", f)]
-bosses = [f for f in names if re.fullmatch(r"boss\d+\.json", f)]
+def number(f):
+    return int(re.search(r"\d+", f).group())
+names = os.listdir(out)
+levels = sorted((f for f in names if re.fullmatch(r"level\d+\.json", f)), key=number)
+bosses = sorted((f for f in names if re.fullmatch(r"boss\d+\.json", f)), key=number)
 text = open(scene).read()
-text = re.sub(r'"levels": \[[^\]]*\]', '"levels": ' + json.dumps(levels), text, count=1)
-text = re.sub(r'"bossLevels": \[[^\]]*\]', '"bossLevels": ' + json.dumps(bosses), text, count=1)
+text = re.sub(r'"levels": \[[^\]]*\]', lambda m: '"levels": ' + json.dumps(levels), text, count=1)
+text = re.sub(r'"bossLevels": \[[^\]]*\]', lambda m: '"bossLevels": ' + json.dumps(bosses), text, count=1)
 open(scene, "w").write(text)
 PY
+
+# The level table of docs/levels.md, from the check.
+"$KB" levels check --scene "$SCENE" | python3 -c '
+import re, sys
+rows = ["| Level | Blocks | Budget | Fewest | Slides | Chain | Winning first moves | Random wins |", "|---|---|---|---|---|---|---|---|"]
+for line in sys.stdin:
+    m = re.match(r"(\S+)\.json: (\d+) blocks, budget (\S+), fewest (\d+) \(proved\); slides (\d+), chain (\d+), winning first moves (\d+%), random wins (\d+%)", line)
+    if m: rows.append("| " + " | ".join(m.groups()) + " |")
+doc = open("docs/levels.md").read()
+start = "<!-- level table: written by scripts/make-levels.sh from `knockblock levels check` -->\n"
+end = "<!-- end of level table -->"
+a, b = doc.index(start) + len(start), doc.index(end)
+open("docs/levels.md", "w").write(doc[:a] + "\n".join(rows) + "\n" + doc[b:])
+'

@@ -3,6 +3,7 @@
 // full disk, input scripts, and every shipped level cleared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -345,7 +346,7 @@ TEST_F(CommandLine, LevelsCheckAndNew) {
               0)
         << err.str();
     EXPECT_EQ(Run({"levels", "check", "--solution", made}), 0) << out.str();
-    EXPECT_NE(out.str().find("cleared in"), std::string::npos);
+    EXPECT_NE(out.str().find("(proved)"), std::string::npos);
     // A block boxed in by stones on every side cannot be cleared.
     Write("levels/stuck.json", R"({"totalMoveCount": 3, "blocks": [
       {"position": [0,0,0], "rotation": [0,0,0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}], "color": "#E74C3C"}],
@@ -353,7 +354,22 @@ TEST_F(CommandLine, LevelsCheckAndNew) {
                     {"position": [0,1,0], "size": [0.98,0.98,0.98]}, {"position": [0,-1,0], "size": [0.98,0.98,0.98]},
                     {"position": [0,0,1], "size": [0.98,0.98,0.98]}, {"position": [0,0,-1], "size": [0.98,0.98,0.98]}]})");
     EXPECT_EQ(Run({"levels", "check", (root / "levels" / "stuck.json").string()}), 1);
-    EXPECT_NE(out.str().find("cannot be cleared"), std::string::npos);
+    EXPECT_NE(out.str().find("cannot be cleared within the budget (proved)"), std::string::npos);
+    // A block off the unit grid cannot be decided: its own exit code, never a "cannot".
+    Write("levels/off.json", R"({"totalMoveCount": 3, "blocks": [
+      {"position": [0.3,0,0], "rotation": [0,0,0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}], "color": "#E74C3C"},
+      {"position": [2,0,0], "rotation": [0,0,0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}], "color": "#3498DB"}]})");
+    EXPECT_EQ(Run({"levels", "check", (root / "levels" / "off.json").string(), (root / "levels" / "made.json").string()}), 4);
+    EXPECT_NE(out.str().find("off.json: 2 blocks, budget 3, unknown: not on the unit grid"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("made.json: "), std::string::npos);
+    // The generator filled the proved count in; a count the solver does not prove fails.
+    std::ifstream madeIn(made);
+    json level = json::parse(madeIn);
+    ASSERT_TRUE(level.contains("fewest"));
+    level["fewest"] = level["fewest"].get<int>() - 1;
+    Write("levels/made.json", level.dump());
+    EXPECT_EQ(Run({"levels", "check", made}), 1);
+    EXPECT_NE(out.str().find("the level's fewest field says"), std::string::npos) << out.str();
 }
 
 TEST(ShippedLevels, TheBotClearsEveryShippedLevelWithinItsBudget) {
@@ -376,3 +392,36 @@ TEST(ShippedLevels, TheBotClearsEveryShippedLevelWithinItsBudget) {
     EXPECT_GE(boss, 1);
     fs::remove_all(data);
 }
+
+TEST_F(CommandLine, TheBotClearsALevelThatNeedsSlidesInTheCountLevelsCheckStates) {
+    // A shipped room whose shortest way slides blocks, one of them stopping short; its budget
+    // cut to exactly that count, so that any move more fails the level.
+    std::ifstream in(fs::path(KB_SOURCE_DIR) / "assets" / "levels" / "level62.json");
+    json level = json::parse(in);
+    const std::string file = (root / "levels" / "l0.json").string();
+    Write("levels/l0.json", level.dump());
+    ASSERT_EQ(Run({"levels", "check", "--solution", file}), 0) << out.str();
+    const std::string check = out.str();
+    EXPECT_NE(check.find("stops short"), std::string::npos) << check;
+    const std::size_t at = check.find("fewest ");
+    ASSERT_NE(at, std::string::npos) << check;
+    const int fewest = std::stoi(check.substr(at + 7));
+    EXPECT_EQ(std::count(check.begin(), check.end(), '\n'), fewest + 1) << "one line per move after the level's";
+    EXPECT_GT(fewest, static_cast<int>(level["blocks"].size()));
+
+    level["totalMoveCount"] = fewest;
+    Write("levels/l0.json", level.dump());
+    Write("scenes/game.json", std::string(R"({"levels": ["l0.json"], "bossLevels": ["b0.json"], )") + kTuning + "}");
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}), 0) << err.str();
+    EXPECT_NE(out.str().find("passed in " + std::to_string(fewest) + " moves"), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLine, LevelsNewSaysWhatItCouldNotMake) {
+    const std::string made = (root / "levels" / "made.json").string();
+    EXPECT_EQ(Run({"levels", "new", "--size", "2", "2", "2", "--blocks", "9", "--out", made}), 1);
+    EXPECT_NE(err.str().find("could place only 8 of 9 blocks in a 2 x 2 x 2 area"), std::string::npos) << err.str();
+    EXPECT_EQ(Run({"levels", "new", "--size", "3", "1", "3", "--blocks", "4", "--slides", "5", "9", "--tries", "5", "--out", made}), 1);
+    EXPECT_NE(err.str().find("no level of 4 blocks with 5 to 9 slides"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(made)) << "nothing written";
+}
+

@@ -107,8 +107,8 @@ protected:
 
 TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
     const app::SceneData s = app::LoadSceneFile(ShippedScene());
-    ASSERT_EQ(s.levels.size(), 40u);
-    ASSERT_EQ(s.bossLevels.size(), 6u);
+    ASSERT_EQ(s.levels.size(), 200u);
+    ASSERT_EQ(s.bossLevels.size(), 21u);
     EXPECT_EQ(s.levels[0].file, "level01.json");
     EXPECT_EQ(s.levels[2].file, "level03.json");
     EXPECT_EQ(s.bossLevels[0].file, "boss01.json");
@@ -127,6 +127,8 @@ TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
     EXPECT_FALSE(third.blocks[4].arrows);
     EXPECT_EQ(third.obstacles.size(), 1u);
     EXPECT_EQ(s.bossLevels[0].levelIncome, 25);
+    EXPECT_EQ(s.levels[0].fewest, 3);
+    EXPECT_EQ(s.levels[199].file, "level200.json");
 }
 
 TEST(SceneFiles, EveryShippedLevelCanBeClearedWithinItsBudget) {
@@ -169,6 +171,8 @@ TEST(LevelFile, RefusesEachKindOfBadValueNamingFieldAndProblem) {
         {"budget huge", [](json& j) { j["totalMoveCount"] = 18446744073709551615ull; }, "totalMoveCount", "18446744073709551615 is out of range"},
         {"income below -1", [](json& j) { j["levelIncome"] = -5; }, "levelIncome", "out of range"},
         {"income null", [](json& j) { j["levelIncome"] = nullptr; }, "levelIncome", "found null"},
+        {"fewest zero", [](json& j) { j["fewest"] = 0; }, "fewest", "out of range"},
+        {"fewest a text", [](json& j) { j["fewest"] = "3"; }, "fewest", "expected a whole number"},
         {"unknown level field", [](json& j) { j["budget"] = 3; }, "budget", "unknown field"},
         {"unknown block field", [](json& j) { j["blocks"][0]["colour"] = "#FFFFFF"; }, "blocks[0].colour", "unknown field (a block has position, rotation"},
         {"unknown piece field", [](json& j) { j["blocks"][0]["pieces"][0]["scale"] = 1; }, "blocks[0].pieces[0].scale", "unknown field"},
@@ -246,6 +250,7 @@ TEST(LevelFile, OptionalFieldsTakeTheirDefaults) {
     const app::LevelData s = app::LevelFromJson(j.dump(), kFile, "name.json");
     EXPECT_EQ(s.file, "name.json");
     EXPECT_EQ(s.levelIncome, -1);
+    EXPECT_EQ(s.fewest, -1);
     EXPECT_TRUE(s.obstacles.empty());
     EXPECT_EQ(s.blocks[0].variant, 0);
     EXPECT_TRUE(s.blocks[0].arrows);
@@ -482,6 +487,7 @@ TEST(LevelWriter, WrittenLevelsLoadBackUnchanged) {
             }
             EXPECT_EQ(back.obstacles.size(), l.obstacles.size());
             EXPECT_EQ(back.levelIncome, l.levelIncome);
+            EXPECT_EQ(back.fewest, l.fewest);
             EXPECT_EQ(back.totalMoveCount, l.totalMoveCount);
         }
 }

@@ -8,16 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/dead_end.h"
+#include "app/game_scene.h"
 #include "engine/core/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
+#include "play/block.h"
 #include "tests/support/headless_game.h"
 
 namespace {
@@ -649,3 +654,107 @@ TEST(Screens, NumbersAreWrittenInPlainDecimal) {
 }
 
 }  // namespace
+
+TEST(Screens, TheSuccessPanelShowsTheMovesAgainstTheBestPossibleAndMarksABestClear) {
+    struct Case {
+        const char* name;
+        int fewest;  // the level's proved fewest; -1: not given
+        int wasted;  // moves that take no block out
+        std::string text;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"cleared in the best possible count", 2, 0, "Cleared in 2 \u2014 best possible 2", true},
+        {"two moves over", 2, 2, "Cleared in 4 \u2014 best possible 2", false},
+        {"no proved count in the level file", -1, 0, "Cleared in 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::SceneData setup = Scene(6, 12, 2);
+        setup.levels[0].fewest = c.fewest;
+        HeadlessGame g(setup);
+        g.Seconds(0.3);
+        for (int i = 0; i < c.wasted; ++i) {
+            // The lower block pushed up against the upper one: a move, nothing leaves.
+            std::vector<play::Block*> left = g.BlocksLeft();
+            play::Block* lower = left[0]->transform()->position().y < left[1]->transform()->position().y ? left[0] : left[1];
+            g.DragBlock(lower, Vector3::up());
+            ASSERT_EQ(g.BlocksLeft().size(), 2u);
+        }
+        ClearBoard(g);
+        g.Seconds(0.1);
+        EXPECT_EQ(g.ui()->resultText->text(), c.text);
+        EXPECT_EQ(Registry::ClearedInBestPossible(app::StableId("a.json")), c.marked);
+    }
+}
+
+TEST(Screens, ALevelThatCanNoLongerBeClearedFailsAtOnceWithTheMovesLeft) {
+    // Two free blocks and a budget of three: one wasted move still leaves a way; a second
+    // leaves one move for two blocks, which the watch proves hopeless before it is spent.
+    HeadlessGame g(Scene(3, 12, 2));
+    g.Seconds(0.3);
+    auto waste = [&] {
+        std::vector<play::Block*> left = g.BlocksLeft();
+        play::Block* lower = left[0]->transform()->position().y < left[1]->transform()->position().y ? left[0] : left[1];
+        g.DragBlock(lower, Vector3::up());
+    };
+    waste();
+    g.Seconds(0.5);
+    EXPECT_EQ(ScaleOf(g.ui()->losePanel), 0.0f) << "two moves for two free blocks still clear it";
+    waste();
+    // The answer comes from a worker thread: frames run on until it is in (a few seconds of
+    // wall time at most).
+    bool failed = false;
+    for (int i = 0; i < 5000 && !failed; ++i) {
+        g.Frames(1);
+        failed = LastCallTime(g, AnalyticsCall::LevelFailed) >= 0;
+        if (!failed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(failed) << "the dead end is told";
+    EXPECT_EQ(g.gm()->leftMoveCount(), 1) << "before the last move is spent";
+    g.Seconds(1.6);
+    EXPECT_EQ(ScaleOf(g.ui()->losePanel), 1.0f);
+    EXPECT_EQ(engine::GameObject::Find("LosePanel_title")->GetComponent<engine::Text>()->text(), "No Way Out");
+}
+
+TEST(Screens, TheHintButtonPaysAMoveAndShowsTheNextMoveOfAShortestWay) {
+    HeadlessGame g(Scene(5, 12, 2));
+    g.Seconds(0.3);
+    auto* hint = engine::Objects::FindObjectOfType<app::HintControl>();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(g.Tap("hint"));
+    EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "the price";
+    // The answer comes from a worker thread.
+    for (int i = 0; i < 5000 && !hint->hinted(); ++i) {
+        g.Frames(1);
+        if (!hint->hinted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    play::Block* shown = hint->hinted();
+    ASSERT_NE(shown, nullptr);
+    auto* arrows = shown->GetComponent<play::Arrow>();
+    ASSERT_NE(arrows, nullptr);
+    // Both blocks can leave every way but up or down towards the other: the solver's first
+    // direction, world +x (the unturned block's right), is the way shown, so only the arrows of
+    // its right and left stay on.
+    EXPECT_TRUE(arrows->rightArrows->activeSelf());
+    EXPECT_FALSE(arrows->forwardArrows->activeSelf());
+    EXPECT_FALSE(arrows->upArrows->activeSelf());
+    // The hint's hand shows the sense as well: from the block towards world +x on the screen.
+    ASSERT_TRUE(hint->hand);
+    EXPECT_TRUE(hint->hand->activeSelf());
+    engine::Vector2 from, to;
+    ASSERT_TRUE(hint->HintedDrag(from, to));
+    engine::Camera* cam = engine::Camera::main();
+    const engine::Vector3 at = cam->WorldToScreenPoint(shown->transform()->position());
+    const engine::Vector3 plusX = cam->WorldToScreenPoint(shown->transform()->position() + engine::Vector3{1, 0, 0});
+    EXPECT_NEAR(from.x, at.x, 0.5f);
+    EXPECT_NEAR(from.y, at.y, 0.5f);
+    EXPECT_GT(engine::Vector2::Dot((to - from).normalized(), engine::Vector2{plusX.x - at.x, plusX.y - at.y}.normalized()), 0.99f);
+    ASSERT_TRUE(g.Tap("hint"));
+    EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "no second hint while one shows";
+    g.Seconds(2.2);
+    EXPECT_EQ(hint->hinted(), nullptr);
+    EXPECT_FALSE(hint->hand->activeSelf());
+    EXPECT_TRUE(arrows->forwardArrows->activeSelf());
+    EXPECT_TRUE(arrows->upArrows->activeSelf());
+}

@@ -130,7 +130,9 @@ TEST_F(Window, ArrowMarkersStayDrawnThroughTheFadeOutAndBackIn) {
 }
 
 TEST_F(Window, ScreenshotShowsBlocksFadedBlocksAndTitle) {
-    // A drag on an edge block sends it out; then a press on the centre block holds it, fading the others.
+    // A drag on an edge block sends it out; then a press on the centre block holds it, fading the
+    // others. The hints are done, so no moving hand crosses the strips checked below.
+    std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
     kbtest::Image plain = Shot("plain", "", 45);
     kbtest::Image held = Shot("held", "at 0.8 down 270 480\n", 80);
     ASSERT_EQ(plain.width, 540);

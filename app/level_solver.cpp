@@ -1,0 +1,706 @@
+#include "app/level_solver.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "play/input_manager.h"
+
+namespace app {
+
+using engine::Quaternion;
+using engine::Vector3;
+
+std::string VerdictText(const SolveResult& r) {
+    switch (r.verdict) {
+        case Verdict::Fewest: return "fewest " + std::to_string(r.moves.size()) + " (proved)";
+        case Verdict::Cleared: return "cleared in " + std::to_string(r.moves.size()) + " (not proved fewest)";
+        case Verdict::Cannot: return "cannot be cleared within the budget (proved)";
+        case Verdict::Unknown: break;
+    }
+    return r.note.empty() ? "unknown: search budget reached" : "unknown: " + r.note;
+}
+
+int VerdictExitCode(Verdict v) {
+    switch (v) {
+        case Verdict::Fewest: return 0;
+        case Verdict::Cleared: return 3;
+        case Verdict::Cannot: return 1;
+        case Verdict::Unknown: break;
+    }
+    return 4;
+}
+
+// ---- the grid model ------------------------------------------------------------------------
+
+namespace {
+
+// World unit directions in the grid's order: +x, -x, +y, -y, +z, -z.
+const int kDirAxis[6] = {0, 0, 1, 1, 2, 2};
+const int kDirSign[6] = {1, -1, 1, -1, 1, -1};
+
+// The world axis (0..2) and sign that `v` lies along, or false when it is not a unit axis.
+bool AxisOf(Vector3 v, int& axis, int& sign) {
+    const float c[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(std::fabs(c[i]) - 1) < 1e-3f && std::fabs(c[(i + 1) % 3]) < 1e-3f && std::fabs(c[(i + 2) % 3]) < 1e-3f) {
+            axis = i;
+            sign = c[i] > 0 ? 1 : -1;
+            return true;
+        }
+    return false;
+}
+
+struct CellBox {
+    int lo[3], hi[3];
+};
+
+}  // namespace
+
+std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* why) {
+    auto refuse = [&](const std::string& reason) -> std::optional<GridLevel> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    // The world boxes: per block its pieces, then the stones.
+    struct WorldBox {
+        double lo[3], hi[3];
+    };
+    auto worldBox = [](Vector3 center, Vector3 half, const Quaternion& q, WorldBox& out) {
+        const Vector3 ax[3] = {q * Vector3{half.x, 0, 0}, q * Vector3{0, half.y, 0}, q * Vector3{0, 0, half.z}};
+        const double c[3] = {center.x, center.y, center.z};
+        for (int i = 0; i < 3; ++i) {
+            double r = 0;
+            for (const Vector3& a : ax) r += std::fabs(i == 0 ? a.x : i == 1 ? a.y : a.z);
+            out.lo[i] = c[i] - r;
+            out.hi[i] = c[i] + r;
+        }
+    };
+    auto quarterTurns = [](const Quaternion& q) {
+        int axis, sign;
+        return AxisOf(q * Vector3::right(), axis, sign) && AxisOf(q * Vector3::up(), axis, sign) &&
+               AxisOf(q * Vector3::forward(), axis, sign);
+    };
+    std::vector<std::vector<WorldBox>> blockBoxes;
+    std::vector<WorldBox> stoneBoxes;
+    std::vector<std::array<int, 6>> localAxis;
+    for (std::size_t b = 0; b < level.blocks.size(); ++b) {
+        const BlockData& bd = level.blocks[b];
+        const Quaternion q = Quaternion::Euler(bd.rotation);
+        if (!quarterTurns(q)) return refuse("blocks[" + std::to_string(b) + "] is not turned by quarter turns");
+        std::array<int, 6> la{};
+        const Vector3 local[6] = {Vector3::forward(), Vector3::back(), Vector3::right(), Vector3::left(), Vector3::up(), Vector3::down()};
+        for (int i = 0; i < 6; ++i) {
+            int axis, sign;
+            AxisOf(q * local[i], axis, sign);
+            la[static_cast<std::size_t>(axis * 2 + (sign > 0 ? 0 : 1))] = i;
+        }
+        localAxis.push_back(la);
+        std::vector<PieceData> pieces = bd.pieces.empty() ? std::vector<PieceData>{PieceData{}} : bd.pieces;
+        std::vector<WorldBox> boxes;
+        for (const PieceData& p : pieces) {
+            WorldBox w;
+            worldBox(bd.position + q * p.offset, p.size * 0.5f, q, w);
+            boxes.push_back(w);
+        }
+        blockBoxes.push_back(boxes);
+    }
+    for (std::size_t o = 0; o < level.obstacles.size(); ++o) {
+        const ObstacleData& od = level.obstacles[o];
+        const Quaternion q = Quaternion::Euler(od.rotation);
+        if (!quarterTurns(q)) return refuse("obstacles[" + std::to_string(o) + "] is not turned by quarter turns");
+        WorldBox w;
+        worldBox(od.position, od.size * 0.5f, q, w);
+        stoneBoxes.push_back(w);
+    }
+    if (blockBoxes.empty()) return refuse("the level has no blocks");
+
+    // The grid's offset per axis (cells start at whole or half units), from the first box.
+    double offset[3];
+    for (int i = 0; i < 3; ++i) {
+        const double a = blockBoxes[0][0].lo[i] + 0.5;
+        offset[i] = std::round(a * 2) / 2 - std::floor(std::round(a * 2) / 2);
+    }
+    // A box fills whole cells when each face lies at a cell boundary, up to 0.05 inside it or
+    // 0.03 outside it (slides leave blocks a hundredth or two off their cells).
+    auto cells = [&](const WorldBox& w, CellBox& c, std::string& fault) {
+        for (int i = 0; i < 3; ++i) {
+            const double a = w.lo[i] - offset[i] + 0.5, b = w.hi[i] - offset[i] - 0.5;
+            const double ia = std::round(a), ib = std::round(b);
+            if (a - ia < -0.03 || a - ia > 0.05 || ib - b < -0.03 || ib - b > 0.05 || ib < ia) {
+                fault = "a box does not fill whole unit cells";
+                return false;
+            }
+            c.lo[i] = static_cast<int>(ia);
+            c.hi[i] = static_cast<int>(ib);
+        }
+        return true;
+    };
+    std::vector<std::vector<CellBox>> blockCells;
+    std::vector<CellBox> stoneCells;
+    int lo[3] = {INT_MAX, INT_MAX, INT_MAX}, hi[3] = {INT_MIN, INT_MIN, INT_MIN};
+    int extent[3] = {1, 1, 1};
+    std::string fault;
+    auto grow = [&](const CellBox& c) {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], c.lo[i]);
+            hi[i] = std::max(hi[i], c.hi[i]);
+        }
+    };
+    for (std::size_t b = 0; b < blockBoxes.size(); ++b) {
+        std::vector<CellBox> cs;
+        int blo[3] = {INT_MAX, INT_MAX, INT_MAX}, bhi[3] = {INT_MIN, INT_MIN, INT_MIN};
+        for (const WorldBox& w : blockBoxes[b]) {
+            CellBox c;
+            if (!cells(w, c, fault)) return refuse("blocks[" + std::to_string(b) + "]: " + fault);
+            grow(c);
+            for (int i = 0; i < 3; ++i) {
+                blo[i] = std::min(blo[i], c.lo[i]);
+                bhi[i] = std::max(bhi[i], c.hi[i]);
+            }
+            cs.push_back(c);
+        }
+        for (int i = 0; i < 3; ++i) extent[i] = std::max(extent[i], bhi[i] - blo[i] + 1);
+        blockCells.push_back(cs);
+    }
+    for (std::size_t o = 0; o < stoneBoxes.size(); ++o) {
+        CellBox c;
+        if (!cells(stoneBoxes[o], c, fault)) return refuse("obstacles[" + std::to_string(o) + "]: " + fault);
+        grow(c);
+        stoneCells.push_back(c);
+    }
+    for (int i = 0; i < 3; ++i)
+        if (hi[i] - lo[i] + 1 > static_cast<int>(play::kLeaveDistance))
+            return refuse("the level spans more than the leave distance");
+
+    // The grid: the level's cells, room for a block to slide past the outermost stopper by its
+    // own size, and one border layer that stands for "outside".
+    GridLevel g;
+    int base[3];
+    for (int i = 0; i < 3; ++i) {
+        base[i] = lo[i] - extent[i] - 1;
+        g.dims_[i] = hi[i] - lo[i] + 1 + 2 * extent[i] + 2;
+    }
+    const long total = static_cast<long>(g.dims_[0]) * g.dims_[1] * g.dims_[2];
+    if (total >= kRemoved) return refuse("the level is too large for the grid search");
+    const int strides[3] = {1, g.dims_[0], g.dims_[0] * g.dims_[1]};
+    for (int d = 0; d < 6; ++d) g.stride_[d] = kDirSign[d] * strides[kDirAxis[d]];
+    g.fixed_.assign(static_cast<std::size_t>(total), 0);
+    for (int z = 0; z < g.dims_[2]; ++z)
+        for (int y = 0; y < g.dims_[1]; ++y)
+            for (int x = 0; x < g.dims_[0]; ++x)
+                if (x == 0 || y == 0 || z == 0 || x == g.dims_[0] - 1 || y == g.dims_[1] - 1 || z == g.dims_[2] - 1)
+                    g.fixed_[static_cast<std::size_t>(g.Index(x, y, z))] = 2;
+    auto forCells = [&](const CellBox& c, auto&& f) {
+        for (int z = c.lo[2]; z <= c.hi[2]; ++z)
+            for (int y = c.lo[1]; y <= c.hi[1]; ++y)
+                for (int x = c.lo[0]; x <= c.hi[0]; ++x) f(g.Index(x - base[0], y - base[1], z - base[2]));
+    };
+    for (const CellBox& c : stoneCells) forCells(c, [&](int i) { g.fixed_[static_cast<std::size_t>(i)] = 1; });
+
+    // Blocks: their cells as offsets from the lowest one (the anchor), grouped by shape.
+    struct Raw {
+        std::vector<int> offsets;
+        int anchor;
+        int real;
+    };
+    std::vector<Raw> raw;
+    for (std::size_t b = 0; b < blockCells.size(); ++b) {
+        std::vector<int> idx;
+        for (const CellBox& c : blockCells[b]) forCells(c, [&](int i) { idx.push_back(i); });
+        std::sort(idx.begin(), idx.end());
+        idx.erase(std::unique(idx.begin(), idx.end()), idx.end());
+        for (int i : idx)
+            if (g.fixed_[static_cast<std::size_t>(i)] == 1) return refuse("blocks[" + std::to_string(b) + "] overlaps a stone");
+        Raw r{{}, idx[0], static_cast<int>(b)};
+        for (int i : idx) r.offsets.push_back(i - idx[0]);
+        raw.push_back(r);
+    }
+    std::stable_sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.offsets < b.offsets; });
+    for (std::size_t j = 0; j < raw.size(); ++j) {
+        GBlock gb;
+        gb.cells = raw[j].offsets;
+        gb.anchor = raw[j].anchor;
+        gb.real = raw[j].real;
+        gb.localAxis = localAxis[static_cast<std::size_t>(raw[j].real)];
+        if (j == 0 || raw[j].offsets != raw[j - 1].offsets) g.shapeRuns_.push_back({static_cast<int>(j), static_cast<int>(j)});
+        g.shapeRuns_.back().second = static_cast<int>(j) + 1;
+        g.runOf_.push_back(static_cast<int>(g.shapeRuns_.size()) - 1);
+        g.blocks_.push_back(std::move(gb));
+    }
+    {
+        // No two blocks may share a cell.
+        std::vector<std::uint8_t> seen(g.fixed_.size(), 0);
+        for (const GBlock& b : g.blocks_)
+            for (int c : b.cells) {
+                if (seen[static_cast<std::size_t>(b.anchor + c)]++) return refuse("two blocks share a cell");
+            }
+    }
+    return g;
+}
+
+GridLevel::State GridLevel::Start() const {
+    State s;
+    for (const GBlock& b : blocks_) s.push_back(static_cast<std::uint16_t>(b.anchor));
+    Canonical(s);
+    return s;
+}
+
+void GridLevel::Canonical(State& s) const {
+    for (const auto& [f, e] : shapeRuns_)
+        if (e - f > 1) std::sort(s.begin() + f, s.begin() + e);
+}
+
+void GridLevel::Fill(const State& s, std::vector<std::int16_t>& owner) const {
+    owner.resize(fixed_.size());
+    for (std::size_t i = 0; i < fixed_.size(); ++i) owner[i] = fixed_[i] == 0 ? kEmpty : fixed_[i] == 1 ? kStone : kOutside;
+    for (std::size_t j = 0; j < s.size(); ++j) {
+        if (s[j] == kRemoved) continue;
+        for (int c : blocks_[j].cells) owner[static_cast<std::size_t>(s[j] + c)] = static_cast<std::int16_t>(j);
+    }
+}
+
+void GridLevel::SlotMoves(const State& s, const std::vector<std::int16_t>& owner, int slot, std::vector<Move>& out) const {
+    const int anchor = s[static_cast<std::size_t>(slot)];
+    for (int d = 0; d < 6; ++d) {
+        const int step = stride_[d];
+        bool leaves = true;
+        int limit = INT_MAX;
+        for (int c : blocks_[static_cast<std::size_t>(slot)].cells) {
+            int j = anchor + c + step, t = 1;
+            while (owner[static_cast<std::size_t>(j)] == kEmpty || owner[static_cast<std::size_t>(j)] == slot) {
+                j += step;
+                ++t;
+            }
+            if (owner[static_cast<std::size_t>(j)] == kOutside) continue;  // this cell's lane is clear
+            leaves = false;
+            limit = std::min(limit, t - 1);
+        }
+        if (leaves) {
+            out.push_back({slot, d, 0, true});
+            continue;
+        }
+        for (int k = limit; k >= 1; --k) out.push_back({slot, d, k, k == limit});
+    }
+}
+
+void GridLevel::Moves(const State& s, std::vector<Move>& out) const {
+    std::vector<std::int16_t> owner;
+    Fill(s, owner);
+    out.clear();
+    for (int j = 0; j < static_cast<int>(s.size()); ++j)
+        if (s[static_cast<std::size_t>(j)] != kRemoved) SlotMoves(s, owner, j, out);
+    std::stable_partition(out.begin(), out.end(), [](const Move& m) { return m.cells == 0; });
+}
+
+void GridLevel::Apply(State& s, const Move& m) const {
+    std::uint16_t& a = s[static_cast<std::size_t>(m.slot)];
+    a = m.cells == 0 ? kRemoved : static_cast<std::uint16_t>(a + m.cells * stride_[m.dir]);
+    Canonical(s);
+}
+
+Vector3 GridLevel::CellOffset(int from, int to) const {
+    auto xyz = [&](int i, int out[3]) {
+        out[0] = i % dims_[0];
+        out[1] = (i / dims_[0]) % dims_[1];
+        out[2] = i / (dims_[0] * dims_[1]);
+    };
+    int a[3], b[3];
+    xyz(from, a);
+    xyz(to, b);
+    return {static_cast<float>(b[0] - a[0]), static_cast<float>(b[1] - a[1]), static_cast<float>(b[2] - a[2])};
+}
+
+void GridLevel::Place(const State& s, LevelSim& sim) const {
+    for (std::size_t j = 0; j < s.size(); ++j) {
+        const int real = blocks_[j].real;
+        if (s[j] == kRemoved) {
+            sim.Place(real, sim.StartPosition(real), false);
+            continue;
+        }
+        sim.Place(real, sim.StartPosition(real) + CellOffset(blocks_[j].anchor, s[j]), true);
+    }
+}
+
+// ---- the search ----------------------------------------------------------------------------
+
+namespace {
+
+// An open-addressing table of node numbers keyed by their states, stored flat.
+class StateTable {
+public:
+    explicit StateTable(std::size_t width) : width_(width) { table_.assign(1024, -1); }
+    std::size_t size() const { return count_; }
+    std::size_t bytes() const { return keys_.capacity() * 2 + table_.capacity() * 4; }
+    const std::uint16_t* key(std::int32_t n) const { return keys_.data() + static_cast<std::size_t>(n) * width_; }
+    // The node of `k`, adding it as node size() when new; `added` says which.
+    std::int32_t Find(const std::uint16_t* k, bool& added) {
+        if ((count_ + 1) * 2 > table_.size()) Grow();
+        std::size_t mask = table_.size() - 1, i = Hash(k) & mask;
+        while (table_[i] >= 0) {
+            if (std::equal(k, k + width_, key(table_[i]))) {
+                added = false;
+                return table_[i];
+            }
+            i = (i + 1) & mask;
+        }
+        added = true;
+        table_[i] = static_cast<std::int32_t>(count_);
+        keys_.insert(keys_.end(), k, k + width_);
+        return static_cast<std::int32_t>(count_++);
+    }
+
+private:
+    std::size_t Hash(const std::uint16_t* k) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::size_t i = 0; i < width_; ++i) h = (h ^ k[i]) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    void Grow() {
+        std::vector<std::int32_t> bigger(table_.size() * 2, -1);
+        std::size_t mask = bigger.size() - 1;
+        for (std::size_t n = 0; n < count_; ++n) {
+            std::size_t i = Hash(key(static_cast<std::int32_t>(n))) & mask;
+            while (bigger[i] >= 0) i = (i + 1) & mask;
+            bigger[i] = static_cast<std::int32_t>(n);
+        }
+        table_.swap(bigger);
+    }
+    std::size_t width_;
+    std::size_t count_ = 0;
+    std::vector<std::uint16_t> keys_;
+    std::vector<std::int32_t> table_;
+};
+
+}  // namespace
+
+SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits,
+                             const std::function<bool(const State&, int)>& allowed) const {
+    return SolveFrom(Start(), maxMoves, limits, allowed);
+}
+
+SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverLimits& limits,
+                                 const std::function<bool(const State&, int)>& allowed) const {
+    SolveResult result;
+    const int n = blockCount();
+    const int left = static_cast<int>(std::count_if(start.begin(), start.end(), [](std::uint16_t a) { return a != kRemoved; }));
+    if (maxMoves >= 0 && maxMoves < left) {
+        result.verdict = Verdict::Cannot;  // every block needs a move of its own
+        return result;
+    }
+    const int maxSlides = maxMoves < 0 ? INT_MAX : maxMoves - left;
+
+    struct Node {
+        std::int32_t parent;
+        Move move;
+        int slides;
+        bool done;
+    };
+    // A* over the number of slides. Bound: a block that could not leave from where it stands
+    // even with every other block gone (stones close each of its ways) must slide at least once.
+    std::vector<std::vector<std::int8_t>> stoneFree(shapeRuns_.size());
+    auto mustSlide = [&](const State& st) {
+        int h = 0;
+        for (std::size_t j = 0; j < st.size(); ++j) {
+            if (st[j] == kRemoved) continue;
+            std::vector<std::int8_t>& memo = stoneFree[static_cast<std::size_t>(runOf_[j])];
+            if (memo.empty()) memo.assign(fixed_.size(), -1);
+            std::int8_t& f = memo[st[j]];
+            if (f < 0) {
+                f = 0;
+                for (int d = 0; d < 6 && !f; ++d) {
+                    bool clear = true;
+                    for (int c : blocks_[j].cells) {
+                        int i = st[j] + c + stride_[d];
+                        while (fixed_[static_cast<std::size_t>(i)] == 0) i += stride_[d];
+                        if (fixed_[static_cast<std::size_t>(i)] == 1) clear = false;
+                    }
+                    f = clear ? 1 : 0;
+                }
+            }
+            h += f ? 0 : 1;
+        }
+        return h;
+    };
+    StateTable table(start.size());
+    std::vector<Node> nodes;
+    bool added = false;
+    table.Find(start.data(), added);
+    nodes.push_back({-1, {0, 0, 0, true}, 0, false});
+    // Buckets by slides + bound; the newest first within a bucket, so leaves run ahead.
+    std::vector<std::vector<std::int32_t>> buckets(1);
+    auto push = [&](std::int32_t node, int f) {
+        if (static_cast<std::size_t>(f) >= buckets.size()) buckets.resize(static_cast<std::size_t>(f) + 1);
+        buckets[static_cast<std::size_t>(f)].push_back(node);
+    };
+    push(0, mustSlide(start));
+    std::vector<std::int16_t> owner;
+    std::vector<Move> moves;
+    State s, child;
+    std::int32_t goal = -1;
+    bool outOfBudget = false;
+
+    for (std::size_t f = 0; f < buckets.size() && goal < 0 && !outOfBudget; ++f) {
+        while (!buckets[f].empty() && goal < 0) {
+            const std::int32_t at = buckets[f].back();
+            buckets[f].pop_back();
+            Node& node = nodes[static_cast<std::size_t>(at)];
+            if (node.done) continue;
+            const std::uint16_t* k = table.key(at);
+            s.assign(k, k + start.size());
+            if (static_cast<std::size_t>(node.slides + mustSlide(s)) != f) continue;  // a stale entry
+            node.done = true;
+            const int slides = node.slides;
+            Fill(s, owner);
+            moves.clear();
+            for (int j = 0; j < n; ++j)
+                if (s[static_cast<std::size_t>(j)] != kRemoved && (!allowed || allowed(s, j))) SlotMoves(s, owner, j, moves);
+            // Taking out a block that can leave is never worse than any other move (see the
+            // header): when one can, that one leave is the only move tried.
+            for (const Move& m : moves)
+                if (m.cells == 0) {
+                    moves = {m};
+                    break;
+                }
+            for (const Move& m : moves) {
+                const bool slide = m.cells != 0;
+                if (slide && slides + 1 > maxSlides) continue;
+                child = s;
+                Apply(child, m);
+                const std::int32_t c = table.Find(child.data(), added);
+                const int cost = slides + (slide ? 1 : 0);
+                if (added) {
+                    nodes.push_back({at, m, cost, false});
+                } else if (nodes[static_cast<std::size_t>(c)].done || nodes[static_cast<std::size_t>(c)].slides <= cost) {
+                    continue;
+                } else {
+                    nodes[static_cast<std::size_t>(c)] = {at, m, cost, false};
+                }
+                if (std::all_of(child.begin(), child.end(), [](std::uint16_t a) { return a == kRemoved; })) {
+                    goal = c;  // reached by a leave from an open board of the lowest bound: the fewest
+                    break;
+                }
+                const int h = mustSlide(child);
+                if (maxSlides != INT_MAX && cost + h > maxSlides) continue;
+                push(c, cost + h);
+            }
+            if (static_cast<std::int64_t>(table.size()) > limits.maxNodes ||
+                table.bytes() + nodes.capacity() * sizeof(Node) > limits.maxBytes) {
+                outOfBudget = goal < 0;
+                break;
+            }
+        }
+    }
+    result.nodes = static_cast<std::int64_t>(table.size());
+    if (goal >= 0) {
+        std::vector<Move> path;
+        for (std::int32_t i = goal; nodes[static_cast<std::size_t>(i)].parent >= 0; i = nodes[static_cast<std::size_t>(i)].parent)
+            path.push_back(nodes[static_cast<std::size_t>(i)].move);
+        std::reverse(path.begin(), path.end());
+        result.verdict = Verdict::Fewest;
+        result.path = path;
+        if (start == Start()) result.moves = ToSimMoves(path);
+        return result;
+    }
+    if (!outOfBudget) {
+        result.verdict = Verdict::Cannot;
+        return result;
+    }
+    // Out of budget: a quick way through, if there is one, still shows the level can be cleared.
+    std::vector<Move> path;
+    State at = start;
+    for (int step = 0; step < (maxMoves < 0 ? 4 * n + 16 : maxMoves); ++step) {
+        if (std::all_of(at.begin(), at.end(), [](std::uint16_t a) { return a == kRemoved; })) break;
+        Fill(at, owner);
+        moves.clear();
+        for (int j = 0; j < n; ++j)
+            if (at[static_cast<std::size_t>(j)] != kRemoved && (!allowed || allowed(at, j))) SlotMoves(at, owner, j, moves);
+        std::stable_partition(moves.begin(), moves.end(), [](const Move& m) { return m.cells == 0; });
+        if (moves.empty()) break;
+        // A leave when there is one, else the first slide after which something can leave.
+        const Move* pick = moves[0].cells == 0 ? &moves[0] : nullptr;
+        for (std::size_t i = 0; !pick && i < moves.size(); ++i) {
+            State next = at;
+            Apply(next, moves[i]);
+            std::vector<Move> after;
+            Moves(next, after);
+            if (!after.empty() && after[0].cells == 0) pick = &moves[i];
+        }
+        if (!pick) break;
+        path.push_back(*pick);
+        Apply(at, *pick);
+    }
+    if (std::all_of(at.begin(), at.end(), [](std::uint16_t a) { return a == kRemoved; }) &&
+        (maxMoves < 0 || static_cast<int>(path.size()) <= maxMoves)) {
+        result.verdict = Verdict::Cleared;
+        result.path = path;
+        if (start == Start()) result.moves = ToSimMoves(path);
+    }
+    return result;
+}
+
+std::vector<SimMove> GridLevel::ToSimMoves(const std::vector<Move>& path) const {
+    // Slots name blocks by shape and place; follow the level's own blocks through the moves.
+    std::vector<int> realAnchor(blocks_.size());
+    for (const GBlock& b : blocks_) realAnchor[static_cast<std::size_t>(b.real)] = b.anchor;
+    std::vector<std::array<int, 6>> axes(blocks_.size());
+    for (const GBlock& b : blocks_) axes[static_cast<std::size_t>(b.real)] = b.localAxis;
+    State s = Start();
+    std::vector<SimMove> out;
+    for (const Move& m : path) {
+        const int anchor = s[static_cast<std::size_t>(m.slot)];
+        const auto [f, e] = shapeRuns_[static_cast<std::size_t>(runOf_[static_cast<std::size_t>(m.slot)])];
+        int real = -1;
+        for (int j = f; j < e && real < 0; ++j)
+            if (realAnchor[static_cast<std::size_t>(blocks_[static_cast<std::size_t>(j)].real)] == anchor)
+                real = blocks_[static_cast<std::size_t>(j)].real;
+        SimMove sm{real, axes[static_cast<std::size_t>(real)][static_cast<std::size_t>(m.dir)], m.cells == 0,
+                   static_cast<float>(m.cells), m.toContact};
+        out.push_back(sm);
+        realAnchor[static_cast<std::size_t>(real)] = m.cells == 0 ? -1 : anchor + m.cells * stride_[m.dir];
+        Apply(s, m);
+    }
+    return out;
+}
+
+// ---- difficulty ----------------------------------------------------------------------------
+
+Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int games, unsigned seed) {
+    Difficulty d;
+    std::optional<GridLevel> grid = GridLevel::From(level);
+    if (!grid) return d;
+    const GridLevel& g = *grid;
+    const GridLevel::State start = g.Start();
+    auto empty = [](const GridLevel::State& s) {
+        return std::all_of(s.begin(), s.end(), [](std::uint16_t a) { return a == GridLevel::kRemoved; });
+    };
+    if (solved.verdict == Verdict::Fewest)
+        d.slides = static_cast<int>(std::count_if(solved.moves.begin(), solved.moves.end(), [](const SimMove& m) { return !m.leaves; }));
+    // Rounds of taking out everything that can leave.
+    std::vector<GridMove> moves;
+    for (GridLevel::State s = start;;) {
+        g.Moves(s, moves);
+        bool any = false;
+        GridLevel::State next = s;
+        for (const GridMove& m : moves)
+            if (m.cells == 0) {
+                next[static_cast<std::size_t>(m.slot)] = GridLevel::kRemoved;
+                any = true;
+            }
+        if (!any) break;
+        ++d.chain;
+        s = next;
+        if (empty(s)) break;
+    }
+    const int budget = level.totalMoveCount;
+    // First moves that keep a win within the budget.
+    g.Moves(start, moves);
+    SolverLimits small;
+    small.maxNodes = 200'000;
+    int keep = 0;
+    const bool clearable = solved.verdict == Verdict::Fewest || solved.verdict == Verdict::Cleared;
+    for (const GridMove& m : moves) {
+        // A leave keeps every way open (it is never worse than another move).
+        if (m.cells == 0 && clearable) {
+            ++keep;
+            continue;
+        }
+        GridLevel::State s = start;
+        g.Apply(s, m);
+        const SolveResult r = empty(s) ? SolveResult{Verdict::Fewest, {}, {}, 0, ""} : g.SolveFrom(s, budget < 0 ? -1 : budget - 1, small);
+        keep += r.verdict == Verdict::Fewest || r.verdict == Verdict::Cleared;
+    }
+    d.firstMoves = moves.empty() ? 0 : static_cast<double>(keep) / static_cast<double>(moves.size());
+    // Random drags.
+    const int limit = budget < 0 ? 4 * g.blockCount() + 16 : budget;
+    std::uint64_t x = seed * 2654435761ull + 1;
+    auto next = [&](std::uint64_t n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return static_cast<int>(x % n);
+    };
+    int wins = 0;
+    std::vector<GridMove> all;
+    for (int game = 0; game < games; ++game) {
+        GridLevel::State s = start;
+        for (int move = 0; move < limit && !empty(s); ++move) {
+            std::vector<int> present;
+            for (std::size_t j = 0; j < s.size(); ++j)
+                if (s[j] != GridLevel::kRemoved) present.push_back(static_cast<int>(j));
+            const int slot = present[static_cast<std::size_t>(next(present.size()))];
+            const int dir = next(6);
+            g.Moves(s, all);
+            for (const GridMove& m : all)
+                if (m.slot == slot && m.dir == dir && (m.cells == 0 || m.toContact)) {
+                    g.Apply(s, m);
+                    break;
+                }
+        }
+        wins += empty(s);
+    }
+    d.randomWins = games > 0 ? static_cast<double>(wins) / games : 0;
+    return d;
+}
+
+// ---- the whole decision --------------------------------------------------------------------
+
+std::string ReplayMoves(const LevelData& level, const std::vector<SimMove>& moves, const CameraView* camera) {
+    LevelSim sim(level);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const SimMove& m = moves[i];
+        const std::string at = "move " + std::to_string(i + 1) + " (block " + std::to_string(m.block) + " " + AxisName(m.axis) + ")";
+        if (m.block < 0 || m.block >= sim.blockCount() || !sim.present(m.block)) return at + ": the block is not on the board";
+        if (camera && !sim.Touchable(m.block, *camera)) return at + ": the block cannot be touched from any camera turn";
+        const bool free = sim.CanLeave(m.block, m.axis);
+        if (m.leaves) {
+            if (!free) return at + ": the block cannot leave that way";
+            sim.Remove(m.block);
+            continue;
+        }
+        if (free) return at + ": the block would leave instead of sliding";
+        const float limit = sim.SlideLimit(m.block, m.axis);
+        if (m.toContact ? std::fabs(limit - m.distance) > 0.1f : !(m.distance < limit)) return at + ": the slide does not stop there";
+        sim.Move(m.block, sim.Axis(m.block, m.axis) * (m.toContact ? limit : m.distance));
+    }
+    if (sim.remaining() != 0) return "the moves leave " + std::to_string(sim.remaining()) + " blocks on the board";
+    return "";
+}
+
+SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera,
+                       bool searchTouchable) {
+    std::string why;
+    std::optional<GridLevel> grid = GridLevel::From(level, &why);
+    if (!grid) {
+        SolveResult r;
+        r.note = "not on the unit grid (" + why + ")";
+        return r;
+    }
+    SolveResult r = grid->Solve(maxMoves, limits);
+    if (r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) return r;  // fewer moves cannot do more
+    std::string fault = ReplayMoves(level, r.moves);
+    if (fault.empty() && camera && !searchTouchable) fault = ReplayMoves(level, r.moves, camera);
+    if (fault.empty() && camera && searchTouchable && !ReplayMoves(level, r.moves, camera).empty()) {
+        // The way found uses a block the player cannot touch: search again over touchable moves.
+        LevelSim sim(level);
+        const GridLevel& g = *grid;
+        auto allowed = [&](const GridLevel::State& s, int slot) {
+            g.Place(s, sim);
+            return sim.Touchable(g.RealBlockOfSlot(slot), *camera);
+        };
+        const std::int64_t before = r.nodes;
+        r = grid->Solve(maxMoves, limits, allowed);
+        r.nodes += before;
+        if (r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) return r;
+        fault = ReplayMoves(level, r.moves, camera);
+    }
+    if (!fault.empty()) {
+        r.verdict = Verdict::Unknown;
+        r.note = "the grid model and the game's casts disagree at " + fault;
+        r.moves.clear();
+    }
+    return r;
+}
+
+}  // namespace app

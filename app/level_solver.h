@@ -1,0 +1,154 @@
+// app/level_solver.h — the exact, bounded search for the fewest moves that clear a level.
+//
+// The search runs on a unit-grid model of the level: every box of a block or stone must fill
+// whole cells of a grid of unit cells (less a small gap, give or take a few hundredths) and every block must be turned by
+// quarter turns, which is how levels are built. On that grid the block controller's rules are
+// exact and cheap: a block leaves along a direction when no cell of another block or stone
+// lies in front of any of its cells (the level fits in the 20-unit leave distance), and a
+// slide stops in the cell before the nearest thing it meets (the 0.01 stop gap keeps it there).
+// A hold may also stop a slide short, at any whole unit before that; those stops are searched
+// too. Taking out a block that can leave is never worse than any other move: with it gone,
+// every later move of the others is still possible or becomes a leave (its lane only clears,
+// and a stop it gave can be reached by stopping short), and it stops hiding blocks from the
+// camera; so where a block can leave, the search takes only that move. One move is one hold,
+// so the fewest moves are (blocks) + (slides): the search is a
+// breadth-first search over the number of slides in which leaving costs nothing (A* with the
+// blocks left as its bound), over integer states (one cell index per block) in which blocks of
+// the same shape are interchangeable. Every answer is replayed through LevelSim's casts, the
+// code the game runs, before it is reported.
+//
+// Owns nothing beyond one search; depends on app/level_sim and app/game_scene.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/game_scene.h"
+#include "app/level_sim.h"
+
+namespace app {
+
+// What the search may spend before it gives up.
+struct SolverLimits {
+    std::int64_t maxNodes = 3'000'000;        // states stored
+    std::size_t maxBytes = 384u * 1024 * 1024;  // memory for stored states
+};
+
+enum class Verdict {
+    Fewest,   // the fewest moves, proved
+    Cleared,  // a way to clear it, not proved to be the fewest
+    Cannot,   // proved: no way to clear it within the budget
+    Unknown,  // the search ran out before it could tell
+};
+
+struct GridMove {
+    int slot;  // a slot of the board (blocks grouped by shape, each group sorted by place)
+    int dir;   // world direction 0..5: +x, -x, +y, -y, +z, -z
+    int cells;  // 0: the block leaves; else it slides this many whole cells
+    bool toContact;  // the slide ends at what it meets
+};
+
+struct SolveResult {
+    Verdict verdict = Verdict::Unknown;
+    std::vector<SimMove> moves;  // the way found (Fewest, Cleared)
+    std::vector<GridMove> path;  // the same on the grid
+    std::int64_t nodes = 0;      // states stored
+    std::string note;            // why the verdict is Unknown, when that is not the budget
+};
+
+// The verdict as `levels check` prints it: "fewest 12 (proved)", "cleared in 14 (not proved
+// fewest)", "cannot be cleared within the budget (proved)", "unknown: search budget reached".
+std::string VerdictText(const SolveResult& r);
+// The exit code of `levels check` for a level with this verdict: 0, 3, 1 and 4.
+int VerdictExitCode(Verdict v);
+
+// A level on the unit grid, and the search over it.
+class GridLevel {
+public:
+    // The grid model of `level`, or nothing (with the reason in `why`) when a box does not
+    // fill whole cells, a block is not turned by quarter turns, or the level spans more than
+    // the leave distance.
+    static std::optional<GridLevel> From(const LevelData& level, std::string* why = nullptr);
+
+    int blockCount() const { return static_cast<int>(blocks_.size()); }
+
+    // A state: the anchor cell of the block in each slot, kRemoved for a block that left.
+    using State = std::vector<std::uint16_t>;
+    static constexpr std::uint16_t kRemoved = 0xFFFF;
+    State Start() const;
+
+    using Move = GridMove;
+    // Every move from `s`, leaves first.
+    void Moves(const State& s, std::vector<Move>& out) const;
+    // `s` after `m`.
+    void Apply(State& s, const Move& m) const;
+
+    // Decides the fewest moves within `maxMoves` (-1: no budget). `allowed(state, block)`, when
+    // given, says whether the block in a slot may be moved in a state (the playable-move rule).
+    SolveResult Solve(int maxMoves, const SolverLimits& limits = {},
+                      const std::function<bool(const State&, int)>& allowed = {}) const;
+    // The same from the board `start` (`moves` is then left empty; `path` holds the way).
+    SolveResult SolveFrom(const State& start, int maxMoves, const SolverLimits& limits = {},
+                          const std::function<bool(const State&, int)>& allowed = {}) const;
+
+    // The moves of a solution as the block controller's moves (level block index, local axis).
+    std::vector<SimMove> ToSimMoves(const std::vector<Move>& moves) const;
+    // Puts `sim`'s blocks where `s` has them; the block in slot `slot` is then the level's
+    // block RealBlockOfSlot(slot) (blocks of one shape stand in for each other).
+    void Place(const State& s, LevelSim& sim) const;
+    int RealBlockOfSlot(int slot) const { return blocks_[static_cast<std::size_t>(slot)].real; }
+
+private:
+    struct GBlock {
+        std::vector<int> cells;  // cell index offsets from the anchor
+        int anchor = 0;          // starting anchor cell
+        int real = 0;            // index in the level's blocks
+        std::array<int, 6> localAxis{};  // controller axis (0..5) along each world direction
+    };
+    static constexpr std::int16_t kEmpty = -1, kStone = -2, kOutside = -3;
+    int Index(int x, int y, int z) const { return (z * dims_[1] + y) * dims_[0] + x; }
+    // Who holds each cell in `s`: a slot, or kEmpty, kStone, kOutside.
+    void Fill(const State& s, std::vector<std::int16_t>& owner) const;
+    // The moves of the block in `slot`.
+    void SlotMoves(const State& s, const std::vector<std::int16_t>& owner, int slot, std::vector<Move>& out) const;
+    // World offset from cell `from` to cell `to`.
+    engine::Vector3 CellOffset(int from, int to) const;
+    // Blocks of one shape sorted by anchor, so that equal boards share one key.
+    void Canonical(State& s) const;
+
+    int dims_[3] = {0, 0, 0};
+    int stride_[6] = {0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> fixed_;  // per cell: 0 empty, 1 stone, 2 outside the grid
+    std::vector<GBlock> blocks_;                  // in slot order: grouped by shape
+    std::vector<std::pair<int, int>> shapeRuns_;  // [first, end) slots of one shape
+    std::vector<int> runOf_;                      // slot -> its run
+};
+
+// The whole decision for a level: the grid search, each move replayed through LevelSim's casts
+// (a disagreement makes the verdict Unknown), and, with a camera given, only moves of blocks
+// that can be touched from some camera turn (a first search without the rule is kept when its
+// moves are all touchable; else, with `searchTouchable`, a second search tests every block it
+// moves, which costs far more, and without it the verdict is Unknown).
+SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits = {},
+                       const CameraView* camera = nullptr, bool searchTouchable = true);
+
+// How hard a level plays.
+struct Difficulty {
+    int slides = -1;        // sliding moves of a shortest way (-1: not decided)
+    int chain = 0;          // rounds of taking out every block that can leave, from the start
+    double firstMoves = 0;  // share of the possible first moves after which a win within the budget remains
+    double randomWins = 0;  // share of random games won within the budget
+};
+// Measures a level that `solved` (SolveLevel's answer) decided. A random game drags a random
+// block in a random one of its six directions, all the way, until the budget is spent.
+Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int games = 200, unsigned seed = 1);
+
+// Replays `moves` from the start of `level` through LevelSim; returns "" when every move does
+// what it says and the board ends empty, else what went wrong ("move 3: ...").
+std::string ReplayMoves(const LevelData& level, const std::vector<SimMove>& moves, const CameraView* camera = nullptr);
+
+}  // namespace app

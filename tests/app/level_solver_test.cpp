@@ -1,0 +1,143 @@
+// The exact solver against hand-built levels with known answers, its budgets and its refusals,
+// and the playable-move rule.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/level_sim.h"
+#include "app/level_solver.h"
+
+namespace {
+
+using engine::Vector3;
+
+// A flat level drawn row by row: '#' a stone, '.' empty, a letter a block (the cells of one
+// letter make one block). Rows run along z, columns along x; stone slabs lie above and below,
+// so blocks move only across the drawing and leave over its open edges.
+app::LevelData Flat(const std::vector<std::string>& rows, int budget = -1, bool slabs = true) {
+    app::LevelData l;
+    l.file = "drawn.json";
+    l.totalMoveCount = budget;
+    std::map<char, std::size_t> blockOf;
+    int width = 0;
+    for (std::size_t z = 0; z < rows.size(); ++z)
+        for (std::size_t x = 0; x < rows[z].size(); ++x) {
+            width = std::max(width, static_cast<int>(rows[z].size()));
+            const char c = rows[z][x];
+            const Vector3 at{static_cast<float>(x), 0, static_cast<float>(z)};
+            if (c == '#') l.obstacles.push_back({at, {0.98f, 0.98f, 0.98f}, {}});
+            if (c < 'A' || c > 'Z') continue;
+            if (!blockOf.count(c)) {
+                blockOf[c] = l.blocks.size();
+                app::BlockData b;
+                b.position = at;
+                l.blocks.push_back(b);
+            }
+            app::BlockData& b = l.blocks[blockOf[c]];
+            b.pieces.push_back({at - b.position, {0.98f, 0.98f, 0.98f}});
+        }
+    if (slabs) {
+        const float w = static_cast<float>(width), h = static_cast<float>(rows.size());
+        for (float y : {-1.0f, 1.0f})
+            l.obstacles.push_back({{(w - 1) / 2, y, (h - 1) / 2}, {w - 0.02f, 0.98f, h - 0.02f}, {}});
+    }
+    return l;
+}
+
+int Slides(const std::vector<app::SimMove>& moves) {
+    int n = 0;
+    for (const app::SimMove& m : moves) n += !m.leaves;
+    return n;
+}
+
+}  // namespace
+
+TEST(LevelSolver, FindsTheFewestMovesOfHandBuiltLevels) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int slides;  // sliding moves of a shortest way (the rest are the blocks' leaves)
+    };
+    const Case cases[] = {
+        {"every block free", {".A.B."}, 0},
+        {"one slide to what it meets", {"###.#", "#A..#", "#####"}, 1},
+        {"one slide stopped short", {"##.##", "#A..#", "#####"}, 1},
+        {"three slides through a bend", {"####.###", "#A.#.###", "##...###", "########"}, 3},
+        {"out through the place another block left, stopping short", {"##.##", "#BA.#", "#####"}, 1},
+        {"seven slides in three rooms",
+         {"####.####.###.#",
+          "#A.#.#C.#.#E..#",
+          "##...##...#####",
+          "###############"},
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const app::LevelData level = Flat(c.rows);
+        const app::SolveResult r = app::SolveLevel(level, -1);
+        ASSERT_EQ(r.verdict, app::Verdict::Fewest) << app::VerdictText(r);
+        EXPECT_EQ(Slides(r.moves), c.slides);
+        EXPECT_EQ(r.moves.size(), level.blocks.size() + static_cast<std::size_t>(c.slides));
+        EXPECT_EQ(app::ReplayMoves(level, r.moves), "");
+        EXPECT_EQ(app::VerdictText(r), "fewest " + std::to_string(r.moves.size()) + " (proved)");
+        // One move fewer than the fewest is proved impossible.
+        const app::SolveResult tight = app::SolveLevel(level, static_cast<int>(r.moves.size()) - 1);
+        EXPECT_EQ(app::VerdictText(tight), "cannot be cleared within the budget (proved)");
+    }
+}
+
+TEST(LevelSolver, ProvesALevelThatCannotBeClearedAndNamesEachVerdictsExitCode) {
+    // The blocks can shuffle about their room but no lane ever opens to the outside.
+    const app::SolveResult r = app::SolveLevel(Flat({"######", "#A.B.#", "#..C.#", "######"}), -1);
+    EXPECT_EQ(r.verdict, app::Verdict::Cannot);
+    EXPECT_GT(r.nodes, 1);
+    EXPECT_EQ(app::VerdictExitCode(app::Verdict::Fewest), 0);
+    EXPECT_EQ(app::VerdictExitCode(app::Verdict::Cannot), 1);
+    EXPECT_EQ(app::VerdictExitCode(app::Verdict::Cleared), 3);
+    EXPECT_EQ(app::VerdictExitCode(app::Verdict::Unknown), 4);
+}
+
+TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
+    const app::LevelData bend = Flat({"####.###", "#A.#.###", "##...###", "########"});
+    app::SolverLimits tiny;
+    tiny.maxNodes = 3;
+    const app::SolveResult r = app::SolveLevel(bend, -1, tiny);
+    EXPECT_TRUE(r.verdict == app::Verdict::Unknown || r.verdict == app::Verdict::Cleared) << app::VerdictText(r);
+    if (r.verdict == app::Verdict::Unknown) EXPECT_EQ(app::VerdictText(r), "unknown: search budget reached");
+    else EXPECT_NE(app::VerdictText(r).find("(not proved fewest)"), std::string::npos);
+
+    app::LevelData off = Flat({"A.B"});
+    off.blocks[1].position.x += 0.4f;
+    const app::SolveResult o = app::SolveLevel(off, -1);
+    EXPECT_EQ(o.verdict, app::Verdict::Unknown);
+    EXPECT_NE(app::VerdictText(o).find("not on the unit grid"), std::string::npos);
+}
+
+TEST(LevelSolver, CountsOnlyMovesOfBlocksTheCameraCanReach) {
+    // Block A sits under a wide stone roof with its way down open: it could leave at once, but
+    // no camera turn looking down at the game's tilt sees any of it. Block B stands in the open.
+    app::LevelData l;
+    l.file = "hidden.json";
+    app::BlockData a, b;
+    a.position = {0, 0, 0};
+    b.position = {4, 1, 0};
+    l.blocks = {a, b};
+    l.obstacles.push_back({{0, 1, 0}, {4.98f, 0.98f, 4.98f}, {}});
+    for (int i = 0; i < 4; ++i) {
+        // Walls round A's sides, so only its underside is open.
+        const Vector3 side[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+        l.obstacles.push_back({side[i], {0.98f, 0.98f, 0.98f}, {}});
+    }
+    app::CameraView view;
+    app::LevelSim sim(l);
+    EXPECT_FALSE(sim.Touchable(0, view));
+    EXPECT_TRUE(sim.Touchable(1, view));
+
+    EXPECT_EQ(app::SolveLevel(l, -1).verdict, app::Verdict::Fewest) << "without the rule A just leaves";
+    const app::SolveResult r = app::SolveLevel(l, -1, {}, &view);
+    EXPECT_EQ(r.verdict, app::Verdict::Cannot) << app::VerdictText(r);
+    const std::vector<app::SimMove> plan = {{1, 0, true, 0}, {0, 5, true, 0}};
+    EXPECT_NE(app::ReplayMoves(l, plan, &view).find("cannot be touched from any camera turn"), std::string::npos);
+}
