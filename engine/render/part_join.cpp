@@ -20,7 +20,9 @@ void JoinParts(const std::vector<BoxPart>& parts, std::vector<JoinedPart>& out, 
     for (const BoxPart& p : parts) out.push_back({p, 0, 0});
     if (parts.size() < 2) return;
     // The box across each joined face: neighbour[i * 6 + face].
-    std::vector<std::size_t> neighbour(parts.size() * 6, parts.size());
+    // (Kept per thread: a renderer joins every mesh's parts every frame without allocating.)
+    thread_local std::vector<std::size_t> neighbour;
+    neighbour.assign(parts.size() * 6, parts.size());
     const float cover = 1e-3f;  // slack for the covering test
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const BoxPart& a = parts[i];

@@ -5,7 +5,8 @@
 // inside the shape. JoinParts marks such faces and stretches both boxes across any small gap
 // between them (pieces are often a little smaller than their spacing), so the renderer can skip
 // the inner faces, draw no edge along them and outline only the shape's outside, the inner
-// corners of an ell included (creases). Pure functions over BoxPart lists; no state.
+// corners of an ell included (creases). Functions over BoxPart lists; no state but a
+// scratch list per thread.
 #pragma once
 
 #include <cstdint>

@@ -806,8 +806,13 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         // The fraction into the run: q's own fraction (exact subtraction; q is within a double
         // rounding of pos / dur, far below what the float value can show).
         float f = dur > 0 ? static_cast<float>(q - static_cast<double>(run)) : 1.0f;
-        if (d.loopType == LoopType::Yoyo && run % 2 == 1) f = 1.0f - f;
-        const float eased = EaseValue(d.ease, f);
+        // A yoyo's odd runs go backwards. Which runs those are is different for every tween, so
+        // the turn is arithmetic, not a branch the processor would guess wrong half the time:
+        // |back - f| is f, or exactly 1 - f (f is within 0..1).
+        const float back = static_cast<float>(d.loopType == LoopType::Yoyo && (run & 1));
+        f = std::fabs(back - f);
+        // The default ease (most tweens keep it) inline: f is within 0..1 here.
+        const float eased = d.ease == kDefaultEase ? -f * (f - 2) : EaseValue(d.ease, f);
         // Apply's move, inline: the commonest tween of all.
         if (d.kind == Tween::Data::Move) {
             auto* tr = static_cast<Transform*>(d.subject);

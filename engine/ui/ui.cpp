@@ -424,12 +424,11 @@ GameObject* TopmostAt(const Transform* t, Vector2 screen) {
 }
 }  // namespace
 
-std::vector<Graphic*> EventSystem::DrawList() {
+void EventSystem::DrawList(std::vector<Graphic*>& out) {
     RootCanvases canvases(Engine::Current().scene(), true);
     canvases.SortForDrawing();
-    std::vector<Graphic*> out;
+    out.clear();
     for (Canvas* c : canvases) CollectDrawn(c->transform(), out);
-    return out;
 }
 
 GameObject* EventSystem::RaycastAt(Vector2 screen) {

@@ -220,8 +220,9 @@ public:
     GameObject* RaycastAt(Vector2 screen);
     // The object holding the pointer (pressed on), or null.
     GameObject* pressed() const { return pressed_.get(); }
-    // Elements in draw order (for renderers): canvases sorted, then hierarchy order.
-    std::vector<Graphic*> DrawList();
+    // Fills `out` with the elements in draw order (for renderers): canvases sorted, then
+    // hierarchy order. Its earlier contents are replaced and its storage reused.
+    void DrawList(std::vector<Graphic*>& out);
     void Reset();
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -432,6 +433,25 @@ struct GlRenderer::Impl {
     std::string stripped;
     std::vector<std::string_view> lines;
     std::vector<JoinedPart> joined;  // the current mesh's boxes, joined (kept to reuse its storage)
+    // A marker's glyph on one face of its body; the frame's list (its storage kept).
+    struct ArrowDraw {
+        Vector3 center, along, across;
+        const Transform* body = nullptr;  // the body the marker sits on, and its part
+        std::size_t part = 0;
+        std::size_t faded = static_cast<std::size_t>(-1);  // that part's faded box, if any
+        std::size_t order = 0;                              // made as the order-th glyph of the frame
+    };
+    std::vector<ArrowDraw> arrows;
+    // The faded boxes by body and part, sorted (the frame's list, its storage kept).
+    struct FadedBox {
+        const Transform* owner;
+        std::size_t part, index;
+        bool operator<(const FadedBox& o) const {
+            return std::less<const Transform*>()(owner, o.owner) || (owner == o.owner && part < o.part);
+        }
+    };
+    std::vector<FadedBox> fadedBox;
+    std::vector<Graphic*> drawList;  // the UI elements in draw order (its storage kept)
 
     void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0,
                   bool gradient = false, Color top = {}, GLuint tex = 0) {
@@ -617,14 +637,9 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         Matrix4x4 vp = proj * view;
         m.opaque.clear();
         m.transparent.clear();
-        struct ArrowDraw {
-            Vector3 center, along, across;
-            const Transform* body = nullptr;  // the body the marker sits on, and its part
-            std::size_t part = 0;
-            std::size_t faded = static_cast<std::size_t>(-1);  // that part's faded box, if any
-        };
         const Vector3 camPos = cam->transform()->position();
-        std::vector<ArrowDraw> arrows;
+        std::vector<Impl::ArrowDraw>& arrows = m.arrows;
+        arrows.clear();
         static const std::vector<BoxPart> kUnitCube{BoxPart{}};
         for (Component* found : scene.Tracked(MeshRenderer::TrackedKind())) {
             auto* r = static_cast<MeshRenderer*>(found);
@@ -656,7 +671,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                         Vector3 centerLocal = p.offset + nrm * (faceOff + 0.004f);
                         float along = std::min(lenAlong * 0.7f, 0.45f);
                         float width2 = std::min(lenAcross * 0.45f, along * 0.5f);
-                        ArrowDraw a;
+                        Impl::ArrowDraw a;
                         a.center = parent.MultiplyPoint3x4(centerLocal);
                         // Faces turned away from the camera are never seen: skip them.
                         Vector3 worldNormal = parent.MultiplyVector(nrm);
@@ -665,6 +680,7 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
                         a.across = parent.MultiplyVector(across * width2);
                         a.body = t->parent();
                         a.part = pi;
+                        a.order = arrows.size();
                         arrows.push_back(a);
                     }
                 }
@@ -707,17 +723,22 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
         // those on a faded body are drawn with that body below, right over its faces, so they
         // stay at full strength while the body fades out and back in.
         std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
-        std::map<std::pair<const Transform*, std::size_t>, std::size_t> fadedBox;
-        for (std::size_t i = 0; i < m.transparent.size(); ++i) fadedBox[{m.transparent[i].owner, m.transparent[i].part}] = i;
-        for (ArrowDraw& a : arrows) {
-            auto it = fadedBox.find({a.body, a.part});
-            if (it != fadedBox.end()) a.faded = it->second;
+        // Each faded box by its body and part, sorted for lookup (the list's storage is kept).
+        m.fadedBox.clear();
+        for (std::size_t i = 0; i < m.transparent.size(); ++i) m.fadedBox.push_back({m.transparent[i].owner, m.transparent[i].part, i});
+        std::sort(m.fadedBox.begin(), m.fadedBox.end());
+        for (Impl::ArrowDraw& a : arrows) {
+            const Impl::FadedBox key{a.body, a.part, 0};
+            auto it = std::lower_bound(m.fadedBox.begin(), m.fadedBox.end(), key);
+            if (it != m.fadedBox.end() && it->owner == key.owner && it->part == key.part) a.faded = it->index;
         }
-        std::stable_sort(arrows.begin(), arrows.end(), [](const ArrowDraw& a, const ArrowDraw& b) {
-            return a.faded + 1 < b.faded + 1;  // the opaque bodies' glyphs (faded = -1) first
+        // The opaque bodies' glyphs (faded = -1) first, each group in the order the glyphs were
+        // made (a sort that needs no buffer, kept stable by that order).
+        std::sort(arrows.begin(), arrows.end(), [](const Impl::ArrowDraw& a, const Impl::ArrowDraw& b) {
+            return a.faded + 1 < b.faded + 1 || (a.faded == b.faded && a.order < b.order);
         });
         m.arrowVerts.clear();
-        for (const ArrowDraw& a : arrows) {
+        for (const Impl::ArrowDraw& a : arrows) {
             const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
             for (const auto& c : corners) {
                 Vector3 p = a.center + a.along * (c[0] * 2 - 1) + a.across * (c[1] * 2 - 1);
@@ -769,7 +790,8 @@ void GlRenderer::Draw(Engine& e, int width, int height) {
     }
 
     // ---- UI ----
-    for (Graphic* g : e.eventSystem().DrawList()) {
+    e.eventSystem().DrawList(m.drawList);
+    for (Graphic* g : m.drawList) {
         if (!g->gameObject()->activeInHierarchy()) continue;
         auto* rt = g->GetComponent<RectTransform>();
         if (!rt) continue;
