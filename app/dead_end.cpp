@@ -74,7 +74,9 @@ LevelData BoardNow(std::vector<play::Block*>* order) {
 
 void DeadEndWatch::Update() {
     game::GameManager* gm = game::GameManager::Instance();
-    game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
+    // The level copy is made at scene start; found once, not searched for every frame.
+    if (!level_) level_ = engine::Objects::FindObjectOfType<game::Level>();
+    game::Level* level = level_.get();
     if (!gm || !level || level->totalMoveCount == -1 || gm->_levelPassed) return;
     if (pending_.valid()) {
         if (!Ready(pending_)) return;

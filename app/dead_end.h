@@ -28,6 +28,9 @@
 #include "engine/core/game_object.h"
 #include "engine/routine/routine.h"
 
+namespace game {
+class Level;
+}
 namespace play {
 class Block;
 }
@@ -48,6 +51,7 @@ public:
 private:
     std::future<Verdict> pending_;
     int askedAt_ = 0;  // movesMade when the pending question was asked
+    engine::Ref<game::Level> level_;  // the level copy this scene plays
 };
 
 class HintControl : public engine::Behaviour {
