@@ -11,6 +11,7 @@
 #include "devtools/fps_counter.h"
 #include "devtools/gizmos.h"
 #include "devtools/gui_debugger.h"
+#include "engine/core/string_hash.h"
 #include "engine/core/time.h"
 #include "game/registry.h"
 #include "toolkit/canvas_scaler.h"
@@ -33,14 +34,7 @@ using engine::Transform;
 using engine::Vector2;
 using engine::Vector3;
 
-std::int32_t StableId(const std::string& text) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return static_cast<std::int32_t>(h);
-}
+std::int32_t StableId(const std::string& text) { return static_cast<std::int32_t>(engine::StringHash(text)); }
 
 // ---- level templates ---------------------------------------------------------------------
 

@@ -91,7 +91,7 @@ struct SceneData {
     bool dev = false;
 };
 
-// FNV-1a hash of `text` as a signed 32-bit identifier.
+// engine::StringHash of `text` as a signed 32-bit identifier.
 std::int32_t StableId(const std::string& text);
 
 class GameAssets {
