@@ -16,6 +16,7 @@
 #include "game/registry.h"
 #include "toolkit/canvas_scaler.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/box_sweep.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
@@ -67,7 +68,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
         auto* block = go->AddComponent<play::Block>();
         block->blockVariant = b.variant;
 
-        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+        const std::vector<PieceData> pieces = PiecesOf(b);
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             GameObject* piece = store.CreateGameObject("Piece " + std::to_string(p), go->transform());
             piece->SetLayer(play::kBlockLayer);
@@ -167,14 +168,12 @@ public:
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
         if (!level) return;
         for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
-            engine::BoxShape b = c->shape();
-            Vector3 e = b.halfExtents;
             // The world box around the rotated box.
-            Vector3 ax = b.rotation * Vector3{e.x, 0, 0}, ay = b.rotation * Vector3{0, e.y, 0}, az = b.rotation * Vector3{0, 0, e.z};
-            Vector3 r{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
-                      std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
-            lo_ = any_ ? Vector3::Min(lo_, b.center - r) : b.center - r;
-            hi_ = any_ ? Vector3::Max(hi_, b.center + r) : b.center + r;
+            double l[3], h[3];
+            engine::OrientedBox::FromShape(c->shape(), "collider").WorldBounds(l, h);
+            const Vector3 lo{float(l[0]), float(l[1]), float(l[2])}, hi{float(h[0]), float(h[1]), float(h[2])};
+            lo_ = any_ ? Vector3::Min(lo_, lo) : lo;
+            hi_ = any_ ? Vector3::Max(hi_, hi) : hi;
             any_ = true;
         }
         Fit();
