@@ -8,18 +8,15 @@
 // box prepared in double precision (unit rotation matrix, absolute half extents) so that it can
 // be tested many times, with its world-axis-aligned bounds.
 //
-// OverlapDepth and SweepBox share one separating-axis test over the 15 axes of two boxes: the
-// depth is the least overlap of the two shadows, the sweep the travel over which they all
-// overlap.
-//
 // SweepBox moves one box along a unit direction and finds the first travel distance at which
 // it touches another box: the separating-axis test over the 15 axes of two boxes (3 face
 // normals of each, 9 edge cross products), where each axis gives the interval of travel over
 // which the two shadows overlap; the boxes meet where all intervals overlap. No sampling and no
 // margins: the distance is exact up to double rounding of float inputs. Two unturned boxes need
 // only the three world axes (the target's face normals repeat them, and every edge cross
-// product vanishes). SweepRay does the same
-// for a ray against a box (the three slabs of the box, in the box's own frame).
+// product vanishes). SweepRay does the same for a ray against a box (the three slabs of the
+// box, in the box's own frame). OverlapDepth runs SweepBox's test on two boxes at rest: the
+// least overlap of their shadows over the same axes.
 //
 // Contact rules, shared by both sweeps. `tol` is ContactTolerance of the coordinates involved:
 // a few float roundings of their magnitude.
