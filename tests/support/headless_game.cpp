@@ -8,6 +8,7 @@
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
@@ -120,7 +121,7 @@ Vector2 HeadlessGame::ScreenOf(Vector3 world) {
 }
 
 game::GameManager* HeadlessGame::gm() { return game::GameManager::Instance(); }
-game::BlockManager* HeadlessGame::blocks() { return game::BlockManager::Instance(); }
+play::BlockManager* HeadlessGame::blocks() { return play::BlockManager::Instance(); }
 play::InputManager* HeadlessGame::input() { return play::InputManager::Instance(); }
 presentation::UIManager* HeadlessGame::ui() { return presentation::UIManager::Instance(); }
 presentation::SoundManager* HeadlessGame::sound() { return presentation::SoundManager::Instance(); }

@@ -22,10 +22,10 @@
 
 namespace game {
 class GameManager;
-class BlockManager;
 }  // namespace game
 namespace play {
 class Block;
+class BlockManager;
 class InputManager;
 }  // namespace play
 namespace presentation {
@@ -70,7 +70,7 @@ public:
 
     // ---- the scene ----
     game::GameManager* gm();
-    game::BlockManager* blocks();
+    play::BlockManager* blocks();
     play::InputManager* input();
     presentation::UIManager* ui();
     presentation::SoundManager* sound();
