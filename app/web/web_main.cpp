@@ -24,8 +24,8 @@
 #include "engine/services/analytics_client.h"
 #include "engine/services/settings_store.h"
 #include "game/game_manager.h"
-#include "play/block_manager.h"
 #include "game/registry.h"
+#include "play/block_manager.h"
 #include "presentation/ui_manager.h"
 
 namespace {

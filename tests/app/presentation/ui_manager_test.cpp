@@ -665,6 +665,8 @@ TEST(Screens, TheSuccessPanelShowsTheMovesAgainstTheBestPossibleAndMarksABestCle
     };
     const Case cases[] = {
         {"cleared in the best possible count", 2, 0, "Cleared in 2 \u2014 best possible 2", true},
+        // Counted before the clearing move, these moves would seem to be the best possible.
+        {"one move over", 2, 1, "Cleared in 3 \u2014 best possible 2", false},
         {"two moves over", 2, 2, "Cleared in 4 \u2014 best possible 2", false},
         {"no proved count in the level file", -1, 0, "Cleared in 2", false},
     };
