@@ -7,6 +7,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
+#include "game/registry.h"
 #include "play/block.h"
 #include "play/block_manager.h"
 #include "play/input_manager.h"
@@ -18,18 +19,33 @@ namespace kbtest {
 using engine::Vector2;
 using engine::Vector3;
 
+app::BlockData UnitBlock(Vector3 position, Vector3 rotation) {
+    app::BlockData b;
+    b.position = position;
+    b.rotation = rotation;
+    b.pieces.push_back({{0, 0, 0}, {kUnitPiece, kUnitPiece, kUnitPiece}});
+    return b;
+}
+
 app::LevelData UnitBlocksLevel(const std::string& file, std::vector<Vector3> positions, int budget, int income) {
     app::LevelData l;
     l.file = file;
     l.totalMoveCount = budget;
     l.levelIncome = income;
-    for (Vector3 p : positions) {
-        app::BlockData b;
-        b.position = p;
-        b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
-        l.blocks.push_back(b);
-    }
+    for (Vector3 p : positions) l.blocks.push_back(UnitBlock(p));
     return l;
+}
+
+void TutorialsDone(engine::Engine&) {
+    game::Registry::SetTutorialPlayShown(true);
+    game::Registry::SetTutorialPlayShownPhaseTwo(true);
+    game::Registry::SetTutorialBossLevelShown(true);
+}
+
+std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values) {
+    return [values](engine::Engine& e) {
+        for (const auto& [key, value] : values) e.settings().SetInt(key, value);
+    };
 }
 
 HeadlessGame::HeadlessGame(app::SceneData setup, std::function<void(engine::Engine&)> prepare)

@@ -40,11 +40,7 @@ constexpr Vector2 kEmptySpot{150, 700};
 
 using Stored = std::map<std::string, int>;
 
-std::function<void(engine::Engine&)> Seed(Stored values) {
-    return [values](engine::Engine& e) {
-        for (const auto& [key, value] : values) e.settings().SetInt(key, value);
-    };
-}
+using kbtest::Seed;
 
 // One ordinary level of `blocks` unit blocks stacked up the y axis (each can leave to the
 // right on its own), and one boss level of one block paying 40; no boss offer falls due.
