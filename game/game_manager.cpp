@@ -62,7 +62,7 @@ void GameManager::Awake() {
     engine::Input::SetMultiTouchEnabled(false);
     // The screens show this scene's facts and hand their reload requests up to this manager.
     presentation::UIManager* screens = presentation::UIManager::Instance();
-    screens->SetFacts(&facts_, this);
+    screens->SetFacts(this, this);
     screens->onReloadRequested.AddListener(engine::Callback<void(bool)>::Bind(this, &GameManager::ReloadScene));
 
     // Reshuffle at the start of every pass after the first.
@@ -165,36 +165,35 @@ void GameManager::RecordBestPossible() {
 
 // ---- what the screens show ---------------------------------------------------------------
 
-bool GameManager::Facts::IsBossLevel() const { return Registry::IsBossLevel(); }
-int GameManager::Facts::LevelNumber() const { return gm_.LevelNumber(); }
-int GameManager::Facts::MoneyCount() const { return Registry::MoneyCount(); }
-int GameManager::Facts::Income() const { return gm_.income; }
+bool GameManager::IsBossLevel() const { return Registry::IsBossLevel(); }
+int GameManager::MoneyCount() const { return Registry::MoneyCount(); }
+int GameManager::Income() const { return income; }
 
-bool GameManager::Facts::BossLevelIncome(int& income) const {
-    const Level* b = gm_.CurrentBossLevel();
-    if (b) income = b->levelIncome;
+bool GameManager::BossLevelIncome(int& pay) const {
+    const Level* b = CurrentBossLevel();
+    if (b) pay = b->levelIncome;
     return b != nullptr;
 }
 
-bool GameManager::Facts::CountsMoves() const {
-    const Level* t = gm_.PlayedTemplate();
+bool GameManager::CountsMoves() const {
+    const Level* t = PlayedTemplate();
     return !(t && t->totalMoveCount == -1);
 }
 
-int GameManager::Facts::LeftMoveCount() const { return gm_.leftMoveCount(); }
-bool GameManager::Facts::LevelIsPassed() const { return gm_._levelPassed; }
+int GameManager::LeftMoveCount() const { return leftMoveCount(); }
+bool GameManager::LevelIsPassed() const { return _levelPassed; }
 
-bool GameManager::Facts::Result(int& made, int& fewest) const {
+bool GameManager::Result(int& made, int& fewest) const {
     // The level copy in the scene (templates are never found by a scene search).
     const Level* level = engine::Objects::FindObjectOfType<Level>();
     if (!level || level->totalMoveCount == -1) return false;
-    made = gm_.movesMade;
+    made = movesMade;
     fewest = level->fewest;
     return true;
 }
 
-bool GameManager::Facts::TutorialPlayShown() const { return Registry::TutorialPlayShown(); }
-bool GameManager::Facts::TutorialPlayShownPhaseTwo() const { return Registry::TutorialPlayShownPhaseTwo(); }
-bool GameManager::Facts::TutorialBossLevelShown() const { return Registry::TutorialBossLevelShown(); }
+bool GameManager::TutorialPlayShown() const { return Registry::TutorialPlayShown(); }
+bool GameManager::TutorialPlayShownPhaseTwo() const { return Registry::TutorialPlayShownPhaseTwo(); }
+bool GameManager::TutorialBossLevelShown() const { return Registry::TutorialBossLevelShown(); }
 
 }  // namespace game

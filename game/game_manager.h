@@ -47,7 +47,9 @@ public:
     void LevelEnd(float delay);
 };
 
-class GameManager : public toolkit::MonoSingleton<GameManager> {
+// GameManager is also the screens' facts (presentation::ScreenFacts, privately): it hands itself
+// to UIManager at scene start.
+class GameManager : public toolkit::MonoSingleton<GameManager>, private presentation::ScreenFacts {
 public:
     std::vector<Level*> levels;       // ordinary level templates (authoring order, then stored order)
     std::vector<Level*> bossLevels;   // boss level templates, in play order
@@ -64,7 +66,7 @@ public:
     // controller stops its input.
     engine::Event<> onLevelEnded;
 
-    int LevelNumber() const;
+    int LevelNumber() const override;
     Level* CurrentLevel() const;
     Level* CurrentBossLevel() const;
     // The budget of the template this scene plays, minus movesMade.
@@ -86,33 +88,24 @@ public:
     void ReloadScene(bool isBossLevel);
 
 private:
-    // The facts the screens show, read from this manager and the stored progress.
-    class Facts final : public presentation::ScreenFacts {
-    public:
-        explicit Facts(const GameManager& gm) : gm_(gm) {}
-        bool IsBossLevel() const override;
-        int LevelNumber() const override;
-        int MoneyCount() const override;
-        int Income() const override;
-        bool BossLevelIncome(int& income) const override;
-        bool CountsMoves() const override;
-        int LeftMoveCount() const override;
-        bool LevelIsPassed() const override;
-        bool Result(int& made, int& fewest) const override;
-        bool TutorialPlayShown() const override;
-        bool TutorialPlayShownPhaseTwo() const override;
-        bool TutorialBossLevelShown() const override;
-
-    private:
-        const GameManager& gm_;
-    };
+    // ---- the facts the screens show (ScreenFacts), from this manager and the stored progress ----
+    bool IsBossLevel() const override;
+    int MoneyCount() const override;
+    int Income() const override;
+    bool BossLevelIncome(int& income) const override;
+    bool CountsMoves() const override;
+    int LeftMoveCount() const override;
+    bool LevelIsPassed() const override;
+    bool Result(int& made, int& fewest) const override;
+    bool TutorialPlayShown() const override;
+    bool TutorialPlayShownPhaseTwo() const override;
+    bool TutorialBossLevelShown() const override;
 
     // Marks the level as cleared in its best possible count when the moves made, the clearing
     // move counted, are no more than its proved fewest.
     void RecordBestPossible();
 
     Level* played_ = nullptr;
-    Facts facts_{*this};
 };
 
 }  // namespace game
