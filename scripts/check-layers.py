@@ -22,14 +22,17 @@ ALLOWED = {
     "play": ["engine", "toolkit", "presentation", "game"],
     "devtools": ["engine", "toolkit"],
     "app": ["engine", "toolkit", "presentation", "game", "play", "devtools"],
-    # the whole-game fixture builds the app's game scene; the rest of tests/support is plain
-    "tests/support/headless_game": ["app", "engine", "toolkit", "presentation", "game", "play", "devtools"],
-    "tests/support": ["engine"],
+    # tests/support serves the app's tests (the whole-game fixture builds the app's game scene);
+    # its plain parts serve every test program
+    "tests/support": ["app", "engine", "toolkit", "presentation", "game", "play", "devtools"],
+    "tests/support/full_disk": [],
+    "tests/support/main": ["engine"],
 }
+PLAIN_SUPPORT = ["tests/support/full_disk"]
 # each folder's tests: what the folder may include, plus the plain test support
 for folder in ["engine", "toolkit", "presentation", "game", "play", "devtools", "app"]:
-    ALLOWED["tests/" + folder] = [folder] + ALLOWED[folder] + ["tests/support"]
-ALLOWED["tests/app"].append("tests/support/headless_game")
+    ALLOWED["tests/" + folder] = [folder] + ALLOWED[folder] + PLAIN_SUPPORT
+ALLOWED["tests/app"].append("tests/support")
 ALLOWED["tests/window"] = []
 ALLOWED["tests/gl"] = ["engine"]
 
