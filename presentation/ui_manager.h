@@ -127,6 +127,7 @@ public:
     void UpdateMoveCountText();
     // Fills the success panel's result ("Cleared in 14 — best possible 12"; empty without one).
     void ShowResult();
+    // Shows the boss offer (the level flow stores that it was asked).
     void OpenAskForBossLevelPanel();
     void OpenLevelSuccessPanel(int income);
     void OpenLevelFailedPanel();
