@@ -280,12 +280,12 @@ void GridLevel::SlotMoves(const State& s, const std::vector<std::int16_t>& owner
             freeCells = t;
             return true;
         };
-        if (play::CanLeave<int>(pieces, cast)) {
+        play::SlideStep<int> slide;
+        if (play::LeavesElseSlides(pieces, cast, slide)) {
             out.push_back({slot, d, 0, true});
             continue;
         }
-        const int limit = play::SlideDistance(pieces, INT_MAX, cast).distance;
-        for (int k = limit; k >= 1; --k) out.push_back({slot, d, k, k == limit});
+        for (int k = slide.distance; k >= 1; --k) out.push_back({slot, d, k, k == slide.distance});
     }
 }
 

@@ -5,9 +5,9 @@
 // rules, so that they cannot disagree on it. Each model gives a cast of one piece of the pushed
 // block: `cast(piece, reach, contact)` is true when the piece, swept along the push up to
 // `reach`, meets something that stops it (a piece of another block or an obstacle on one of
-// kStopperLayers, never a piece of its own block), with `contact` set to the distance at which
-// it does. Distances are world units (float) or, on the grid, whole free cells (int). Over
-// those casts:
+// kStopperLayers, never a piece of its own block), with `contact` set to the distance of the
+// nearest such contact (the same whatever the reach, so a later cast may reach less far).
+// Distances are world units (float) or, on the grid, whole free cells (int). Over those casts:
 //   - a block leaves along a direction when no piece meets anything within kLeaveDistance;
 //   - a block asked to slide some distance goes all of it, unless a piece meets something
 //     nearer: then it stops kStopGap short of the nearest contact (and never goes back).
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
@@ -48,13 +49,20 @@ inline float StopShort(float contact) { return std::max(contact - kStopGap, 0.0f
 // a few hundredths off its cells).
 constexpr int StopShort(int freeCells) { return freeCells; }
 
-// One push of a block: how far it goes, and which piece met something (-1: none).
+// One push of a block: how far it goes, which piece met something (-1: none) and where (the
+// distance asked for when nothing was met).
 template <class D>
 struct SlideStep {
     D distance{};
     int stopper = -1;
+    D contact{};
     bool blocked() const { return stopper >= 0; }
 };
+
+// A slide that nothing limits but what it meets.
+template <class D>
+inline constexpr D kUnlimited = std::numeric_limits<D>::has_infinity ? std::numeric_limits<D>::infinity()
+                                                                     : std::numeric_limits<D>::max();
 
 // True when none of the block's `pieces` pieces meets anything within kLeaveDistance.
 template <class D, class Cast>
@@ -77,8 +85,18 @@ SlideStep<D> SlideDistance(int pieces, D want, Cast&& cast) {
             reach = contact;
             step.stopper = i;
         }
+    step.contact = reach;
     step.distance = step.blocked() ? StopShort(reach) : want;
     return step;
+}
+
+// Both questions of a push from rest with one cast per piece, for a model that asks both at
+// every board (the grid search): true when the block leaves (CanLeave's answer: the nearest
+// contact lies beyond kLeaveDistance, or there is none); else `slide` is its unlimited slide.
+template <class D, class Cast>
+bool LeavesElseSlides(int pieces, Cast&& cast, SlideStep<D>& slide) {
+    slide = SlideDistance(pieces, kUnlimited<D>, cast);
+    return !slide.blocked() || slide.contact > static_cast<D>(kLeaveDistance);
 }
 
 }  // namespace play
