@@ -72,7 +72,7 @@ bool LevelSim::CanLeave(int b, int axis) const {
 
 float LevelSim::SlideLimit(int b, int axis) const {
     const SimBlock& sb = blocks_[static_cast<std::size_t>(b)];
-    return play::SlideDistance(static_cast<int>(sb.pieces.size()), std::numeric_limits<float>::infinity(),
+    return play::SlideDistance(static_cast<int>(sb.pieces.size()), play::kUnlimited<float>,
                                PieceCast(sb, Axis(b, axis)))
         .distance;
 }

@@ -90,7 +90,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         const Quaternion q = Quaternion::Euler(bd.rotation);
         if (!quarterTurns(q)) return refuse("blocks[" + std::to_string(b) + "] is not turned by quarter turns");
         std::array<int, 6> la{};
-        const std::array<Vector3, play::kSlideAxisCount> axes = play::SlideAxes(q);
+        const auto axes = play::SlideAxes(q);
         for (int i = 0; i < play::kSlideAxisCount; ++i) {
             int axis, sign;
             AxisOf(axes[static_cast<std::size_t>(i)], axis, sign);

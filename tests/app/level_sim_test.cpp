@@ -99,7 +99,7 @@ void PlayBothWays(app::SceneData setup, const app::LevelData& level) {
     EXPECT_TRUE(g.BlocksLeft().empty());
 }
 
-TEST(LevelSim, PlaysAShippedRoomLevelLikeTheGame) {
+TEST(LevelSim, PlaysALateShippedLevelLikeTheGame) {
     const app::SceneData scene = app::LoadSceneFile(KB_SOURCE_DIR "/assets/scenes/game.json");
     const auto it = std::find_if(scene.levels.begin(), scene.levels.end(),
                                  [](const app::LevelData& l) { return l.file == "level190.json"; });
