@@ -108,10 +108,13 @@ TEST(LevelSim, PlaysALateShippedLevelLikeTheGame) {
 }
 
 TEST(LevelSim, PlaysAHandBuiltLevelLikeTheGame) {
-    // A slide stopped short (A), a slide to what it meets (C), and one of a block of two cells (E).
+    // A slide stopped short (A), a slide to what it meets (C), one of a block of two cells (E),
+    // and a long one towards a stone far off but within the leave distance (G).
     const app::LevelData level = kbtest::DrawnLevel({"##.###.##..#",
                                                      "#A..#C.#EE.#",
-                                                     "############"});
+                                                     "############",
+                                                     "#G.........#",
+                                                     "##########.#"});
     PlayBothWays(app::SceneData{}, level);
 }
 
