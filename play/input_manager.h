@@ -6,7 +6,7 @@
 // drag steps slide it along that direction as far as the drag asks and no farther than the
 // nearest thing in its way (stopping kStopGap short and starting the knock chain). After every
 // step the block leaves the cluster if nothing lies within kLeaveDistance in its direction
-// (those rules are play/slide_rules.h, shared with the level model of the tools). A
+// (the rules of play/slide_rules.h, which the level model and the solver use too). A
 // release ends the hold and counts one move if a direction was chosen. A touch on empty space
 // turns the camera pivot about the vertical instead, with a one-second coast on release of
 // `cameraAfterTurnStrength` times the drag's last step, measured as the drag's speed over its
