@@ -11,10 +11,12 @@
 #include "devtools/fps_counter.h"
 #include "devtools/gizmos.h"
 #include "devtools/gui_debugger.h"
+#include "engine/core/string_hash.h"
 #include "engine/core/time.h"
 #include "game/registry.h"
 #include "toolkit/canvas_scaler.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/box_sweep.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
@@ -35,14 +37,7 @@ using engine::Transform;
 using engine::Vector2;
 using engine::Vector3;
 
-std::int32_t StableId(const std::string& text) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return static_cast<std::int32_t>(h);
-}
+std::int32_t StableId(const std::string& text) { return static_cast<std::int32_t>(engine::StringHash(text)); }
 
 // ---- level templates ---------------------------------------------------------------------
 
@@ -76,7 +71,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
         auto* block = go->AddComponent<play::Block>();
         block->blockVariant = b.variant;
 
-        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+        const std::vector<PieceData> pieces = PiecesOf(b);
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             GameObject* piece = store.CreateGameObject("Piece " + std::to_string(p), go->transform());
             piece->SetLayer(play::kBlockLayer);
@@ -174,14 +169,12 @@ public:
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
         if (!level) return;
         for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
-            engine::BoxShape b = c->shape();
-            Vector3 e = b.halfExtents;
             // The world box around the rotated box.
-            Vector3 ax = b.rotation * Vector3{e.x, 0, 0}, ay = b.rotation * Vector3{0, e.y, 0}, az = b.rotation * Vector3{0, 0, e.z};
-            Vector3 r{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
-                      std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
-            lo_ = any_ ? Vector3::Min(lo_, b.center - r) : b.center - r;
-            hi_ = any_ ? Vector3::Max(hi_, b.center + r) : b.center + r;
+            double l[3], h[3];
+            engine::OrientedBox::FromShape(c->shape(), "collider").WorldBounds(l, h);
+            const Vector3 lo{float(l[0]), float(l[1]), float(l[2])}, hi{float(h[0]), float(h[1]), float(h[2])};
+            lo_ = any_ ? Vector3::Min(lo_, lo) : lo;
+            hi_ = any_ ? Vector3::Max(hi_, hi) : hi;
             any_ = true;
         }
         Fit();
