@@ -12,8 +12,10 @@
 #include "app/level_solver.h"
 #include "game/game_manager.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
+#include "play/slide_rules.h"
 #include "presentation/ui_manager.h"
 
 namespace app {
@@ -22,13 +24,6 @@ using engine::Vector2;
 using engine::Vector3;
 
 namespace {
-
-// The controller's local axis `axis` (0..5: forward, back, right, left, up, down).
-Vector3 LocalAxis(int axis) {
-    static const Vector3 local[6] = {Vector3::forward(), Vector3::back(), Vector3::right(),
-                                     Vector3::left(),    Vector3::up(),   Vector3::down()};
-    return local[axis];
-}
 
 // A screen point that presses `b`: the block's own position, a piece centre, or points on the
 // pieces' faces (the middle and four points towards the corners), where the pick ray reaches
@@ -72,7 +67,7 @@ bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
 float AxisDrag(play::Block* b, int axis, Vector2& dir) {
     play::InputManager* im = play::InputManager::Instance();
     engine::Transform* t = b->transform();
-    const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+    const auto axes = play::SlideAxes(t->rotation());
     // Screen images of the six axes, as the block controller computes them.
     Vector3 a = im->cam->WorldToScreenPoint(t->position());
     Vector2 images[6];
@@ -130,7 +125,7 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
     engine::Camera* cam = engine::Camera::main();
     play::InputManager* im = play::InputManager::Instance();
     if (!cam || !im->cam) return false;
-    const auto& blocks = game::BlockManager::Instance()->allBlocks;
+    const auto& blocks = play::BlockManager::Instance()->allBlocks;
 
     for (const auto& ref : blocks) {
         play::Block* b = ref.get();
@@ -138,8 +133,8 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
         Vector2 press;
         if (!PressSpot(e, b, press)) continue;
         engine::Transform* t = b->transform();
-        const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
-        for (int i = 0; i < 6; ++i) {
+        const auto axes = play::SlideAxes(t->rotation());
+        for (int i = 0; i < play::kSlideAxisCount; ++i) {
             if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
             Vector2 dir;
             const float margin = AxisDrag(b, i, dir);
@@ -188,7 +183,7 @@ bool Bot::PlanSolvedMove() {
     // The finger follows the block until it has slid the distance, or (to what it meets) until
     // it stops moving.
     gesture_.track = b;
-    gesture_.trackAxis = b->transform()->rotation() * LocalAxis(m.axis);
+    gesture_.trackAxis = play::SlideAxes(b->transform()->rotation())[static_cast<std::size_t>(m.axis)];
     gesture_.trackFrom = b->transform()->position();
     gesture_.trackDistance = m.toContact ? m.distance + 0.5f : m.distance;
     gesture_.trackToContact = m.toContact;
@@ -289,7 +284,7 @@ void Bot::Act() {
     if (gm->_levelPassed) return;
     // The cover must have faded before the board is worth reading.
     if (gm->canvasGroup && gm->canvasGroup->alpha() > 0.01f) return;
-    if (game::BlockManager::Instance()->allBlocks.empty()) return;
+    if (play::BlockManager::Instance()->allBlocks.empty()) return;
     // Plans are made on a still view: a camera that still coasts would move the blocks away
     // from where the finger lands.
     if (engine::Transform* pivot = play::InputManager::Instance()->cameraParent.get()) {

@@ -21,6 +21,7 @@
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "presentation/analytics.h"
@@ -60,6 +61,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     level->levelIncome = setup.levelIncome;
     level->fewest = setup.fewest;
     level->fileId = StableId(setup.file);
+    level->blockCount = static_cast<int>(setup.blocks.size());
 
     for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
         const BlockData& b = setup.blocks[i];
@@ -369,7 +371,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;
     gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
 
-    scene.CreateGameObject("BlockManager")->AddComponent<game::BlockManager>();
+    scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();
 
     auto* im = scene.CreateGameObject("InputManager")->AddComponent<play::InputManager>();
     im->firstTouchSensitivity = setup.firstTouchSensitivity;
@@ -526,6 +528,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     GameObject* lose = panel("LosePanel", "Out of Moves");
     GameObject* left = u.At("BlocksLeftText", lose->transform(), {0.5f, 0.5f}, {0, 40}, {1000, 130});
     ui->blocksLeftText = Ui::Label(left, "", 80, true, kDark, false);
+    ui->blocksLeft = [] { return play::BlocksLeftInLevel(); };
     GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
     Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });
