@@ -22,6 +22,7 @@
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "presentation/analytics.h"
+#include "presentation/sound_effects.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 
@@ -125,11 +126,9 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     return level;
 }
 
-GameAssets::GameAssets(const SceneData& setup)
-    : dropSound("Drop", SynthesizeEffect(Effect::Drop)),
-      failSound("Fail", SynthesizeEffect(Effect::Fail)),
-      levelCompletedSound("LevelCompleted", SynthesizeEffect(Effect::LevelCompleted)),
-      negativeSound("Negative", SynthesizeEffect(Effect::Knock)) {
+GameAssets::GameAssets(const SceneData& setup) {
+    for (const presentation::SoundEffect& e : presentation::kSoundEffects)
+        sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
     for (const LevelData& l : setup.levels) {
         levels.push_back(MakeLevelTemplate(l));
         levelFiles_.push_back(l.file);
@@ -392,10 +391,8 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     auto* source = soundGo->AddComponent<engine::AudioSource>();
     auto* sm = soundGo->AddComponent<presentation::SoundManager>();
     sm->audioSource = source;
-    sm->dropSound = &assets.dropSound;
-    sm->failSound = &assets.failSound;
-    sm->levelCompletedSound = &assets.levelCompletedSound;
-    sm->negativeSound = &assets.negativeSound;
+    for (const presentation::SoundEffect& e : presentation::kSoundEffects)
+        sm->*e.clip = assets.sounds[static_cast<std::size_t>(e.type)].get();
     sm->playReleaseTime = setup.playReleaseTime;
 
     scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();

@@ -99,7 +99,9 @@ public:
     explicit GameAssets(const SceneData& setup);
     std::vector<game::Level*> levels;
     std::vector<game::Level*> bossLevels;
-    engine::AudioClip dropSound, failSound, levelCompletedSound, negativeSound;
+    // One clip per row of the sound table (presentation/sound_effects.h), in SoundType order,
+    // named after its effect.
+    std::vector<std::unique_ptr<engine::AudioClip>> sounds;
     // The value inspector's settings, read once per run when the developer tools are shown.
     std::shared_ptr<const devtools::GUIDebugSettings> inspectorSettings;
     // The level file `level` (one of the templates above) was made from, or "".

@@ -1,19 +1,25 @@
 #include "presentation/sound_manager.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/time.h"
 #include "engine/services/haptics.h"
 #include "engine/services/settings_store.h"
+#include "presentation/sound_effects.h"
 
 namespace presentation {
 
+const SoundEffect& SoundEffectOf(SoundType type) {
+    const auto i = static_cast<std::size_t>(type);
+    if (i >= std::size(kSoundEffects))
+        throw std::logic_error("SoundType " + std::to_string(i) +
+                               " has no row in kSoundEffects: add one to presentation/sound_effects.h");
+    return kSoundEffects[i];
+}
+
 const char* SoundTypeName(SoundType t) {
-    switch (t) {
-        case SoundType::Drop: return "Drop";
-        case SoundType::Fail: return "Fail";
-        case SoundType::LevelCompleted: return "LevelCompleted";
-        case SoundType::Negative: return "Negative";
-    }
-    return "?";
+    return static_cast<std::size_t>(t) < std::size(kSoundEffects) ? SoundEffectOf(t).name : "?";
 }
 
 void SoundManager::Start() {
@@ -45,18 +51,11 @@ engine::Routine SoundManager::PlaySoundDelayed(SoundType type, float delay, floa
     co_await engine::WaitForSeconds{delay};
     if (!_canPlay && _lastPlayedSound == type) co_return;
 
-    engine::HapticPreset preset = engine::HapticPreset::Success;
-    engine::AudioClip* clip = nullptr;
-    switch (type) {
-        case SoundType::Drop: preset = engine::HapticPreset::Success; clip = dropSound.get(); break;
-        case SoundType::Fail: preset = engine::HapticPreset::Failure; clip = failSound.get(); break;
-        case SoundType::LevelCompleted: preset = engine::HapticPreset::Success; clip = levelCompletedSound.get(); break;
-        case SoundType::Negative: preset = engine::HapticPreset::Warning; clip = negativeSound.get(); break;
-    }
-    engine::Haptics::PlayPreset(preset);
+    const SoundEffect& effect = SoundEffectOf(type);
+    engine::Haptics::PlayPreset(effect.haptic);
     if (engine::AudioSource* src = audioSource.get()) {
         src->pitch = pitch;
-        src->PlayOneShot(clip);
+        src->PlayOneShot((this->*effect.clip).get());
     }
     _canPlay = false;
     _lastPlayedSound = type;

@@ -5,7 +5,8 @@
 // pitch, with the effect's haptic preset; once an effect has played, the same effect is dropped
 // until `playReleaseTime` seconds have passed (a different effect still plays). Options holds
 // the two switches, stores them as "Sounds" and "Vibrations" (1 on, 0 off; absent reads on) and
-// applies them to the global audio pause and the haptics enable.
+// applies them to the global audio pause and the haptics enable. Each effect's clip field,
+// haptic preset, name and sound are its row of kSoundEffects (presentation/sound_effects.h).
 #pragma once
 
 #include <array>
@@ -17,7 +18,9 @@
 namespace presentation {
 
 enum class SoundType : int { Drop = 0, Fail = 1, LevelCompleted = 2, Negative = 3 };
-const char* SoundTypeName(SoundType t);  // "Drop", "Fail", "LevelCompleted", "Negative"
+// The effect's name from its row of kSoundEffects ("Drop", "Fail", "LevelCompleted", "Negative"),
+// or "?" for a value with no row.
+const char* SoundTypeName(SoundType t);
 
 class SoundManager : public toolkit::MonoSingleton<SoundManager> {
 public:

@@ -11,7 +11,7 @@
 
 namespace {
 
-using app::Effect;
+using presentation::SoundType;
 constexpr int kRate = 44100;
 
 struct Traits {
@@ -53,10 +53,10 @@ Traits Measure(const std::vector<float>& s) {
 
 struct Named {
     const char* name;
-    Effect effect;
+    SoundType effect;
 };
-const Named kEffects[] = {{"drop", Effect::Drop}, {"fail", Effect::Fail},
-                          {"level completed", Effect::LevelCompleted}, {"knock", Effect::Knock}};
+const Named kEffects[] = {{"drop", SoundType::Drop}, {"fail", SoundType::Fail},
+                          {"level completed", SoundType::LevelCompleted}, {"knock", SoundType::Negative}};
 
 TEST(SynthesisedSounds, EveryEffectIsShortAudibleAndFreeOfClicks) {
     for (const Named& n : kEffects) {

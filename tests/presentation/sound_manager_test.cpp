@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/services/haptics.h"
 #include "game/game_manager.h"
+#include "presentation/sound_effects.h"
 #include "tests/support/headless_game.h"
 
 namespace {
@@ -84,6 +86,29 @@ TEST_F(Sounds, EachEffectPlaysItsClipWithItsHapticPresetAtTheRequestedPitch) {
         EXPECT_EQ(g.sound()->_lastPlayedSound, cases[i].type);
         EXPECT_FALSE(g.sound()->_canPlay);
     }
+}
+
+// Whatever rows the sound table has: the built scene gives each its own clip, named after the
+// row (the name traces show) and not empty, and playing it plays that clip with the row's preset.
+TEST_F(Sounds, EveryRowOfTheSoundTableHasItsOwnClipInTheBuiltScene) {
+    std::set<std::string> names;
+    for (const presentation::SoundEffect& row : presentation::kSoundEffects) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(names.insert(row.name).second) << "names are unique";
+        EXPECT_STREQ(presentation::SoundTypeName(row.type), row.name);
+        const engine::AudioClip* clip = (g.sound()->*row.clip).get();
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->name(), row.name);
+        EXPECT_FALSE(clip->samples.empty());
+
+        Request(row.type);  // each row differs from the one before, so all play inside one window
+        g.Frames(1);
+        ASSERT_FALSE(g.sounds().empty());
+        EXPECT_EQ(g.sounds().back().clip, row.name);
+        ASSERT_FALSE(g.haptics().empty());
+        EXPECT_EQ(g.haptics().back().preset, row.haptic);
+    }
+    EXPECT_EQ(Played(), std::size(presentation::kSoundEffects));
 }
 
 TEST_F(Sounds, ARequestPlaysAfterItsDelayAndADelayOfZeroInTheNextFrame) {
