@@ -7,6 +7,8 @@
 // through these hooks:
 //   - input and screen: BeginFrame feeds the frame's pointer, touches and keys into
 //     Engine::input() and keeps Engine::screen() at the drawing size;
+//   - time: FrameDelta gives the seconds the frame's Engine::Step advances the clock by
+//     (real time in a window; negative for the clock's fixed step);
 //   - drawing: EndFrame draws the stepped frame, after Engine::Step, so the frame's GUI records
 //     are complete (Engine::SetRenderHook stays free for a platform that must draw inside the
 //     frame, before the GUI pass);
