@@ -14,6 +14,7 @@
 #include "play/block.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
+#include "play/slide_rules.h"
 #include "presentation/ui_manager.h"
 
 namespace app {
@@ -22,13 +23,6 @@ using engine::Vector2;
 using engine::Vector3;
 
 namespace {
-
-// The controller's local axis `axis` (0..5: forward, back, right, left, up, down).
-Vector3 LocalAxis(int axis) {
-    static const Vector3 local[6] = {Vector3::forward(), Vector3::back(), Vector3::right(),
-                                     Vector3::left(),    Vector3::up(),   Vector3::down()};
-    return local[axis];
-}
 
 // A screen point that presses `b`: the block's own position, a piece centre, or points on the
 // pieces' faces (the middle and four points towards the corners), where the pick ray reaches
@@ -72,7 +66,7 @@ bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
 float AxisDrag(play::Block* b, int axis, Vector2& dir) {
     play::InputManager* im = play::InputManager::Instance();
     engine::Transform* t = b->transform();
-    const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+    const auto axes = play::SlideAxes(t->rotation());
     // Screen images of the six axes, as the block controller computes them.
     Vector3 a = im->cam->WorldToScreenPoint(t->position());
     Vector2 images[6];
@@ -138,8 +132,8 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
         Vector2 press;
         if (!PressSpot(e, b, press)) continue;
         engine::Transform* t = b->transform();
-        const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
-        for (int i = 0; i < 6; ++i) {
+        const auto axes = play::SlideAxes(t->rotation());
+        for (int i = 0; i < play::kSlideAxisCount; ++i) {
             if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
             Vector2 dir;
             const float margin = AxisDrag(b, i, dir);
@@ -188,7 +182,7 @@ bool Bot::PlanSolvedMove() {
     // The finger follows the block until it has slid the distance, or (to what it meets) until
     // it stops moving.
     gesture_.track = b;
-    gesture_.trackAxis = b->transform()->rotation() * LocalAxis(m.axis);
+    gesture_.trackAxis = play::SlideAxes(b->transform()->rotation())[static_cast<std::size_t>(m.axis)];
     gesture_.trackFrom = b->transform()->position();
     gesture_.trackDistance = m.toContact ? m.distance + 0.5f : m.distance;
     gesture_.trackToContact = m.toContact;

@@ -11,6 +11,7 @@
 #include "game/game_manager.h"
 #include "play/block.h"
 #include "play/input_manager.h"
+#include "play/slide_rules.h"
 #include "presentation/ui_manager.h"
 
 namespace app {
@@ -185,7 +186,7 @@ bool HintControl::HintedDrag(engine::Vector2& from, engine::Vector2& to) const {
     engine::Camera* cam = engine::Camera::main();
     if (!b || !cam) return false;
     engine::Transform* t = b->transform();
-    const Vector3 axes[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+    const auto axes = play::SlideAxes(t->rotation());
     const Vector3 a = cam->WorldToScreenPoint(t->position());
     const Vector3 e = cam->WorldToScreenPoint(t->position() + axes[hintedAxis_]);
     const engine::Vector2 along{e.x - a.x, e.y - a.y};

@@ -7,18 +7,14 @@
 #include "app/level_solver.h"
 #include "engine/physics/box_sweep.h"
 
+#include "game/game_manager.h"
 #include "play/block.h"
-#include "play/input_manager.h"
+#include "play/slide_rules.h"
 
 namespace app {
 
 using engine::Quaternion;
 using engine::Vector3;
-
-const char* AxisName(int axis) {
-    static const char* names[6] = {"forward", "back", "right", "left", "up", "down"};
-    return (axis >= 0 && axis < 6) ? names[axis] : "?";
-}
 
 LevelSim::LevelSim(const LevelData& level) : level_(level) {
     std::uint64_t group = 1;
@@ -36,7 +32,7 @@ LevelSim::LevelSim(const LevelData& level) : level_(level) {
     std::uint64_t obstacleGroup = 1u << 30;
     for (const ObstacleData& o : level.obstacles) {
         engine::BoxShape s{o.position, o.size * 0.5f, Quaternion::Euler(o.rotation)};
-        world_.Add(s, 9, obstacleGroup, nullptr);
+        world_.Add(s, game::kObstacleLayer, obstacleGroup, nullptr);
     }
 }
 
@@ -51,9 +47,7 @@ int LevelSim::remaining() const {
 }
 
 Vector3 LevelSim::Axis(int b, int axis) const {
-    static const Vector3 local[6] = {Vector3::forward(), Vector3::back(), Vector3::right(),
-                                     Vector3::left(),    Vector3::up(),   Vector3::down()};
-    return blocks_[static_cast<std::size_t>(b)].rotation * local[axis];
+    return play::SlideAxes(blocks_[static_cast<std::size_t>(b)].rotation)[static_cast<std::size_t>(axis)];
 }
 
 bool LevelSim::Cast(const SimBlock& sb, const Piece& p, Vector3 dir, float maxDistance, engine::RaycastHit& hit) const {
@@ -65,6 +59,7 @@ bool LevelSim::Cast(const SimBlock& sb, const Piece& p, Vector3 dir, float maxDi
     q.rotation = s.rotation;
     q.direction = dir;
     q.maxDistance = maxDistance;
+    q.layerMask = play::kStopperLayers;
     q.ignoreGroup = sb.group;
     q.ignoreId = p.id;
     return world_.BoxCast(q, hit);
@@ -72,20 +67,14 @@ bool LevelSim::Cast(const SimBlock& sb, const Piece& p, Vector3 dir, float maxDi
 
 bool LevelSim::CanLeave(int b, int axis) const {
     const SimBlock& sb = blocks_[static_cast<std::size_t>(b)];
-    engine::RaycastHit hit;
-    for (const Piece& p : sb.pieces)
-        if (Cast(sb, p, Axis(b, axis), play::kLeaveDistance, hit)) return false;
-    return true;
+    return play::CanLeave<float>(static_cast<int>(sb.pieces.size()), PieceCast(sb, Axis(b, axis)));
 }
 
 float LevelSim::SlideLimit(int b, int axis) const {
     const SimBlock& sb = blocks_[static_cast<std::size_t>(b)];
-    float limit = std::numeric_limits<float>::infinity();
-    engine::RaycastHit hit;
-    for (const Piece& p : sb.pieces)
-        if (Cast(sb, p, Axis(b, axis), std::numeric_limits<float>::infinity(), hit))
-            limit = std::fmin(limit, std::fmax(hit.distance - play::kStopGap, 0.0f));
-    return limit;
+    return play::SlideDistance(static_cast<int>(sb.pieces.size()), play::kUnlimited<float>,
+                               PieceCast(sb, Axis(b, axis)))
+        .distance;
 }
 
 void LevelSim::Remove(int b) {

@@ -3,10 +3,11 @@
 // LevelSim puts every piece of a level (and its obstacles) into a PhysicsWorld exactly as the
 // scene does (a piece is a box of its size at the block's position + rotated offset, with the
 // block's rotation; a block's pieces share a group), and answers the two questions of the
-// block controller with the same casts: can a block leave along a direction (nothing within
-// the leave distance in front of any piece, the block's own pieces left out), and how far does
-// it slide before it stops 0.01 short of what it meets. Directions are the block's six local
-// axes in the controller's order: forward, back, right, left, up, down.
+// block controller with the same casts and the same rules (play/slide_rules.h): can a block
+// leave along a direction (nothing within the leave distance in front of any piece, the
+// block's own pieces left out), and how far does it slide before it stops kStopGap short of
+// what it meets. Directions are the block's six local axes in the controller's order: forward,
+// back, right, left, up, down.
 //
 // Touchable() is the playable-move rule: a block counts as touchable when a ray from the
 // camera, at some turn of its orbit, reaches a point of the block's surface before anything
@@ -49,7 +50,7 @@ public:
     // World direction of axis `axis` of block `b`.
     engine::Vector3 Axis(int b, int axis) const;
     bool CanLeave(int b, int axis) const;
-    // Distance block `b` can slide along `axis` before stopping 0.01 short (infinity if free).
+    // Distance block `b` can slide along `axis` before stopping kStopGap short (infinity if free).
     float SlideLimit(int b, int axis) const;
     void Remove(int b);
     void Move(int b, engine::Vector3 offset);
@@ -80,16 +81,23 @@ private:
     };
     engine::BoxShape ShapeOf(const SimBlock& b, const Piece& p) const;
     bool Cast(const SimBlock& b, const Piece& p, engine::Vector3 dir, float maxDistance, engine::RaycastHit& hit) const;
+    // The slide rules' cast of the pieces of `b` along `dir`.
+    auto PieceCast(const SimBlock& b, engine::Vector3 dir) const {
+        return [this, &b, dir](int piece, float reach, float& contact) {
+            engine::RaycastHit hit;
+            if (!Cast(b, b.pieces[static_cast<std::size_t>(piece)], dir, reach, hit)) return false;
+            contact = hit.distance;
+            return true;
+        };
+    }
 
     LevelData level_;
     engine::PhysicsWorld world_;
     std::vector<SimBlock> blocks_;
 };
 
-const char* AxisName(int axis);
-
 // Pairs of blocks (a < b) with boxes that touch: face to face within 0.05 units, overlapping
 // by more than that across the face.
-std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level);  // "forward", "back", "right", "left", "up", "down"
+std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level);
 
 }  // namespace app

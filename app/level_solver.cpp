@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/physics/box_sweep.h"
-#include "play/input_manager.h"
+#include "play/slide_rules.h"
 
 namespace app {
 
@@ -90,10 +90,10 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         const Quaternion q = Quaternion::Euler(bd.rotation);
         if (!quarterTurns(q)) return refuse("blocks[" + std::to_string(b) + "] is not turned by quarter turns");
         std::array<int, 6> la{};
-        const Vector3 local[6] = {Vector3::forward(), Vector3::back(), Vector3::right(), Vector3::left(), Vector3::up(), Vector3::down()};
-        for (int i = 0; i < 6; ++i) {
+        const auto axes = play::SlideAxes(q);
+        for (int i = 0; i < play::kSlideAxisCount; ++i) {
             int axis, sign;
-            AxisOf(q * local[i], axis, sign);
+            AxisOf(axes[static_cast<std::size_t>(i)], axis, sign);
             la[static_cast<std::size_t>(axis * 2 + (sign > 0 ? 0 : 1))] = i;
         }
         localAxis.push_back(la);
@@ -124,6 +124,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
     }
     // A box fills whole cells when each face lies at a cell boundary, up to 0.05 inside it or
     // 0.03 outside it (slides leave blocks a hundredth or two off their cells).
+    static_assert(play::kStopGap < 0.03f, "a block stopped short of a cell boundary must still fill its cell");
     auto cells = [&](const WorldBox& w, CellBox& c, std::string& fault) {
         for (int i = 0; i < 3; ++i) {
             const double a = w.lo[i] - offset[i] + 0.5, b = w.hi[i] - offset[i] - 0.5;
@@ -263,25 +264,28 @@ void GridLevel::Fill(const State& s, std::vector<std::int16_t>& owner) const {
 
 void GridLevel::SlotMoves(const State& s, const std::vector<std::int16_t>& owner, int slot, std::vector<Move>& out) const {
     const int anchor = s[static_cast<std::size_t>(slot)];
+    const std::vector<int>& cells = blocks_[static_cast<std::size_t>(slot)].cells;
+    const int pieces = static_cast<int>(cells.size());
     for (int d = 0; d < 6; ++d) {
         const int step = stride_[d];
-        bool leaves = true;
-        int limit = INT_MAX;
-        for (int c : blocks_[static_cast<std::size_t>(slot)].cells) {
-            int j = anchor + c + step, t = 1;
+        // The slide rules' cast of one cell: the whole free cells in front of it before a cell
+        // of another block or a stone (its own block's cells let it through; the border is open).
+        auto cast = [&](int piece, int reach, int& freeCells) {
+            int j = anchor + cells[static_cast<std::size_t>(piece)] + step, t = 0;
             while (owner[static_cast<std::size_t>(j)] == kEmpty || owner[static_cast<std::size_t>(j)] == slot) {
+                if (++t > reach) return false;
                 j += step;
-                ++t;
             }
-            if (owner[static_cast<std::size_t>(j)] == kOutside) continue;  // this cell's lane is clear
-            leaves = false;
-            limit = std::min(limit, t - 1);
-        }
-        if (leaves) {
+            if (owner[static_cast<std::size_t>(j)] == kOutside) return false;
+            freeCells = t;
+            return true;
+        };
+        play::SlideStep<int> slide;
+        if (play::LeavesElseSlides(pieces, cast, slide)) {
             out.push_back({slot, d, 0, true});
             continue;
         }
-        for (int k = limit; k >= 1; --k) out.push_back({slot, d, k, k == limit});
+        for (int k = slide.distance; k >= 1; --k) out.push_back({slot, d, k, k == slide.distance});
     }
 }
 
@@ -409,14 +413,20 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
             std::int8_t& f = memo[st[j]];
             if (f < 0) {
                 f = 0;
+                const std::vector<int>& cells = blocks_[j].cells;
                 for (int d = 0; d < 6 && !f; ++d) {
-                    bool clear = true;
-                    for (int c : blocks_[j].cells) {
-                        int i = st[j] + c + stride_[d];
-                        while (fixed_[static_cast<std::size_t>(i)] == 0) i += stride_[d];
-                        if (fixed_[static_cast<std::size_t>(i)] == 1) clear = false;
-                    }
-                    f = clear ? 1 : 0;
+                    // A cell's cast when only the stones stand.
+                    auto cast = [&](int piece, int reach, int& freeCells) {
+                        int i = st[j] + cells[static_cast<std::size_t>(piece)] + stride_[d], t = 0;
+                        while (fixed_[static_cast<std::size_t>(i)] == 0) {
+                            if (++t > reach) return false;
+                            i += stride_[d];
+                        }
+                        if (fixed_[static_cast<std::size_t>(i)] != 1) return false;
+                        freeCells = t;
+                        return true;
+                    };
+                    f = play::CanLeave<int>(static_cast<int>(cells.size()), cast) ? 1 : 0;
                 }
             }
             h += f ? 0 : 1;
@@ -650,7 +660,7 @@ std::string ReplayMoves(const LevelData& level, const std::vector<SimMove>& move
     LevelSim sim(level);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const SimMove& m = moves[i];
-        const std::string at = "move " + std::to_string(i + 1) + " (block " + std::to_string(m.block) + " " + AxisName(m.axis) + ")";
+        const std::string at = "move " + std::to_string(i + 1) + " (block " + std::to_string(m.block) + " " + play::SlideAxisName(m.axis) + ")";
         if (m.block < 0 || m.block >= sim.blockCount() || !sim.present(m.block)) return at + ": the block is not on the board";
         if (camera && !sim.Touchable(m.block, *camera)) return at + ": the block cannot be touched from any camera turn";
         const bool free = sim.CanLeave(m.block, m.axis);

@@ -2,10 +2,11 @@
 //
 // The search runs on a unit-grid model of the level: every box of a block or stone must fill
 // whole cells of a grid of unit cells (less a small gap, give or take a few hundredths) and every block must be turned by
-// quarter turns, which is how levels are built. On that grid the block controller's rules are
-// exact and cheap: a block leaves along a direction when no cell of another block or stone
-// lies in front of any of its cells (the level fits in the 20-unit leave distance), and a
-// slide stops in the cell before the nearest thing it meets (the 0.01 stop gap keeps it there).
+// quarter turns, which is how levels are built. On that grid the block controller's rules
+// (play/slide_rules.h, over casts that walk lanes of cells) are exact and cheap: a block leaves
+// along a direction when no cell of another block or stone lies in front of any of its cells
+// (the level fits in the leave distance), and a slide stops in the cell before the nearest
+// thing it meets (kStopGap short of it is still that cell).
 // A hold may also stop a slide short, at any whole unit before that; those stops are searched
 // too. Taking out a block that can leave is never worse than any other move: with it gone,
 // every later move of the others is still possible or becomes a leave (its lane only clears,

@@ -12,6 +12,7 @@
 #include "app/level_solver.h"
 #include "app/scene_files.h"
 #include "engine/services/files.h"
+#include "play/slide_rules.h"
 
 namespace app {
 
@@ -51,7 +52,7 @@ const char* kLevelsHelp =
 
 std::string Describe(const SimMove& m) {
     std::ostringstream s;
-    s << "block " << m.block << " " << AxisName(m.axis);
+    s << "block " << m.block << " " << play::SlideAxisName(m.axis);
     if (m.leaves) s << " (leaves)";
     else s << " (slides " << m.distance << (m.toContact ? ")" : ", stops short)");
     return s.str();

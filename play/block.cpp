@@ -1,11 +1,11 @@
 #include "play/block.h"
-#include "play/input_manager.h"
 
 #include <algorithm>
 
 #include "engine/physics/box_collider.h"
 #include "engine/tween/tween.h"
 #include "game/game_manager.h"
+#include "play/slide_rules.h"
 #include "presentation/sound_manager.h"
 
 namespace play {
@@ -38,15 +38,18 @@ std::vector<engine::BoxCollider*> CollidersOf(const Block& block) {
 bool CastFromCollider(const engine::BoxCollider& c, Vector3 dir, float maxDistance, engine::PhysicsHit& hit) {
     engine::BoxShape s = c.shape();
     return engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, maxDistance,
-                                    engine::Physics::DefaultRaycastLayers, &c, c.group()) &&
+                                    kStopperLayers, &c, c.group()) &&
            hit.transform->parent() != c.transform()->parent();
 }
 
-bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, Vector3 dir) {
-    engine::PhysicsHit hit;
-    for (engine::BoxCollider* c : colliders)
-        if (CastFromCollider(*c, dir, kLeaveDistance, hit)) return false;
+bool ColliderCast::operator()(int piece, float reach, float& contact) {
+    if (!CastFromCollider(*colliders[static_cast<std::size_t>(piece)], dir, reach, hit)) return false;
+    contact = hit.distance;
     return true;
+}
+
+bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, Vector3 dir) {
+    return CanLeave<float>(static_cast<int>(colliders.size()), ColliderCast{colliders, dir, {}});
 }
 
 engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,

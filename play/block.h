@@ -76,6 +76,15 @@ std::vector<engine::BoxCollider*> CollidersOf(const Block& block);
 bool CastFromCollider(const engine::BoxCollider& collider, engine::Vector3 dir, float maxDistance,
                       engine::PhysicsHit& hit);
 
+// The slide rules' cast of piece `piece` of `colliders` along `dir` (CastFromCollider); the
+// last hit is kept in `hit`.
+struct ColliderCast {
+    const std::vector<engine::BoxCollider*>& colliders;
+    engine::Vector3 dir;
+    engine::PhysicsHit hit;
+    bool operator()(int piece, float reach, float& contact);
+};
+
 // True when nothing of another object lies within the leave distance in front of any of
 // `colliders` along `dir` (no colliders: free).
 bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, engine::Vector3 dir);

@@ -13,6 +13,7 @@
 #include "game/registry.h"
 #include "play/block.h"
 #include "play/input_panel.h"
+#include "play/slide_rules.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 
@@ -176,7 +177,7 @@ std::pair<Vector3, Vector2> InputManager::CalculateDirection() {
     Vector2 p = Normalise(startInput - PointerPosition());
     Block* block = hitBlock.get();
     engine::Transform* t = block->transform();
-    const Vector3 candidates[6] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
+    const auto candidates = SlideAxes(t->rotation());
     float best = 180.0f;
     Vector3 chosen;
     Vector2 chosen2D;
@@ -201,22 +202,11 @@ Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis
 
 Vector3 InputManager::NextPosition(Block* block, const std::vector<engine::BoxCollider*>& colliders, Vector3 dir,
                                    float dis, bool* blocked) {
-    float limit = dis;
-    engine::BoxCollider* nearest = nullptr;
-    for (engine::BoxCollider* c : colliders) {
-        engine::PhysicsHit hit;
-        if (CastFromCollider(*c, dir, limit, hit) && hit.distance < limit) {
-            limit = hit.distance;
-            nearest = c;
-        }
-    }
-    if (blocked) *blocked = nearest != nullptr;
-    if (nearest) {
-        // Stop kStopGap short of what the nearest collider meets. Its cast above already found
-        // the nearest thing along `dir` (a cast without a distance limit from the same box, in
-        // the unchanged world, reports the same hit), so `limit` is that hit's distance.
-        const float d = std::max(limit - kStopGap, 0.0f);
-        limit = std::min(limit, d);
+    // The nearest contact's cast reports the same hit as a cast without a distance limit from
+    // the same box in the unchanged world, so the stop is kStopGap short of what it meets.
+    const SlideStep<float> step = SlideDistance(static_cast<int>(colliders.size()), dis, ColliderCast{colliders, dir, {}});
+    if (blocked) *blocked = step.blocked();
+    if (step.blocked()) {
         if (block->model) {
             engine::Tweens::Kill(block->model->transform());
             block->model->transform()->SetLocalPosition(block->modelStartPosition);
@@ -224,7 +214,7 @@ Vector3 InputManager::NextPosition(Block* block, const std::vector<engine::BoxCo
         auto chain = std::make_shared<std::vector<engine::Ref<Block>>>();
         StartCoroutine(block->HitObject(dir, chain, 1.0f));
     }
-    return dir * limit;
+    return dir * step.distance;
 }
 
 void InputManager::CheckDestroy(Block* block, Vector3 newDirection) {

@@ -4,8 +4,9 @@
 // that lands on a block picks it and fades every other block; the first drag past
 // `firstTouchSensitivity` screen pixels chooses one of the block's six axis directions; later
 // drag steps slide it along that direction as far as the drag asks and no farther than the
-// nearest thing in its way (stopping 0.01 short and starting the knock chain). After every
-// step the block leaves the cluster if nothing lies within 20 units in its direction. A
+// nearest thing in its way (stopping kStopGap short and starting the knock chain). After every
+// step the block leaves the cluster if nothing lies within kLeaveDistance in its direction
+// (the rules of play/slide_rules.h, which the level model and the solver use too). A
 // release ends the hold and counts one move if a direction was chosen. A touch on empty space
 // turns the camera pivot about the vertical instead, with a one-second coast on release of
 // `cameraAfterTurnStrength` times the drag's last step, measured as the drag's speed over its
@@ -110,10 +111,5 @@ private:
 inline constexpr double kCoastWindow = 0.05;
 // The frame the coast's step is expressed in (the game's target of 60 frames per second).
 inline constexpr double kCoastFrame = 1.0 / 60.0;
-
-// Distance within which a block's path must be clear for it to leave the cluster.
-inline constexpr float kLeaveDistance = 20.0f;
-// How far short of what it meets a sliding block stops.
-inline constexpr float kStopGap = 0.01f;
 
 }  // namespace play

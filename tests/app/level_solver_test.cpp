@@ -2,49 +2,16 @@
 // and the playable-move rule.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/level_sim.h"
 #include "app/level_solver.h"
+#include "tests/support/drawn_level.h"
 
 namespace {
 
 using engine::Vector3;
-
-// A flat level drawn row by row: '#' a stone, '.' empty, a letter a block (the cells of one
-// letter make one block). Rows run along z, columns along x; stone slabs lie above and below,
-// so blocks move only across the drawing and leave over its open edges.
-app::LevelData Flat(const std::vector<std::string>& rows, int budget = -1, bool slabs = true) {
-    app::LevelData l;
-    l.file = "drawn.json";
-    l.totalMoveCount = budget;
-    std::map<char, std::size_t> blockOf;
-    int width = 0;
-    for (std::size_t z = 0; z < rows.size(); ++z)
-        for (std::size_t x = 0; x < rows[z].size(); ++x) {
-            width = std::max(width, static_cast<int>(rows[z].size()));
-            const char c = rows[z][x];
-            const Vector3 at{static_cast<float>(x), 0, static_cast<float>(z)};
-            if (c == '#') l.obstacles.push_back({at, {0.98f, 0.98f, 0.98f}, {}});
-            if (c < 'A' || c > 'Z') continue;
-            if (!blockOf.count(c)) {
-                blockOf[c] = l.blocks.size();
-                app::BlockData b;
-                b.position = at;
-                l.blocks.push_back(b);
-            }
-            app::BlockData& b = l.blocks[blockOf[c]];
-            b.pieces.push_back({at - b.position, {0.98f, 0.98f, 0.98f}});
-        }
-    if (slabs) {
-        const float w = static_cast<float>(width), h = static_cast<float>(rows.size());
-        for (float y : {-1.0f, 1.0f})
-            l.obstacles.push_back({{(w - 1) / 2, y, (h - 1) / 2}, {w - 0.02f, 0.98f, h - 0.02f}, {}});
-    }
-    return l;
-}
 
 int Slides(const std::vector<app::SimMove>& moves) {
     int n = 0;
@@ -75,7 +42,7 @@ TEST(LevelSolver, FindsTheFewestMovesOfHandBuiltLevels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const app::LevelData level = Flat(c.rows);
+        const app::LevelData level = kbtest::DrawnLevel(c.rows);
         const app::SolveResult r = app::SolveLevel(level, -1);
         ASSERT_EQ(r.verdict, app::Verdict::Fewest) << app::VerdictText(r);
         EXPECT_EQ(Slides(r.moves), c.slides);
@@ -90,7 +57,7 @@ TEST(LevelSolver, FindsTheFewestMovesOfHandBuiltLevels) {
 
 TEST(LevelSolver, ProvesALevelThatCannotBeClearedAndNamesEachVerdictsExitCode) {
     // The blocks can shuffle about their room but no lane ever opens to the outside.
-    const app::SolveResult r = app::SolveLevel(Flat({"######", "#A.B.#", "#..C.#", "######"}), -1);
+    const app::SolveResult r = app::SolveLevel(kbtest::DrawnLevel({"######", "#A.B.#", "#..C.#", "######"}), -1);
     EXPECT_EQ(r.verdict, app::Verdict::Cannot);
     EXPECT_GT(r.nodes, 1);
     EXPECT_EQ(app::VerdictExitCode(app::Verdict::Fewest), 0);
@@ -100,7 +67,7 @@ TEST(LevelSolver, ProvesALevelThatCannotBeClearedAndNamesEachVerdictsExitCode) {
 }
 
 TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
-    const app::LevelData bend = Flat({"####.###", "#A.#.###", "##...###", "########"});
+    const app::LevelData bend = kbtest::DrawnLevel({"####.###", "#A.#.###", "##...###", "########"});
     app::SolverLimits tiny;
     tiny.maxNodes = 3;
     const app::SolveResult r = app::SolveLevel(bend, -1, tiny);
@@ -108,7 +75,7 @@ TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
     if (r.verdict == app::Verdict::Unknown) EXPECT_EQ(app::VerdictText(r), "unknown: search budget reached");
     else EXPECT_NE(app::VerdictText(r).find("(not proved fewest)"), std::string::npos);
 
-    app::LevelData off = Flat({"A.B"});
+    app::LevelData off = kbtest::DrawnLevel({"A.B"});
     off.blocks[1].position.x += 0.4f;
     const app::SolveResult o = app::SolveLevel(off, -1);
     EXPECT_EQ(o.verdict, app::Verdict::Unknown);

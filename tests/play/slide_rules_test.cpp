@@ -1,0 +1,55 @@
+// The slide rules over casts given as each piece's nearest contact: where a push ends, and that
+// the one-pass answer the grid search uses is the leave test's answer at every distance.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "play/slide_rules.h"
+
+namespace {
+
+using Contacts = std::vector<std::optional<float>>;
+
+// A cast that reports the piece's contact when it lies within the reach.
+auto CastOver(const Contacts& contacts) {
+    return [&contacts](int piece, float reach, float& contact) {
+        const std::optional<float>& c = contacts[static_cast<std::size_t>(piece)];
+        if (!c || *c > reach) return false;
+        contact = *c;
+        return true;
+    };
+}
+
+TEST(SlideRules, APushStopsShortOfTheNearestContactAndLeavesOnlyWhenNothingIsWithinReach) {
+    struct Case {
+        const char* name;
+        Contacts contacts;
+        float want;
+        float distance;  // where the push ends
+        int stopper;
+        bool leaves;
+    };
+    const float gap = play::kStopGap, leave = play::kLeaveDistance;
+    const Case cases[] = {
+        {"nothing met", {std::nullopt, std::nullopt}, 3, 3, -1, true},
+        {"the nearest of two pieces' contacts", {2.5f, 1.5f}, 3, 1.5f - gap, 1, false},
+        {"a contact beyond the step is not met", {4}, 3, 3, -1, false},
+        {"a contact exactly at the step is not met", {3}, 3, 3, -1, false},
+        {"touching: no way back", {0.004f}, 3, 0, 0, false},
+        {"a contact at the leave distance keeps it", {leave}, 1, 1, -1, false},
+        {"one beyond it lets it leave", {leave + 0.5f}, 1, 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pieces = static_cast<int>(c.contacts.size());
+        const play::SlideStep<float> step = play::SlideDistance(pieces, c.want, CastOver(c.contacts));
+        EXPECT_FLOAT_EQ(step.distance, c.distance);
+        EXPECT_EQ(step.stopper, c.stopper);
+        EXPECT_EQ(play::CanLeave<float>(pieces, CastOver(c.contacts)), c.leaves);
+        play::SlideStep<float> unlimited;
+        EXPECT_EQ(play::LeavesElseSlides(pieces, CastOver(c.contacts), unlimited), c.leaves);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// tests/support/drawn_level.h — flat levels drawn as rows of characters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/game_scene.h"
+
+namespace kbtest {
+
+// A flat level drawn row by row: '#' a stone, '.' empty, a letter a block (the cells of one
+// letter make one block, its pieces 0.98 units wide). Rows run along z, columns along x; with
+// `slabs`, stone slabs lie above and below, so blocks move only across the drawing and leave
+// over its open edges.
+app::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget = -1, bool slabs = true);
+
+}  // namespace kbtest
