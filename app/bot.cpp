@@ -12,6 +12,7 @@
 #include "app/level_solver.h"
 #include "game/game_manager.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "play/slide_rules.h"
@@ -124,7 +125,7 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
     engine::Camera* cam = engine::Camera::main();
     play::InputManager* im = play::InputManager::Instance();
     if (!cam || !im->cam) return false;
-    const auto& blocks = game::BlockManager::Instance()->allBlocks;
+    const auto& blocks = play::BlockManager::Instance()->allBlocks;
 
     for (const auto& ref : blocks) {
         play::Block* b = ref.get();
@@ -283,7 +284,7 @@ void Bot::Act() {
     if (gm->_levelPassed) return;
     // The cover must have faded before the board is worth reading.
     if (gm->canvasGroup && gm->canvasGroup->alpha() > 0.01f) return;
-    if (game::BlockManager::Instance()->allBlocks.empty()) return;
+    if (play::BlockManager::Instance()->allBlocks.empty()) return;
     // Plans are made on a still view: a camera that still coasts would move the blocks away
     // from where the finger lands.
     if (engine::Transform* pivot = play::InputManager::Instance()->cameraParent.get()) {

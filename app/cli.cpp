@@ -27,6 +27,7 @@
 #include "game/game_manager.h"
 #include "game/registry.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 
 #ifndef KB_DEFAULT_ASSETS
 #define KB_DEFAULT_ASSETS "assets"
@@ -166,7 +167,7 @@ public:
         number_ = gm->LevelNumber();
         game::Level* t = boss_ ? gm->CurrentBossLevel() : gm->CurrentLevel();
         budget_ = t ? t->totalMoveCount : -1;
-        blocks_ = static_cast<int>(game::BlockManager::Instance()->allBlocks.size());
+        blocks_ = static_cast<int>(play::BlockManager::Instance()->allBlocks.size());
         if (!blocks_)
             if (auto* copy = e.scene().FindObjectOfType<game::Level>())
                 blocks_ = static_cast<int>(copy->GetComponentsInChildren<play::Block>().size());

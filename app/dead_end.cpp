@@ -10,6 +10,7 @@
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/slide_rules.h"
 #include "presentation/ui_manager.h"
@@ -48,7 +49,7 @@ LevelData BoardNow(std::vector<play::Block*>* order) {
     LevelData now;
     now.file = "board";
     std::vector<const engine::BoxCollider*> own;
-    for (const auto& ref : game::BlockManager::Instance()->allBlocks) {
+    for (const auto& ref : play::BlockManager::Instance()->allBlocks) {
         play::Block* b = ref.get();
         if (!b) continue;
         engine::Transform* t = b->transform();

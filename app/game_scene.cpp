@@ -14,14 +14,17 @@
 #include "devtools/fps_counter.h"
 #include "devtools/gizmos.h"
 #include "devtools/gui_debugger.h"
+#include "engine/core/string_hash.h"
 #include "engine/core/time.h"
 #include "game/registry.h"
 #include "toolkit/canvas_scaler.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/box_sweep.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "presentation/analytics.h"
@@ -37,14 +40,7 @@ using engine::Transform;
 using engine::Vector2;
 using engine::Vector3;
 
-std::int32_t StableId(const std::string& text) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return static_cast<std::int32_t>(h);
-}
+std::int32_t StableId(const std::string& text) { return static_cast<std::int32_t>(engine::StringHash(text)); }
 
 // ---- level templates ---------------------------------------------------------------------
 
@@ -68,6 +64,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     level->levelIncome = setup.levelIncome;
     level->fewest = setup.fewest;
     level->fileId = StableId(setup.file);
+    level->blockCount = static_cast<int>(setup.blocks.size());
 
     for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
         const BlockData& b = setup.blocks[i];
@@ -77,7 +74,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
         auto* block = go->AddComponent<play::Block>();
         block->blockVariant = b.variant;
 
-        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+        const std::vector<PieceData> pieces = PiecesOf(b);
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             GameObject* piece = store.CreateGameObject("Piece " + std::to_string(p), go->transform());
             piece->SetLayer(play::kBlockLayer);
@@ -175,14 +172,12 @@ public:
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
         if (!level) return;
         for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
-            engine::BoxShape b = c->shape();
-            Vector3 e = b.halfExtents;
             // The world box around the rotated box.
-            Vector3 ax = b.rotation * Vector3{e.x, 0, 0}, ay = b.rotation * Vector3{0, e.y, 0}, az = b.rotation * Vector3{0, 0, e.z};
-            Vector3 r{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
-                      std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
-            lo_ = any_ ? Vector3::Min(lo_, b.center - r) : b.center - r;
-            hi_ = any_ ? Vector3::Max(hi_, b.center + r) : b.center + r;
+            double l[3], h[3];
+            engine::OrientedBox::FromShape(c->shape(), "collider").WorldBounds(l, h);
+            const Vector3 lo{float(l[0]), float(l[1]), float(l[2])}, hi{float(h[0]), float(h[1]), float(h[2])};
+            lo_ = any_ ? Vector3::Min(lo_, lo) : lo;
+            hi_ = any_ ? Vector3::Max(hi_, hi) : hi;
             any_ = true;
         }
         Fit();
@@ -394,7 +389,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
     parts.gm = gm;
 
-    scene.CreateGameObject("BlockManager")->AddComponent<game::BlockManager>();
+    scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();
 
     auto* im = scene.CreateGameObject("InputManager")->AddComponent<play::InputManager>();
     im->firstTouchSensitivity = setup.firstTouchSensitivity;
@@ -576,6 +571,7 @@ void AddFailurePanel(Ui& u, Transform* root, presentation::UIManager* ui) {
     GameObject* lose = AddPanel(u, root, "LosePanel", "Out of Moves");
     GameObject* left = u.At("BlocksLeftText", lose->transform(), {0.5f, 0.5f}, {0, 40}, {1000, 130});
     ui->blocksLeftText = Ui::Label(left, "", 80, true, kDark, false);
+    ui->blocksLeft = [] { return play::BlocksLeftInLevel(); };
     GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
     Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });

@@ -41,11 +41,16 @@ struct PieceData {
 struct BlockData {
     engine::Vector3 position;
     engine::Vector3 rotation;  // Euler degrees
-    std::vector<PieceData> pieces;
+    std::vector<PieceData> pieces;  // empty: one unit cube (PiecesOf)
     engine::Color color{0.9f, 0.3f, 0.3f, 1};
     int variant = 0;
     bool arrows = true;
 };
+
+// The pieces of `b`: its list, or one unit cube at its centre when the list is empty.
+inline std::vector<PieceData> PiecesOf(const BlockData& b) {
+    return b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
+}
 
 struct ObstacleData {
     engine::Vector3 position;
@@ -91,7 +96,7 @@ struct SceneData {
     bool dev = false;
 };
 
-// FNV-1a hash of `text` as a signed 32-bit identifier.
+// engine::StringHash of `text` as a signed 32-bit identifier.
 std::int32_t StableId(const std::string& text);
 
 class GameAssets {

@@ -23,21 +23,20 @@ LevelSim::LevelSim(const LevelData& level) : level_(level) {
         sb.position = b.position;
         sb.rotation = Quaternion::Euler(b.rotation);
         sb.group = group++;
-        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
-        for (const PieceData& p : pieces) sb.pieces.push_back({{}, p.offset, p.size * 0.5f});
+        for (const PieceData& p : PiecesOf(b)) sb.pieces.push_back({{}, p.offset, p.size});
         for (Piece& p : sb.pieces) p.id = world_.Add(ShapeOf(sb, p), play::kBlockLayer, sb.group, nullptr);
         blocks_.push_back(std::move(sb));
     }
     // Obstacles: one group of their own (the level root), never moved.
     std::uint64_t obstacleGroup = 1u << 30;
     for (const ObstacleData& o : level.obstacles) {
-        engine::BoxShape s{o.position, o.size * 0.5f, Quaternion::Euler(o.rotation)};
+        const engine::BoxShape s = engine::PlacedBox(o.position, Quaternion::Euler(o.rotation), o.size);
         world_.Add(s, game::kObstacleLayer, obstacleGroup, nullptr);
     }
 }
 
 engine::BoxShape LevelSim::ShapeOf(const SimBlock& b, const Piece& p) const {
-    return {b.position + b.rotation * p.offset, p.half, b.rotation};
+    return engine::PlacedBox(b.position, b.rotation, p.size, p.offset);
 }
 
 int LevelSim::remaining() const {
@@ -149,12 +148,12 @@ std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level) {
     std::vector<std::vector<Box>> boxes;
     for (const BlockData& b : level.blocks) {
         const Quaternion q = Quaternion::Euler(b.rotation);
-        std::vector<PieceData> pieces = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
         std::vector<Box> list;
-        for (const PieceData& p : pieces) {
-            const Vector3 c = b.position + q * p.offset;
+        for (const PieceData& p : PiecesOf(b)) {
+            const engine::BoxShape shape = engine::PlacedBox(b.position, q, p.size, p.offset);
+            const Vector3 c = shape.center;
             double r[3];
-            engine::OrientedBox::FromShape({c, p.size * 0.5f, q}, "piece").WorldHalfSize(r);
+            engine::OrientedBox::FromShape(shape, "piece").WorldHalfSize(r);
             Box box;
             const float cc[3] = {c.x, c.y, c.z};
             for (int i = 0; i < 3; ++i) {

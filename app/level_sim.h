@@ -70,7 +70,7 @@ private:
     struct Piece {
         engine::ColliderId id;
         engine::Vector3 offset;  // local to the block
-        engine::Vector3 half;
+        engine::Vector3 size;
     };
     struct SimBlock {
         engine::Vector3 position;

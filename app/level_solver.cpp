@@ -68,14 +68,8 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
     struct WorldBox {
         double lo[3], hi[3];
     };
-    auto worldBox = [](Vector3 center, Vector3 half, const Quaternion& q, WorldBox& out) {
-        double r[3];
-        engine::OrientedBox::FromShape({center, half, q}, "piece").WorldHalfSize(r);
-        const double c[3] = {center.x, center.y, center.z};
-        for (int i = 0; i < 3; ++i) {
-            out.lo[i] = c[i] - r[i];
-            out.hi[i] = c[i] + r[i];
-        }
+    auto worldBox = [](const engine::BoxShape& shape, WorldBox& out) {
+        engine::OrientedBox::FromShape(shape, "piece").WorldBounds(out.lo, out.hi);
     };
     auto quarterTurns = [](const Quaternion& q) {
         int axis, sign;
@@ -97,11 +91,10 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
             la[static_cast<std::size_t>(axis * 2 + (sign > 0 ? 0 : 1))] = i;
         }
         localAxis.push_back(la);
-        std::vector<PieceData> pieces = bd.pieces.empty() ? std::vector<PieceData>{PieceData{}} : bd.pieces;
         std::vector<WorldBox> boxes;
-        for (const PieceData& p : pieces) {
+        for (const PieceData& p : PiecesOf(bd)) {
             WorldBox w;
-            worldBox(bd.position + q * p.offset, p.size * 0.5f, q, w);
+            worldBox(engine::PlacedBox(bd.position, q, p.size, p.offset), w);
             boxes.push_back(w);
         }
         blockBoxes.push_back(boxes);
@@ -111,7 +104,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         const Quaternion q = Quaternion::Euler(od.rotation);
         if (!quarterTurns(q)) return refuse("obstacles[" + std::to_string(o) + "] is not turned by quarter turns");
         WorldBox w;
-        worldBox(od.position, od.size * 0.5f, q, w);
+        worldBox(engine::PlacedBox(od.position, q, od.size), w);
         stoneBoxes.push_back(w);
     }
     if (blockBoxes.empty()) return refuse("the level has no blocks");

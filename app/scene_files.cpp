@@ -346,34 +346,6 @@ ObstacleData ReadObstacle(const Ctx& c, const json& j, const std::string& path) 
     return o;
 }
 
-// Depth by which two boxes overlap: the least overlap of their shadows over the 15 axes of the
-// separating-axis test (zero or less when they are apart or only touch).
-double OverlapDepth(const engine::OrientedBox& a, const engine::OrientedBox& b) {
-    const double d[3] = {b.center[0] - a.center[0], b.center[1] - a.center[1], b.center[2] - a.center[2]};
-    auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
-    auto radius = [&](const engine::OrientedBox& box, const double* axis) {
-        return box.half[0] * std::fabs(dot(box.axis[0], axis)) + box.half[1] * std::fabs(dot(box.axis[1], axis)) +
-               box.half[2] * std::fabs(dot(box.axis[2], axis));
-    };
-    double depth = std::numeric_limits<double>::infinity();
-    auto test = [&](const double* axis) {
-        depth = std::min(depth, radius(a, axis) + radius(b, axis) - std::fabs(dot(d, axis)));
-    };
-    for (int i = 0; i < 3; ++i) test(a.axis[i]);
-    for (int i = 0; i < 3; ++i) test(b.axis[i]);
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const double* u = a.axis[i];
-            const double* v = b.axis[k];
-            double x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            double len = std::sqrt(dot(x, x));
-            if (len < 1e-7) continue;  // parallel edges: the face axes decide
-            for (double& e : x) e /= len;
-            test(x);
-        }
-    return depth;
-}
-
 // Refuses a box of one block that overlaps a box of another block, or an obstacle, by more
 // than float rounding (the depth the engine's physics counts as touching). Boxes of one block
 // may overlap each other, and so may obstacles.
@@ -393,9 +365,7 @@ void CheckOverlaps(const Ctx& c, const LevelData& s) {
         } catch (const std::exception&) {
             c.Fail(name, "the box is not finite");
         }
-        double half[3];
-        b.box.WorldHalfSize(half);
-        for (int k = 0; k < 3; ++k) b.lo[k] = b.box.center[k] - half[k], b.hi[k] = b.box.center[k] + half[k];
+        b.box.WorldBounds(b.lo, b.hi);
         b.owner = owner;
         b.name = std::move(name);
         boxes.push_back(std::move(b));
@@ -405,13 +375,13 @@ void CheckOverlaps(const Ctx& c, const LevelData& s) {
         const engine::Quaternion q = engine::Quaternion::Euler(blk.rotation);
         for (std::size_t p = 0; p < blk.pieces.size(); ++p) {
             const PieceData& piece = blk.pieces[p];
-            add({blk.position + q * piece.offset, piece.size * 0.5f, q}, static_cast<int>(i),
+            add(engine::PlacedBox(blk.position, q, piece.size, piece.offset), static_cast<int>(i),
                 Index("blocks", i) + Index(".pieces", p));
         }
     }
     for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
         const ObstacleData& o = s.obstacles[i];
-        add({o.position, o.size * 0.5f, engine::Quaternion::Euler(o.rotation)}, obstacleBase + static_cast<int>(i),
+        add(engine::PlacedBox(o.position, engine::Quaternion::Euler(o.rotation), o.size), obstacleBase + static_cast<int>(i),
             Index("obstacles", i));
     }
 
@@ -432,7 +402,7 @@ void CheckOverlaps(const Ctx& c, const LevelData& s) {
             if (a.owner == b.owner) continue;
             if (a.owner >= obstacleBase && b.owner >= obstacleBase) continue;
             if (b.lo[1] > a.hi[1] || a.lo[1] > b.hi[1] || b.lo[2] > a.hi[2] || a.lo[2] > b.hi[2]) continue;
-            const double depth = OverlapDepth(a.box, b.box);
+            const double depth = engine::OverlapDepth(a.box, b.box);
             if (depth <= engine::ContactTolerance(std::max(a.box.scale, b.box.scale))) continue;
             std::size_t late = std::max(order[oi], order[oj]), early = std::min(order[oi], order[oj]);
             if (late < bestLate || (late == bestLate && early < bestEarly)) {
@@ -686,8 +656,7 @@ std::string LevelToJson(const LevelData& setup) {
         const BlockData& b = setup.blocks[i];
         json pieces = json::array();
         // An empty piece list means one unit cube in memory; the file says so explicitly.
-        std::vector<PieceData> list = b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
-        for (const PieceData& p : list) pieces.push_back(json{{"offset", Vec(p.offset)}, {"size", Vec(p.size)}});
+        for (const PieceData& p : PiecesOf(b)) pieces.push_back(json{{"offset", Vec(p.offset)}, {"size", Vec(p.size)}});
         blocks.push_back(json{{"position", Vec(b.position)},
                               {"rotation", Vec(b.rotation)},
                               {"pieces", pieces},

@@ -35,6 +35,7 @@
 #include "game/game_manager.h"
 #include "game/registry.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 
 namespace {
@@ -80,7 +81,7 @@ struct Cluster {
         setup.bossLevelFrequency = 0;
         game = std::make_unique<app::GameInstall>(e, setup);
         e.Step();
-        for (const auto& b : game::BlockManager::Instance()->allBlocks)
+        for (const auto& b : play::BlockManager::Instance()->allBlocks)
             if (b->transform()->position() == two.position) held = b.get();
         if (!held) throw std::logic_error("bench_drag: the two-piece block is not in the level");
         rest = two.position;
@@ -129,7 +130,7 @@ void DragStep(benchmark::State& state, Case c) {
 
     std::int64_t i = 0;
     const bool push = c != Case::Slide;
-    const int fades = static_cast<int>(game::BlockManager::Instance()->allBlocks.size()) - 1;
+    const int fades = static_cast<int>(play::BlockManager::Instance()->allBlocks.size()) - 1;
     auto fading = [&] { return cluster.e.tweens().ActiveCount() >= fades; };
     if (c == Case::PushWhileFading) im->ChangeVisibility(true, cluster.held);
     for (auto _ : state) {
@@ -149,7 +150,7 @@ void DragStep(benchmark::State& state, Case c) {
     const Vector3 at = cluster.held->transform()->position();
     if (c == Case::Slide && (at - rest).magnitude() > 0.51f) state.SkipWithError("the slide ran out of its channel");
     if (push && (at - rest).magnitude() > 0.011f) state.SkipWithError("the push moved the block");
-    state.counters["blocks"] = static_cast<double>(game::BlockManager::Instance()->allBlocks.size());
+    state.counters["blocks"] = static_cast<double>(play::BlockManager::Instance()->allBlocks.size());
 }
 
 void BM_DragStep_Slide(benchmark::State& state) { DragStep(state, Case::Slide); }
@@ -172,7 +173,7 @@ void BM_TouchStartsFades(benchmark::State& state) {
         cluster.e.tweens().KillAll();
         state.ResumeTiming();
     }
-    state.counters["blocks"] = static_cast<double>(game::BlockManager::Instance()->allBlocks.size());
+    state.counters["blocks"] = static_cast<double>(play::BlockManager::Instance()->allBlocks.size());
     state.counters["per_block"] = benchmark::Counter(state.counters["blocks"],
                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

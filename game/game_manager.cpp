@@ -6,8 +6,6 @@
 #include "engine/services/haptics.h"
 #include "engine/tween/tween.h"
 #include "game/registry.h"
-#include "play/block.h"
-#include "play/input_manager.h"
 #include "presentation/analytics.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
@@ -26,47 +24,13 @@ void Level::Start() {
 }
 
 int Level::CalculateIncome() {
-    if (levelIncome == -1) {
-        // Blocks among the active objects of the level (on a template: every object is counted
-        // as the level would start, active unless switched off).
-        int n = 0;
-        std::vector<play::Block*> blocks = gameObject()->GetComponentsInChildren<play::Block>(true);
-        for (play::Block* b : blocks) {
-            bool active = true;
-            for (const Transform* t = b->transform(); t; t = t->parent())
-                if (!t->gameObject()->activeSelf()) active = false;
-            n += active;
-        }
-        levelIncome = n;
-    }
+    if (levelIncome == -1) levelIncome = blockCount;
     return levelIncome;
 }
 
 void Level::LevelEnd(float delay) {
     for (const Ref<Transform>& t : obstacles)
         if (t) engine::Tweens::Scale(t.get(), engine::Vector3::zero(), 0.25f).SetDelay(delay);
-}
-
-// ---- BlockManager ------------------------------------------------------------------------
-
-void BlockManager::Start() {
-    allBlocks.clear();
-    for (play::Block* b : engine::Objects::FindObjectsOfType<play::Block>()) allBlocks.emplace_back(b);
-}
-
-int BlockManager::BlocksLeft() const {
-    int n = 0;
-    for (const auto& b : allBlocks) n += b ? 1 : 0;
-    return n;
-}
-
-int BlocksLeftInLevel() {
-    auto* blocks = engine::Objects::FindObjectOfType<BlockManager>();
-    return blocks ? blocks->BlocksLeft() : 0;
-}
-
-void BlockManager::ControlLevelPassed() {
-    if (allBlocks.empty()) GameManager::Instance()->LevelPassed();
 }
 
 // ---- GameManager -------------------------------------------------------------------------
@@ -96,6 +60,10 @@ int GameManager::leftMoveCount() const {
 void GameManager::Awake() {
     engine::Application::SetTargetFrameRate(60);
     engine::Input::SetMultiTouchEnabled(false);
+    // The screens show this scene's facts and hand their reload requests up to this manager.
+    presentation::UIManager* screens = presentation::UIManager::Instance();
+    screens->SetFacts(this, this);
+    screens->onReloadRequested.AddListener(engine::Callback<void(bool)>::Bind(this, &GameManager::ReloadScene));
 
     // Reshuffle at the start of every pass after the first.
     int n = static_cast<int>(levels.size());
@@ -120,8 +88,11 @@ void GameManager::Awake() {
     Level* t = PlayedTemplate();
     income = t ? t->CalculateIncome() : 0;
 
-    presentation::UIManager::Instance()->Initialize();
-    if (Registry::IsBossLevel()) presentation::UIManager::Instance()->OpenAskForBossLevelPanel();
+    screens->Initialize();
+    if (Registry::IsBossLevel()) {
+        screens->OpenAskForBossLevelPanel();
+        Registry::SetIsBossLevelAsked(true);
+    }
 }
 
 void GameManager::LoadLevel() {
@@ -150,6 +121,7 @@ void GameManager::MoveMade() {
     if (!t || t->totalMoveCount == -1) return;
     ++movesMade;
     presentation::UIManager::Instance()->UpdateMoveCountText();
+    if (_levelPassed) RecordBestPossible();
     if (!_levelPassed && leftMoveCount() <= 0) LevelFailed();
 }
 
@@ -162,7 +134,7 @@ void GameManager::LevelPassed() {
     Registry::SavePass(Registry::IsBossLevel(), income);
     // The level copy in the scene (templates are never found by a scene search).
     if (Level* copy = engine::Objects::FindObjectOfType<Level>()) copy->LevelEnd(obstacleDestroyDelay);
-    play::InputManager::Instance()->StopInput();
+    onLevelEnded.Invoke();
     presentation::UIManager::Instance()->OpenLevelSuccessPanel(income);
     Registry::SetLevelShuffled(false);
 }
@@ -170,7 +142,7 @@ void GameManager::LevelPassed() {
 void GameManager::LevelFailed() {
     presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
     presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
-    play::InputManager::Instance()->StopInput();
+    onLevelEnded.Invoke();
     presentation::UIManager::Instance()->OpenLevelFailedPanel();
 }
 
@@ -184,5 +156,44 @@ void GameManager::ReloadScene(bool isBossLevel) {
         reload();
     }
 }
+
+void GameManager::RecordBestPossible() {
+    const Level* copy = engine::Objects::FindObjectOfType<Level>();
+    if (copy && copy->totalMoveCount != -1 && copy->fewest > 0 && movesMade <= copy->fewest)
+        Registry::MarkClearedInBestPossible(copy->fileId);
+}
+
+// ---- what the screens show ---------------------------------------------------------------
+
+bool GameManager::IsBossLevel() const { return Registry::IsBossLevel(); }
+int GameManager::MoneyCount() const { return Registry::MoneyCount(); }
+int GameManager::Income() const { return income; }
+
+bool GameManager::BossLevelIncome(int& pay) const {
+    const Level* b = CurrentBossLevel();
+    if (b) pay = b->levelIncome;
+    return b != nullptr;
+}
+
+bool GameManager::CountsMoves() const {
+    const Level* t = PlayedTemplate();
+    return !(t && t->totalMoveCount == -1);
+}
+
+int GameManager::LeftMoveCount() const { return leftMoveCount(); }
+bool GameManager::LevelIsPassed() const { return _levelPassed; }
+
+bool GameManager::Result(int& made, int& fewest) const {
+    // The level copy in the scene (templates are never found by a scene search).
+    const Level* level = engine::Objects::FindObjectOfType<Level>();
+    if (!level || level->totalMoveCount == -1) return false;
+    made = movesMade;
+    fewest = level->fewest;
+    return true;
+}
+
+bool GameManager::TutorialPlayShown() const { return Registry::TutorialPlayShown(); }
+bool GameManager::TutorialPlayShownPhaseTwo() const { return Registry::TutorialPlayShownPhaseTwo(); }
+bool GameManager::TutorialBossLevelShown() const { return Registry::TutorialBossLevelShown(); }
 
 }  // namespace game

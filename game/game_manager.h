@@ -4,21 +4,24 @@
 // GameManager (scene singleton) decides at scene start whether the ordinary or the boss level
 // plays, reshuffles the ordinary levels at the start of each later pass, creates a copy of
 // the chosen Level template, counts moves against that template's budget and carries out a
-// pass (storing the next level and the level's pay in one write) or a failure; every path ends in ReloadScene, which fades the cover in and loads the game scene
-// (build number 1) anew. Level is the root component of a level template and of its copy;
-// BlockManager lists the blocks still in play. Progress lives in Registry; nothing else
-// survives a reload except the incomes worked out on the templates.
+// pass (storing the next level and the level's pay in one write) or a failure; every path ends
+// in ReloadScene, which fades the cover in and loads the game scene (build number 1) anew.
+// Level is the root component of a level template and of its copy. Progress lives in
+// Registry; nothing else survives a reload except the incomes worked out on the templates.
+//
+// The level flow drives the screens below it (presentation/: it calls UIManager, SoundManager
+// and Analytics, hands UIManager the facts to show and listens to its reload requests). The
+// blocks above it (play/) report moves (MoveMade) and the emptied board (LevelPassed) and
+// listen to onLevelEnded to stop their input; the level flow never names them.
 #pragma once
 
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/events/event.h"
 #include "engine/ui/canvas_group.h"
+#include "presentation/ui_manager.h"
 #include "toolkit/mono_singleton.h"
-
-namespace play {
-class Block;
-}
 
 namespace game {
 
@@ -33,32 +36,20 @@ public:
     int levelIncome = -1;       // pay; -1: one unit per block, worked out on first request
     int fewest = -1;            // the proved fewest moves that clear it; -1: not known
     int fileId = 0;             // identifier of the level's file (the template's), kept by copies
+    int blockCount = 0;         // the blocks the level holds, active ones, set by whoever builds it
     std::vector<engine::Ref<engine::Transform>> obstacles;
 
     // Gathers the direct children of the root that sit on the obstacle layer.
     void Start() override;
-    // The reward, working it out (the number of blocks) when levelIncome is -1.
+    // The reward, working it out (one unit per block: blockCount) when levelIncome is -1.
     int CalculateIncome();
     // Shrinks every obstacle to zero over 0.25 s, starting after `delay` seconds.
     void LevelEnd(float delay);
 };
 
-class BlockManager : public toolkit::MonoSingleton<BlockManager> {
-public:
-    std::vector<engine::Ref<play::Block>> allBlocks;
-
-    // Gathers every active block of the scene.
-    void Start() override;
-    // Passes the level when no block is left.
-    void ControlLevelPassed();
-    // How many blocks are still in the level.
-    int BlocksLeft() const;
-};
-
-// How many blocks are still in the scene's level (the failure panel shows it); 0 without one.
-int BlocksLeftInLevel();
-
-class GameManager : public toolkit::MonoSingleton<GameManager> {
+// GameManager is also the screens' facts (presentation::ScreenFacts, privately): it hands itself
+// to UIManager at scene start.
+class GameManager : public toolkit::MonoSingleton<GameManager>, private presentation::ScreenFacts {
 public:
     std::vector<Level*> levels;       // ordinary level templates (authoring order, then stored order)
     std::vector<Level*> bossLevels;   // boss level templates, in play order
@@ -71,7 +62,11 @@ public:
     float obstacleDestroyDelay = 0;
     bool _levelPassed = false;
 
-    int LevelNumber() const;
+    // Raised when the level is passed or failed, before the result panel opens: the block
+    // controller stops its input.
+    engine::Event<> onLevelEnded;
+
+    int LevelNumber() const override;
     Level* CurrentLevel() const;
     Level* CurrentBossLevel() const;
     // The budget of the template this scene plays, minus movesMade.
@@ -93,6 +88,23 @@ public:
     void ReloadScene(bool isBossLevel);
 
 private:
+    // ---- the facts the screens show (ScreenFacts), from this manager and the stored progress ----
+    bool IsBossLevel() const override;
+    int MoneyCount() const override;
+    int Income() const override;
+    bool BossLevelIncome(int& income) const override;
+    bool CountsMoves() const override;
+    int LeftMoveCount() const override;
+    bool LevelIsPassed() const override;
+    bool Result(int& made, int& fewest) const override;
+    bool TutorialPlayShown() const override;
+    bool TutorialPlayShownPhaseTwo() const override;
+    bool TutorialBossLevelShown() const override;
+
+    // Marks the level as cleared in its best possible count when the moves made, the clearing
+    // move counted, are no more than its proved fewest.
+    void RecordBestPossible();
+
     Level* played_ = nullptr;
 };
 

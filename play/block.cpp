@@ -55,16 +55,16 @@ bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, Vector3 dir
 engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
                                  float soundPitch) {
     engine::Transform* modelTransform = model ? model->transform() : nullptr;
-    // 1. Still bumping, or already reached by this chain: not knocked, and nothing passes on.
+    // Still bumping, or already reached by this chain: not knocked, and nothing passes on.
     if (modelTransform && engine::Tweens::IsTweening(modelTransform)) co_return;
     for (const auto& b : *hittedBlocks)
         if (b.get() == this) co_return;
 
-    // 2.
+    // This block is reached: no later routine of the chain knocks it again.
     hittedBlocks->emplace_back(this);
     std::vector<engine::Ref<Block>> hits;
 
-    // 3. What lies within one unit in front of each collider box.
+    // What lies within one unit in front of each collider box.
     for (engine::BoxCollider* c : CollidersOf(*this)) {
         engine::PhysicsHit hit;
         if (!CastFromCollider(*c, dir, 1.0f, hit)) continue;
@@ -72,20 +72,20 @@ engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine
         if (Block* other = hit.collider->GetComponentInParent<Block>()) hits.emplace_back(other);
     }
 
-    // 4. The knock's sound, with its haptic preset.
+    // The knock's sound, with its haptic preset.
     presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Negative, 0.0f, soundPitch);
 
-    // 5. The bump: out by 0.2 along dir and back.
+    // The bump: out by 0.2 along dir and back.
     game::GameManager* gm = game::GameManager::Instance();
     if (modelTransform) {
         engine::Tweens::Move(modelTransform, modelTransform->position() + dir * 0.2f, gm->blockModelHitDuration)
             .SetLoops(2, engine::LoopType::Yoyo);
     }
 
-    // 6.
+    // The knock reaches the blocks in front after a short wait.
     co_await engine::WaitForSeconds{gm->controlForNewBlockFrequency};
 
-    // 7. Pass the knock on, one tenth higher.
+    // Pass the knock on, one tenth higher.
     for (const auto& n : hits)
         if (Block* next = n.get()) StartCoroutine(next->HitObject(dir, hittedBlocks, soundPitch + 0.1f));
 }

@@ -12,6 +12,7 @@
 #include "game/game_manager.h"
 #include "game/registry.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_panel.h"
 #include "play/slide_rules.h"
 #include "presentation/sound_manager.h"
@@ -48,6 +49,9 @@ void InputManager::Start() {
     }
     FitFirstTouchSensitivity();
     StartInput();
+    // A passed or failed level stops the input until the scene is loaded anew.
+    if (auto* gm = engine::Objects::FindObjectOfType<game::GameManager>())
+        gm->onLevelEnded.AddListener(engine::Callback<void()>::Bind(this, &InputManager::StopInput));
 }
 
 void InputManager::FitFirstTouchSensitivity() {
@@ -230,15 +234,15 @@ void InputManager::LeaveIfClear(Block* block, const std::vector<engine::BoxColli
     engine::Transform* t = block->transform();
     engine::Tweens::Move(t, t->position() + newDirection * 6.0f, 0.66f).SetEase(engine::Ease::Linear);
     engine::Tweens::Scale(t, Vector3::zero(), 0.33f).SetEase(engine::Ease::InBack).SetDelay(0.33f);
-    auto& all = game::BlockManager::Instance()->allBlocks;
+    auto& all = BlockManager::Instance()->allBlocks;
     auto it = std::find_if(all.begin(), all.end(), [&](const engine::Ref<Block>& b) { return b.get() == block; });
     if (it != all.end()) all.erase(it);
-    game::BlockManager::Instance()->ControlLevelPassed();
+    BlockManager::Instance()->ControlLevelPassed();
     Up();
 }
 
 void InputManager::ChangeVisibility(bool visible, Block* currentBlock) {
-    for (const engine::Ref<Block>& ref : game::BlockManager::Instance()->allBlocks) {
+    for (const engine::Ref<Block>& ref : BlockManager::Instance()->allBlocks) {
         Block* b = ref.get();
         if (!b || b == currentBlock) continue;
         if (engine::MeshRenderer* r = b->BodyRenderer()) {

@@ -12,7 +12,8 @@
 // `cameraAfterTurnStrength` times the drag's last step, measured as the drag's speed over its
 // last kCoastWindow seconds expressed per 1/60 s frame (so one short, fast frame cannot
 // dominate it, and a finger held still before lifting coasts nothing); Rotate(value) turns it
-// by quarter turns from its starting angles.
+// by quarter turns from its starting angles. Input stops when the level flow raises
+// onLevelEnded (a pass or a failure); moves go down to GameManager::MoveMade.
 #pragma once
 
 #include <utility>

@@ -7,13 +7,10 @@
 #include "engine/input/input.h"
 #include "engine/services/haptics.h"
 #include "engine/tween/tween.h"
-#include "game/game_manager.h"
-#include "game/registry.h"
 
 namespace presentation {
 
 using engine::Vector3;
-using game::Registry;
 
 std::string FormatNumber(const std::string& format, int value) {
     std::string out = format;
@@ -31,63 +28,64 @@ void SoftImpact() { engine::Haptics::PlayPreset(engine::HapticPreset::SoftImpact
 
 // ---- texts and panels --------------------------------------------------------------------
 
+void UIManager::SetFacts(const ScreenFacts* facts, const engine::Object* owner) {
+    _facts = facts;
+    _factsOwner = owner;
+}
+
+const ScreenFacts* UIManager::Facts() const { return _factsOwner ? _facts : nullptr; }
+
 void UIManager::Initialize() {
-    game::GameManager* gm = game::GameManager::Instance();
-    const bool boss = Registry::IsBossLevel();
+    const ScreenFacts* f = Facts();
+    if (!f) return;
+    const bool boss = f->IsBossLevel();
     for (auto& t : levelTexts)
-        if (t) t->SetText(FormatNumber(boss ? "Boss Level {0}" : "Level {0}", gm->LevelNumber()));
+        if (t) t->SetText(FormatNumber(boss ? "Boss Level {0}" : "Level {0}", f->LevelNumber()));
     for (auto& t : moneyCountTexts)
-        if (t) t->SetText(std::to_string(Registry::MoneyCount()));
+        if (t) t->SetText(std::to_string(f->MoneyCount()));
     for (auto& t : gainedMoneyCountTexts)
-        if (t) t->SetText(std::to_string(gm->income));
-    if (bossLevelGainText)
-        if (game::Level* b = gm->CurrentBossLevel()) bossLevelGainText->SetText(std::to_string(b->levelIncome));
+        if (t) t->SetText(std::to_string(f->Income()));
+    int bossIncome = 0;
+    if (bossLevelGainText && f->BossLevelIncome(bossIncome)) bossLevelGainText->SetText(std::to_string(bossIncome));
     if (boss) SetActive(closeBossLevelButton, true);
 
-    if (!Registry::TutorialPlayShown()) {
+    if (!f->TutorialPlayShown()) {
         SetActive(tutorialPanel, true);
         SetActive(tutorialPlay, true);
-    } else if (!Registry::TutorialPlayShownPhaseTwo() && !boss) {
+    } else if (!f->TutorialPlayShownPhaseTwo() && !boss) {
         SetActive(tutorialPlay, false);
         SetActive(tutorialPlayPhaseTwo, true);
     }
 }
 
 void UIManager::UpdateMoveCountText() {
-    game::GameManager* gm = game::GameManager::Instance();
-    game::Level* t = gm->PlayedTemplate();
-    if (!moveCountText) return;
-    if (t && t->totalMoveCount == -1) moveCountText->gameObject()->SetActive(false);
-    moveCountText->SetText(FormatNumber("{0} Moves Left", gm->leftMoveCount()));
+    const ScreenFacts* f = Facts();
+    if (!f || !moveCountText) return;
+    if (!f->CountsMoves()) moveCountText->gameObject()->SetActive(false);
+    moveCountText->SetText(FormatNumber("{0} Moves Left", f->LeftMoveCount()));
     // The move that empties the board is counted after the pass: the result follows it.
-    if (gm->_levelPassed) ShowResult();
+    if (f->LevelIsPassed()) ShowResult();
 }
 
 void UIManager::ShowResult() {
-    game::GameManager* gm = game::GameManager::Instance();
-    game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
-    if (!level || level->totalMoveCount == -1) {
+    const ScreenFacts* f = Facts();
+    int made = 0, fewest = -1;
+    if (!f || !f->Result(made, fewest)) {
         if (resultText) resultText->SetText("");
         return;
     }
-    const int made = gm->movesMade;
     std::string text = "Cleared in " + std::to_string(made);
-    if (level->fewest > 0) {
-        text += " \u2014 best possible " + std::to_string(level->fewest);
-        if (made <= level->fewest) Registry::MarkClearedInBestPossible(level->fileId);
-    }
+    if (fewest > 0) text += " \u2014 best possible " + std::to_string(fewest);
     if (resultText) resultText->SetText(text);
 }
 
-void UIManager::OpenAskForBossLevelPanel() {
-    SetActive(askForBossPanel, true);
-    Registry::SetIsBossLevelAsked(true);
-}
+void UIManager::OpenAskForBossLevelPanel() { SetActive(askForBossPanel, true); }
 
 void UIManager::CloseAskForBossLevelPanel() {
     SoftImpact();
     SetActive(askForBossPanel, false);
-    if (Registry::IsBossLevel() && !Registry::TutorialBossLevelShown()) {
+    const ScreenFacts* f = Facts();
+    if (f && f->IsBossLevel() && !f->TutorialBossLevelShown()) {
         SetActive(tutorialPanel, true);
         SetActive(tutorialBossLevel, true);
     }
@@ -100,7 +98,7 @@ void UIManager::ProgressTutorial() {
 
 void UIManager::OnRestart() {
     SoftImpact();
-    game::GameManager::Instance()->ReloadScene(Registry::IsBossLevel());
+    if (const ScreenFacts* f = Facts()) onReloadRequested.Invoke(f->IsBossLevel());
 }
 
 void UIManager::OpenLevelSuccessPanel(int amount) {
@@ -112,7 +110,7 @@ void UIManager::OpenLevelSuccessPanel(int amount) {
 
 void UIManager::OpenLevelFailedPanel() {
     if (blocksLeftText) {
-        const int n = game::BlocksLeftInLevel();
+        const int n = blocksLeft ? blocksLeft() : 0;
         blocksLeftText->SetText(FormatNumber(n == 1 ? "{0} Block Left" : "{0} Blocks Left", n));
     }
     if (losePanel) engine::Tweens::Scale(losePanel->transform(), Vector3::one(), 0.5f).SetEase(engine::Ease::OutBack).SetDelay(1.0f);
@@ -131,7 +129,8 @@ void UIManager::LevelSuccessPhase() {
 engine::Routine UIManager::MoneyCountUp() {
     // The pass stored the new total already (with the next level); the count-up only shows
     // the way there from the total the labels showed.
-    const int newTotal = Registry::MoneyCount();
+    const ScreenFacts* f = Facts();
+    const int newTotal = f ? f->MoneyCount() : income;
     const int oldTotal = newTotal - income;
     Vector3 rememberedScale = moneyCountContainer ? moneyCountContainer->localScale() : Vector3::one();
     StartCoroutine(MoneyImages());
@@ -155,7 +154,7 @@ engine::Routine UIManager::MoneyCountUp() {
         engine::Tween back = engine::Tweens::Scale(moneyCountContainer.get(), rememberedScale, 0.1f);
         co_await engine::WaitForTween{back};
     }
-    game::GameManager::Instance()->ReloadScene(false);
+    onReloadRequested.Invoke(false);
 }
 
 engine::Routine UIManager::MoneyImages() {

@@ -1,10 +1,13 @@
 // presentation/ui_manager.h — the game's screens: title, moves counter, money, result panels,
 // boss offer, tutorial hints and the money count-up.
 //
-// UIManager fills its labels from the level flow, pops the success and failure panels in,
-// opens and closes the boss offer, shows and ends the tutorial hints, and runs the money
-// count-up after a tap on the success panel (the pass has already stored the new total; the
-// count-up counts the first money label from the old total up to it and reloads).
+// UIManager fills its labels from the facts the level flow hands it (ScreenFacts, asked afresh
+// at every fill), pops the success and failure panels in, opens and closes the boss offer,
+// shows and ends the tutorial hints, and runs the money count-up after a tap on the success
+// panel (the pass has already stored the new total; the count-up counts the first money label
+// from the old total up to it and asks for the reload). It decides nothing and stores nothing:
+// its buttons' requests go up as events (onReloadRequested) that the level flow listens to.
+// Depends on the engine (UI, tweens, routines, haptics) and the toolkit's scene singleton.
 // MoneyImage is one flying coin of the count-up; Hand is a hand sprite that follows the pointer
 // and, between touches, shows the gesture its hint teaches.
 #pragma once
@@ -14,11 +17,44 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/events/event.h"
 #include "engine/routine/routine.h"
 #include "engine/ui/ui.h"
 #include "toolkit/mono_singleton.h"
 
 namespace presentation {
+
+// What the screens show of the level in play and the stored flags they read. The level flow
+// implements it and hands it to UIManager::SetFacts; every answer is read when it is needed.
+class ScreenFacts {
+public:
+    // This scene plays a boss level.
+    virtual bool IsBossLevel() const = 0;
+    // The number in the level title.
+    virtual int LevelNumber() const = 0;
+    // The stored money total.
+    virtual int MoneyCount() const = 0;
+    // What passing this level pays.
+    virtual int Income() const = 0;
+    // The current boss template's pay as it stands (-1 before it is worked out); false: no boss level.
+    virtual bool BossLevelIncome(int& income) const = 0;
+    // False when the level has no move budget (the counter is hidden).
+    virtual bool CountsMoves() const = 0;
+    // The budget minus the moves made.
+    virtual int LeftMoveCount() const = 0;
+    // The level has been passed in this scene.
+    virtual bool LevelIsPassed() const = 0;
+    // The moves made and the proved fewest (-1: not known) of the level copy in play; false when
+    // there is no result to show (no level copy, or no move budget).
+    virtual bool Result(int& made, int& fewest) const = 0;
+    // The stored tutorial flags.
+    virtual bool TutorialPlayShown() const = 0;
+    virtual bool TutorialPlayShownPhaseTwo() const = 0;
+    virtual bool TutorialBossLevelShown() const = 0;
+
+protected:
+    ~ScreenFacts() = default;
+};
 
 class MoneyImage : public engine::Behaviour {
 public:
@@ -76,12 +112,22 @@ public:
     bool isLevelSuccesTapped = false;
     // Shows on the failure panel how many blocks were left ("{0} Blocks Left"); may be missing.
     engine::Ref<engine::Text> blocksLeftText;
+    // How many blocks are still in the level, for the failure panel; when empty it shows 0.
+    std::function<int()> blocksLeft;
+
+    // Raised by the restart button (with whether this is a boss level) and at the end of the
+    // money count-up (with false): the level flow reloads the scene.
+    engine::Event<bool> onReloadRequested;
+
+    // Hands over the facts to show; they are asked only while `owner` lives. Until then (or once
+    // it is gone) the labels are left as they are and the buttons request nothing.
+    void SetFacts(const ScreenFacts* facts, const engine::Object* owner);
 
     void Initialize();
     void UpdateMoveCountText();
-    // Fills the success panel's result ("Cleared in 14 — best possible 12") and, when the level
-    // was cleared in its best possible count, marks it in the stored progress.
+    // Fills the success panel's result ("Cleared in 14 — best possible 12"; empty without one).
     void ShowResult();
+    // Shows the boss offer (the level flow stores that it was asked).
     void OpenAskForBossLevelPanel();
     void OpenLevelSuccessPanel(int income);
     void OpenLevelFailedPanel();
@@ -95,6 +141,13 @@ public:
     // The money count-up and the money-image launcher (timed routines on this object).
     engine::Routine MoneyCountUp();
     engine::Routine MoneyImages();
+
+private:
+    // The facts while their owner lives, else null.
+    const ScreenFacts* Facts() const;
+
+    const ScreenFacts* _facts = nullptr;
+    engine::Ref<const engine::Object> _factsOwner;
 };
 
 // "Level {0}"-style composite format with one integer argument.

@@ -26,6 +26,7 @@
 #include "engine/services/settings_store.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
+#include "play/block_manager.h"
 #include "presentation/ui_manager.h"
 
 namespace {
@@ -127,7 +128,7 @@ EMSCRIPTEN_KEEPALIVE const char* kb_state() {
     std::string shown = "";
     if (presentation::UIManager* ui = running->engine.scene().FindObjectOfType<presentation::UIManager>())
         if (!ui->moneyCountTexts.empty() && ui->moneyCountTexts[0]) shown = ui->moneyCountTexts[0]->text();
-    game::BlockManager* bm = running->engine.scene().FindObjectOfType<game::BlockManager>();
+    play::BlockManager* bm = running->engine.scene().FindObjectOfType<play::BlockManager>();
     o << "{\"level\":" << game::Registry::LevelIndex() << ",\"money\":" << game::Registry::MoneyCount()
       << ",\"moneyShown\":\"" << shown << "\",\"moves\":" << (gm ? gm->leftMoveCount() : -1) << ",\"passed\":" << (gm && gm->_levelPassed ? "true" : "false")
       << ",\"blocks\":" << (bm ? static_cast<int>(bm->allBlocks.size()) : -1)

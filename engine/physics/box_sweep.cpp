@@ -102,18 +102,33 @@ void OrientedBox::WorldHalfSize(double out[3]) const {
         out[k] = half[0] * std::fabs(axis[0][k]) + half[1] * std::fabs(axis[1][k]) + half[2] * std::fabs(axis[2][k]);
 }
 
-SweepOutcome SweepBox(const OrientedBox& A, const double d[3], double maxDistance, const OrientedBox& B,
-                      double& distance) {
+void OrientedBox::WorldBounds(double lo[3], double hi[3]) const {
+    double h[3];
+    WorldHalfSize(h);
+    for (int k = 0; k < 3; ++k) lo[k] = center[k] - h[k], hi[k] = center[k] + h[k];
+}
+
+BoxShape PlacedBox(Vector3 position, Quaternion rotation, Vector3 size, Vector3 offset) {
+    return {position + rotation * offset, size * 0.5f, rotation};
+}
+
+namespace {
+
+// The separating-axis test of two boxes, written in A's frame. For each axis it calls
+// axis(p, v, r, len): along the axis, B's centre sits at p from A's and A's travel along the
+// unit direction `d` moves it by v per unit; r is the sum of the two shadows' half widths and
+// len the axis length (edge cross products are not normalised, so p, v and r are distances
+// times len). Stops, returning false, as soon as `axis` does. Two unturned boxes need only the
+// three world axes: the target's face normals repeat them and every edge cross product vanishes.
+template <class Axis>
+bool ForEachSeparatingAxis(const OrientedBox& A, const OrientedBox& B, const double d[3], Axis&& axis) {
     const double D[3] = {B.center[0] - A.center[0], B.center[1] - A.center[1], B.center[2] - A.center[2]};
     if (A.aligned && B.aligned) {
-        // Two unturned boxes: the target's face normals are the mover's (the same intervals
-        // again) and every edge cross product is degenerate, so the three world axes decide.
-        Intervals iv{maxDistance, ContactTolerance(std::max(A.scale, B.scale))};
         for (int i = 0; i < 3; ++i)
-            if (!iv.Axis(D[i], d[i], A.half[i] + B.half[i], 1.0)) return SweepOutcome::Miss;
-        return iv.Finish(distance);
+            if (!axis(D[i], d[i], A.half[i] + B.half[i], 1.0)) return false;
+        return true;
     }
-    // Everything in the mover's frame: offset, direction, and B's axes (columns of C).
+    // Everything in A's frame: offset, direction, and B's axes (columns of C).
     double Da[3], da[3], C[3][3], AC[3][3];
     for (int i = 0; i < 3; ++i) {
         Da[i] = Dot(D, A.axis[i]);
@@ -125,21 +140,20 @@ SweepOutcome SweepBox(const OrientedBox& A, const double d[3], double maxDistanc
     }
     const double* a = A.half;
     const double* b = B.half;
-    Intervals iv{maxDistance, ContactTolerance(std::max(A.scale, B.scale))};
 
-    // Face normals of the mover.
+    // Face normals of A.
     for (int i = 0; i < 3; ++i) {
         double r = a[i] + b[0] * AC[i][0] + b[1] * AC[i][1] + b[2] * AC[i][2];
-        if (!iv.Axis(Da[i], da[i], r, 1.0)) return SweepOutcome::Miss;
+        if (!axis(Da[i], da[i], r, 1.0)) return false;
     }
-    // Face normals of the target.
+    // Face normals of B.
     for (int j = 0; j < 3; ++j) {
         double p = C[0][j] * Da[0] + C[1][j] * Da[1] + C[2][j] * Da[2];
         double v = C[0][j] * da[0] + C[1][j] * da[1] + C[2][j] * da[2];
         double r = a[0] * AC[0][j] + a[1] * AC[1][j] + a[2] * AC[2][j] + b[j];
-        if (!iv.Axis(p, v, r, 1.0)) return SweepOutcome::Miss;
+        if (!axis(p, v, r, 1.0)) return false;
     }
-    // Edge cross products u_i x w_j, written in the mover's frame (u_i = e_i, w_j = column j).
+    // Edge cross products u_i x w_j, written in A's frame (u_i = e_i, w_j = column j).
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             double L[3];
@@ -155,9 +169,29 @@ SweepOutcome SweepBox(const OrientedBox& A, const double d[3], double maxDistanc
             // |w_m . (u_i x w_j)| = |u_i . (w_j x w_m)| = |C[i][n]| with n the third index.
             const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
             double rb = b[j1] * AC[i][j2] + b[j2] * AC[i][j1];
-            if (!iv.Axis(p, v, ra + rb, std::sqrt(len2))) return SweepOutcome::Miss;
+            if (!axis(p, v, ra + rb, std::sqrt(len2))) return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+double OverlapDepth(const OrientedBox& a, const OrientedBox& b) {
+    static constexpr double kStill[3] = {0, 0, 0};
+    double depth = kInf;
+    ForEachSeparatingAxis(a, b, kStill, [&](double p, double, double r, double len) {
+        depth = std::min(depth, (r - std::fabs(p)) / len);
+        return true;
+    });
+    return depth;
+}
+
+SweepOutcome SweepBox(const OrientedBox& A, const double d[3], double maxDistance, const OrientedBox& B,
+                      double& distance) {
+    Intervals iv{maxDistance, ContactTolerance(std::max(A.scale, B.scale))};
+    if (!ForEachSeparatingAxis(A, B, d, [&](double p, double v, double r, double len) { return iv.Axis(p, v, r, len); }))
+        return SweepOutcome::Miss;
     return iv.Finish(distance);
 }
 

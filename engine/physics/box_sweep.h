@@ -1,8 +1,16 @@
-// engine/physics/box_sweep.h — exact sweeps of a box or a ray against one oriented box.
+// engine/physics/box_sweep.h — the geometry of oriented boxes: placing, bounds, overlap, and
+// exact sweeps of a box or a ray against one box.
 //
-// The narrow phase of the physics queries, usable on its own. BoxShape is the caller's float
-// description of an oriented box; OrientedBox is the same box prepared in double precision
-// (unit rotation matrix, absolute half extents) so that it can be tested many times.
+// The narrow phase of the physics queries, usable on its own, and the one home of box geometry
+// for whatever else reasons about boxes (the level loader's overlap check, the level models).
+// BoxShape is the caller's float description of an oriented box; PlacedBox makes one from an
+// object's position and rotation and a scaled unit cube in its frame. OrientedBox is the same
+// box prepared in double precision (unit rotation matrix, absolute half extents) so that it can
+// be tested many times, with its world-axis-aligned bounds.
+//
+// OverlapDepth and SweepBox share one separating-axis test over the 15 axes of two boxes: the
+// depth is the least overlap of the two shadows, the sweep the travel over which they all
+// overlap.
 //
 // SweepBox moves one box along a unit direction and finds the first travel distance at which
 // it touches another box: the separating-axis test over the 15 axes of two boxes (3 face
@@ -39,6 +47,11 @@ struct BoxShape {
     Quaternion rotation;
 };
 
+// The box of a unit cube scaled by `size` and placed at `offset` in the frame of an unscaled
+// object at `position` turned by `rotation`: a block's piece, or (no offset) an obstacle. The
+// same box as a collider on such a child object, computed without the transforms.
+BoxShape PlacedBox(Vector3 position, Quaternion rotation, Vector3 size = {1, 1, 1}, Vector3 offset = {});
+
 // A box prepared for exact tests: everything in double, rotation as a matrix.
 struct OrientedBox {
     double center[3] = {0, 0, 0};
@@ -52,6 +65,8 @@ struct OrientedBox {
     static OrientedBox FromShape(const BoxShape& shape, const char* what = "BoxShape");
     // Half size of the world-axis-aligned box around this box, per world axis.
     void WorldHalfSize(double out[3]) const;
+    // The world-axis-aligned box around this box: centre minus and plus WorldHalfSize.
+    void WorldBounds(double lo[3], double hi[3]) const;
 };
 
 enum class SweepOutcome {
@@ -62,6 +77,11 @@ enum class SweepOutcome {
 
 // Tolerance for "touching" among coordinates of magnitude up to `scale`.
 double ContactTolerance(double scale);
+
+// Depth by which `a` and `b` overlap: the least overlap of their shadows over the separating
+// axes, in units of distance. Zero or less when they only touch or are apart (for boxes apart,
+// at least how far apart along some axis, not necessarily the gap between them).
+double OverlapDepth(const OrientedBox& a, const OrientedBox& b);
 
 // Sweeps `mover` along the unit vector `direction` (not checked) up to `maxDistance` (may be
 // infinite) against `target`. On Hit, `distance` is the exact first contact (>= 0).

@@ -64,13 +64,13 @@ float RoundUp(double x) {
 double BoundsPad(const OrientedBox& b) { return 1e-6 * b.scale; }
 
 Aabb BoundsOf(const OrientedBox& b) {
-    double hw[3];
-    b.WorldHalfSize(hw);
+    double lo[3], hi[3];
+    b.WorldBounds(lo, hi);
     const double pad = BoundsPad(b);
     Aabb a;
     for (int k = 0; k < 3; ++k) {
-        a.lo[k] = RoundDown(b.center[k] - hw[k] - pad);
-        a.hi[k] = RoundUp(b.center[k] + hw[k] + pad);
+        a.lo[k] = RoundDown(lo[k] - pad);
+        a.hi[k] = RoundUp(hi[k] + pad);
     }
     return a;
 }

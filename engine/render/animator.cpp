@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/log.h"
+#include "engine/core/string_hash.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -28,14 +29,7 @@ int AnimatorController::FindState(int nameHash) const {
 
 // ---- Animator ------------------------------------------------------------------------------
 
-int Animator::StringToHash(const std::string& name) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : name) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return static_cast<int>(h);
-}
+int Animator::StringToHash(const std::string& name) { return static_cast<int>(StringHash(name)); }
 
 int Animator::Resolve(int nameHash, const std::string& label, const char* operation) const {
     int index = controller ? controller->FindState(nameHash) : -1;

@@ -71,7 +71,7 @@ public:
     // Shares the controller; the copy starts in the first state with no cross-fade.
     Animator(const Animator& other) : Behaviour(other), controller(other.controller) {}
 
-    // Numeric id of a state name (32-bit FNV-1a of its bytes; the same for the whole run).
+    // Numeric id of a state name (engine::StringHash of it; the same on every run).
     static int StringToHash(const std::string& name);
 
     // ---- playing ----

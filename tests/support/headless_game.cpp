@@ -7,7 +7,9 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
+#include "game/registry.h"
 #include "play/block.h"
+#include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
@@ -17,18 +19,33 @@ namespace kbtest {
 using engine::Vector2;
 using engine::Vector3;
 
+app::BlockData UnitBlock(Vector3 position, Vector3 rotation) {
+    app::BlockData b;
+    b.position = position;
+    b.rotation = rotation;
+    b.pieces.push_back({{0, 0, 0}, {kUnitPiece, kUnitPiece, kUnitPiece}});
+    return b;
+}
+
 app::LevelData UnitBlocksLevel(const std::string& file, std::vector<Vector3> positions, int budget, int income) {
     app::LevelData l;
     l.file = file;
     l.totalMoveCount = budget;
     l.levelIncome = income;
-    for (Vector3 p : positions) {
-        app::BlockData b;
-        b.position = p;
-        b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
-        l.blocks.push_back(b);
-    }
+    for (Vector3 p : positions) l.blocks.push_back(UnitBlock(p));
     return l;
+}
+
+void TutorialsDone(engine::Engine&) {
+    game::Registry::SetTutorialPlayShown(true);
+    game::Registry::SetTutorialPlayShownPhaseTwo(true);
+    game::Registry::SetTutorialBossLevelShown(true);
+}
+
+std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values) {
+    return [values](engine::Engine& e) {
+        for (const auto& [key, value] : values) e.settings().SetInt(key, value);
+    };
 }
 
 HeadlessGame::HeadlessGame(app::SceneData setup, std::function<void(engine::Engine&)> prepare)
@@ -120,7 +137,7 @@ Vector2 HeadlessGame::ScreenOf(Vector3 world) {
 }
 
 game::GameManager* HeadlessGame::gm() { return game::GameManager::Instance(); }
-game::BlockManager* HeadlessGame::blocks() { return game::BlockManager::Instance(); }
+play::BlockManager* HeadlessGame::blocks() { return play::BlockManager::Instance(); }
 play::InputManager* HeadlessGame::input() { return play::InputManager::Instance(); }
 presentation::UIManager* HeadlessGame::ui() { return presentation::UIManager::Instance(); }
 presentation::SoundManager* HeadlessGame::sound() { return presentation::SoundManager::Instance(); }

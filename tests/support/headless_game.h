@@ -8,6 +8,8 @@
 // game run does not keep). Every frame is a fixed 1/60 s.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +24,10 @@
 
 namespace game {
 class GameManager;
-class BlockManager;
 }  // namespace game
 namespace play {
 class Block;
+class BlockManager;
 class InputManager;
 }  // namespace play
 namespace presentation {
@@ -36,9 +38,18 @@ class Options;
 
 namespace kbtest {
 
+// The side of a unit block's one piece: a little under 1, so blocks one apart do not touch.
+inline constexpr float kUnitPiece = 0.98f;
+// A block of one unit piece at `position`, turned by `rotation` (Euler angles).
+app::BlockData UnitBlock(engine::Vector3 position, engine::Vector3 rotation = {});
 // A level of single unit blocks at the given positions.
 app::LevelData UnitBlocksLevel(const std::string& file, std::vector<engine::Vector3> positions, int budget = -1,
                                int income = -1);
+
+// A prepare step (see HeadlessGame) that stores every tutorial hint as completed: none shows.
+void TutorialsDone(engine::Engine& e);
+// A prepare step that stores `values` as integers in the settings store.
+std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values);
 
 class HeadlessGame {
 public:
@@ -70,7 +81,7 @@ public:
 
     // ---- the scene ----
     game::GameManager* gm();
-    game::BlockManager* blocks();
+    play::BlockManager* blocks();
     play::InputManager* input();
     presentation::UIManager* ui();
     presentation::SoundManager* sound();

@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/physics/box_collider.h"
 #include "tests/engine/physics/physics_test_util.h"
 
 namespace {
@@ -389,6 +392,92 @@ TEST(ContactPoint, LiesWhereTheBoxesMeet) {
     EXPECT_NEAR(q.x, 0.5, 1e-6);
     EXPECT_GE(q.y, -0.2 - 1e-6);
     EXPECT_LE(q.y, 0.5 + 1e-6);
+}
+
+// ---- bounds and overlap ----------------------------------------------------------------------
+
+// A turned box's world bounds: the half sizes of the box's shadow on the world axes.
+TEST(OrientedBox, WorldBoundsOfATurnedBox) {
+    const double r2 = std::sqrt(0.5);
+    struct Case {
+        const char* name;
+        BoxShape shape;
+        double lo[3], hi[3];
+    } cases[] = {
+        {"unturned", {{1, 2, 3}, {0.5f, 1, 1.5f}, {}}, {0.5, 1, 1.5}, {1.5, 3, 4.5}},
+        {"quarter turn about y swaps x and z", {{0, 0, 0}, {1.5f, 0.5f, 0.5f}, Quaternion::Euler(0, 90, 0)}, {-0.5, -0.5, -1.5}, {0.5, 0.5, 1.5}},
+        {"eighth turn about y", {{0, 0, 0}, {1, 0.5f, 1}, Quaternion::Euler(0, 45, 0)}, {-2 * r2, -0.5, -2 * r2}, {2 * r2, 0.5, 2 * r2}},
+        {"mirrored extents", {{0, 0, 0}, {-1, 1, -1}, {}}, {-1, -1, -1}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        double lo[3], hi[3];
+        OrientedBox::FromShape(c.shape).WorldBounds(lo, hi);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lo[k], c.lo[k], 1e-6) << c.name << " axis " << k;
+            EXPECT_NEAR(hi[k], c.hi[k], 1e-6) << c.name << " axis " << k;
+        }
+    }
+}
+
+// Touching is no overlap; the depth is how far the boxes would have to part.
+TEST(OverlapDepth, TouchingApartAndOverlappingBoxes) {
+    const double r2 = std::sqrt(0.5);
+    const BoxShape cube = Cube({});
+    struct Case {
+        const char* name;
+        BoxShape other;
+        double depth;
+    } cases[] = {
+        {"faces touching", Cube({1, 0, 0}), 0},
+        {"edges touching", Cube({1, 1, 0}), 0},
+        {"apart", Cube({0, 3, 0}), -2},
+        {"overlap by a thousandth", Cube({0.999f, 0, 0}), 0.001},
+        {"one inside another", Cube({0, 0, 0}), 1},
+        {"turned cube's edge touching a face", {{0.5f + float(r2), 0, 0}, {0.5f, 0.5f, 0.5f}, Quaternion::Euler(0, 45, 0)}, 0},
+        {"turned cube's edge poking in", {{1, 0, 0}, {0.5f, 0.5f, 0.5f}, Quaternion::Euler(0, 45, 0)}, r2 - 0.5},
+    };
+    const OrientedBox a = OrientedBox::FromShape(cube);
+    for (const Case& c : cases) {
+        const OrientedBox b = OrientedBox::FromShape(c.other);
+        EXPECT_NEAR(OverlapDepth(a, b), c.depth, 1e-6) << c.name;
+        EXPECT_NEAR(OverlapDepth(b, a), c.depth, 1e-6) << c.name << ", the other way round";
+    }
+}
+
+TEST(OverlapDepth, AgreesWithTheOracleOnRandomBoxesAndRotations) {
+    Rng rng(424242);
+    for (int n = 0; n < 5000; ++n) {
+        const BoxShape a = rng.Box(1.5f, 0.1f, 1.0f), b = rng.Box(1.5f, 0.1f, 1.0f);
+        const double want = physics_test::SatDepth(physics_test::MakeOracleBox(a), physics_test::MakeOracleBox(b));
+        EXPECT_NEAR(OverlapDepth(OrientedBox::FromShape(a), OrientedBox::FromShape(b)), want, 1e-6)
+            << Describe(a) << " and " << Describe(b);
+    }
+}
+
+// A piece placed from level data is the box a collider on the piece's object reports.
+TEST(PlacedBox, IsTheBoxOfAColliderOnAChildObject) {
+    struct Case {
+        const char* name;
+        Vector3 position, euler, size, offset;
+    } cases[] = {
+        {"unit cube at the object", {1, 2, 3}, {}, {1, 1, 1}, {}},
+        {"offset turns with the object", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}, {1, 0, 0}},
+        {"long piece, turned twice", {-2, 0.5f, 4}, {90, 0, 45}, {3, 1, 0.5f}, {0.5f, -1, 2}},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        GameObject* parent = e.scene().CreateGameObject("Block");
+        parent->transform()->SetLocalPosition(c.position);
+        parent->transform()->SetLocalEulerAngles(c.euler);
+        GameObject* piece = e.scene().CreateGameObject("Piece", parent->transform());
+        piece->transform()->SetLocalPosition(c.offset);
+        piece->transform()->SetLocalScale(c.size);
+        const BoxShape want = piece->AddComponent<BoxCollider>()->shape();
+        const BoxShape got = PlacedBox(c.position, Quaternion::Euler(c.euler), c.size, c.offset);
+        EXPECT_LT(Vector3::Distance(got.center, want.center), 1e-5f) << c.name << ": " << Describe(got) << " vs " << Describe(want);
+        EXPECT_LT(Vector3::Distance(got.halfExtents, want.halfExtents), 1e-5f) << c.name;
+        EXPECT_LT(Quaternion::Angle(got.rotation, want.rotation), 0.01f) << c.name;
+    }
 }
 
 }  // namespace

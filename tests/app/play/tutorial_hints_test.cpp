@@ -31,12 +31,7 @@ const Vector2 kEmpty{150, 250};  // below the cluster, above the sound switch
 
 app::SceneData OneBlockScene(bool boss) {
     app::SceneData setup;
-    app::LevelData level;
-    level.file = "hint.json";
-    level.totalMoveCount = 10;
-    app::BlockData b;
-    b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
-    level.blocks.push_back(b);
+    app::LevelData level = kbtest::UnitBlocksLevel("hint.json", {{0, 0, 0}}, 10);
     setup.levels.push_back(level);
     if (boss) {
         level.file = "boss.json";

@@ -35,11 +35,7 @@ app::SceneData Scene(float playReleaseTime) {
     return setup;
 }
 
-std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values) {
-    return [values](engine::Engine& e) {
-        for (const auto& [key, value] : values) e.settings().SetInt(key, value);
-    };
-}
+using kbtest::Seed;
 
 // A game at rest (nothing of its own plays), with the records of sounds and haptics emptied.
 class Sounds : public ::testing::Test {

@@ -34,15 +34,9 @@ using play::Block;
 
 namespace {
 
-constexpr float kPiece = 0.98f;
-
-app::BlockData Unit(Vector3 p, Vector3 rotation = {}) {
-    app::BlockData b;
-    b.position = p;
-    b.rotation = rotation;
-    b.pieces.push_back({{0, 0, 0}, {kPiece, kPiece, kPiece}});
-    return b;
-}
+constexpr float kPiece = kbtest::kUnitPiece;
+using kbtest::TutorialsDone;
+using kbtest::UnitBlock;
 
 app::LevelData Level(std::vector<app::BlockData> blocks, int budget = 10, std::vector<app::ObstacleData> obstacles = {}) {
     app::LevelData l;
@@ -51,12 +45,6 @@ app::LevelData Level(std::vector<app::BlockData> blocks, int budget = 10, std::v
     l.blocks = std::move(blocks);
     l.obstacles = std::move(obstacles);
     return l;
-}
-
-void TutorialsDone(engine::Engine&) {
-    game::Registry::SetTutorialPlayShown(true);
-    game::Registry::SetTutorialPlayShownPhaseTwo(true);
-    game::Registry::SetTutorialBossLevelShown(true);
 }
 
 int CountClip(const std::vector<engine::AudioPlay>& plays, const std::string& clip) {
@@ -122,7 +110,7 @@ public:
 // ---- pick and fade ----------------------------------------------------------------------
 
 TEST_F(BlockPicking, TapWithoutDragFadesTheOtherBlocksAndBringsThemBack) {
-    Play(Level({Unit({0, 0, 0}), Unit({3, 0, 0}), Unit({0, 0, 3})}));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({3, 0, 0}), UnitBlock({0, 0, 3})}));
     // In the third block an arrow marker comes before the body in the hierarchy: the fade
     // passes over it to the body.
     engine::Transform* third = B(2)->transform();
@@ -171,7 +159,7 @@ TEST_F(BlockPicking, TapWithoutDragFadesTheOtherBlocksAndBringsThemBack) {
 }
 
 TEST_F(BlockPicking, TouchOnEmptySpacePicksNothingAndFadesNothing) {
-    Play(Level({Unit({0, 0, 0}), Unit({3, 0, 0})}));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({3, 0, 0})}));
     g().Press({150, 960});
     EXPECT_EQ(im()->hitBlock.get(), nullptr);
     EXPECT_TRUE(im()->canRotate);
@@ -184,7 +172,7 @@ TEST_F(BlockPicking, TouchOnEmptySpacePicksNothingAndFadesNothing) {
 TEST_F(BlockPicking, PickingLooksThroughObstaclesToTheBlockBehind) {
     // An obstacle right on the line of sight to the block's centre: picking casts against the
     // "Block" layer only.
-    Play(Level({Unit({0, 0, 0})}, 10, {app::ObstacleData{}}));
+    Play(Level({UnitBlock({0, 0, 0})}, 10, {app::ObstacleData{}}));
     engine::Camera* cam = engine::Camera::main();
     game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
     ASSERT_EQ(level->obstacles.size(), 1u);
@@ -200,8 +188,8 @@ TEST_F(BlockPicking, PickingLooksThroughObstaclesToTheBlockBehind) {
 
 TEST_F(BlockPicking, TheStepThatReachesTwentyPixelsOnlyChoosesTheDirection) {
     // Walled in at 4 units on every side: whichever axis the drag picks, the block stays.
-    Play(Level({Unit({0, 0, 0}), Unit({-4, 0, 0}), Unit({4, 0, 0}), Unit({0, -4, 0}), Unit({0, 4, 0}),
-                Unit({0, 0, -4}), Unit({0, 0, 4})}));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({-4, 0, 0}), UnitBlock({4, 0, 0}), UnitBlock({0, -4, 0}), UnitBlock({0, 4, 0}),
+                UnitBlock({0, 0, -4}), UnitBlock({0, 0, 4})}));
     Hold(B(0));
     Vector2 start = im()->startInput;
     Vector3 rest = Pos(B(0));
@@ -219,7 +207,7 @@ TEST_F(BlockPicking, TheStepThatReachesTwentyPixelsOnlyChoosesTheDirection) {
 TEST_F(BlockPicking, ADragAlongTheImageOfAnAxisChoosesThatAxis) {
     const Vector3 rotations[] = {{0, 0, 0}, {0, 30, 0}, {20, -50, 10}};
     for (Vector3 rot : rotations) {
-        Play(Level({Unit({0, 0, 0}, rot)}));
+        Play(Level({UnitBlock({0, 0, 0}, rot)}));
         engine::Transform* t = B(0)->transform();
         const Vector3 axes[] = {t->forward(), -t->forward(), t->right(), -t->right(), t->up(), -t->up()};
         for (Vector3 axis : axes) {
@@ -256,7 +244,7 @@ TEST_F(BlockPicking, TiesGoToTheEarlierCandidate) {
         {{30, -30}, {0, 0, 1}},   // forward, right and down
         {{-30, -30}, {0, 0, 1}},  // forward, left and down
     };
-    Play(Level({Unit({0, 3, 0})}), [](app::SceneData& s) { s.pivotRotation = {0, 0, 0}; });
+    Play(Level({UnitBlock({0, 3, 0})}), [](app::SceneData& s) { s.pivotRotation = {0, 0, 0}; });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "drag " << c.drag);
         Hold(B(0));
@@ -277,7 +265,7 @@ TEST_F(BlockPicking, SlideDistanceIsLinearInTheDragAngle) {
         float factor;
     };
     const Case cases[] = {{0, 1}, {45, 0.5f}, {60, 1.0f / 3}, {90, 0}, {135, -0.5f}, {180, -1}, {-60, 1.0f / 3}};
-    Play(Level({Unit({0, 0, 0}), Unit({-5, 0, 0}), Unit({5, 0, 0})}));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({-5, 0, 0}), UnitBlock({5, 0, 0})}));
     Hold(B(0));
     Choose(B(0), Vector3::right());
     const float px = 10;
@@ -295,7 +283,7 @@ TEST_F(BlockPicking, SlideDistanceIsLinearInTheDragAngle) {
 }
 
 TEST_F(BlockPicking, ReversingTheDragSlidesBackAlongTheSameAxis) {
-    Play(Level({Unit({0, 0, 0}), Unit({-5, 0, 0}), Unit({5, 0, 0})}));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({-5, 0, 0}), UnitBlock({5, 0, 0})}));
     Hold(B(0));
     Choose(B(0), Vector3::right());
     Step(B(0), Vector3::right(), 10);
@@ -312,7 +300,7 @@ TEST_F(BlockPicking, ReversingTheDragSlidesBackAlongTheSameAxis) {
 
 TEST_F(BlockPicking, StopsJustShortOfANeighbourAndStartsTheChainAtThePushedBlock) {
     // Gap of 1.02 between the faces; the drag asks for about 2.8 units.
-    Play(Level({Unit({0, 0, 0}), Unit({2, 0, 0})}));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({2, 0, 0})}));
     Hold(B(0));
     Choose(B(0), Vector3::right());
     Step(B(0), Vector3::right(), 20);
@@ -351,7 +339,7 @@ TEST_F(BlockPicking, AMultiPieceBlockStopsAtWhatItsTrailingPieceMeets) {
     app::BlockData t;
     t.position = {0, 0, 0};
     t.pieces = {{{0, 0, 0}, {kPiece, 2.98f, kPiece}}, {{1, 0, 0}, {kPiece, kPiece, kPiece}}};
-    Play(Level({t, Unit({1.5f, 1, 0})}));
+    Play(Level({t, UnitBlock({1.5f, 1, 0})}));
     Hold(B(0));
     Choose(B(0), Vector3::right());
     Step(B(0), Vector3::right(), 20);
@@ -368,7 +356,7 @@ TEST_F(BlockPicking, AMultiPieceBlockSlidesAlongItsLengthAsOne) {
     app::BlockData bar;
     bar.position = {0, 0, 0};
     bar.pieces = {{{0, 0, 0}, {kPiece, kPiece, kPiece}}, {{1, 0, 0}, {kPiece, kPiece, kPiece}}};
-    Play(Level({bar, Unit({3, 0, 0}), Unit({-3, 0, 0})}));
+    Play(Level({bar, UnitBlock({3, 0, 0}), UnitBlock({-3, 0, 0})}));
     // Towards the neighbour: the leading piece's face (1.49) stops 0.01 short of 2.51.
     Hold(B(0));
     Choose(B(0), Vector3::right());
@@ -387,7 +375,7 @@ TEST_F(BlockPicking, AMultiPieceBlockSlidesAlongItsLengthAsOne) {
 
 TEST_F(BlockPicking, AnEdgeBlockLeavesOnTheFirstSlideStep) {
     // The leaver is nearest the camera; its neighbour is behind it along +x.
-    Play(Level({Unit({0, 0, 0}), Unit({1, 0, 0})}));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({1, 0, 0})}));
     Block* leaver = B(0);
     const Vector3 out = -Vector3::right();
     Hold(leaver);
@@ -458,7 +446,7 @@ TEST_F(BlockPicking, AZeroLengthStepStillChecksTheWayOut) {
     };
     for (const Case& c : {Case{-Vector3::right(), true}, Case{Vector3::right(), false}}) {
         SCOPED_TRACE(testing::Message() << "axis " << c.axis);
-        Play(Level({Unit({0, 0, 0}), Unit({1, 0, 0})}));
+        Play(Level({UnitBlock({0, 0, 0}), UnitBlock({1, 0, 0})}));
         Hold(B(0));
         Choose(B(0), c.axis);
         Vector3 rest = Pos(B(0));
@@ -503,8 +491,8 @@ TEST_F(BlockPicking, OneMoveIsCountedPerHoldInWhichADirectionWasChosen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Walled in on every side but with room to slide along x.
-        Play(Level({Unit({0, 0, 0}), Unit({-4, 0, 0}), Unit({4, 0, 0}), Unit({0, 0.99f, 0}), Unit({0, -4, 0}),
-                    Unit({0, 0, 4}), Unit({0, 0, -4})}));
+        Play(Level({UnitBlock({0, 0, 0}), UnitBlock({-4, 0, 0}), UnitBlock({4, 0, 0}), UnitBlock({0, 0.99f, 0}), UnitBlock({0, -4, 0}),
+                    UnitBlock({0, 0, 4}), UnitBlock({0, 0, -4})}));
         Hold(B(0));
         c.hold(*this);
         EXPECT_EQ(g().gm()->movesMade, 0) << "counted only at the end of the hold";
@@ -520,8 +508,8 @@ TEST_F(BlockPicking, TheLastBlockPassesTheLevelBeforeItsMoveIsCounted) {
         bool passed, failed;
     };
     const Case cases[] = {
-        {{Unit({0, 0, 0})}, true, false},                  // last block on the last move: passed
-        {{Unit({0, 0, 0}), Unit({-1, 0, 0})}, false, true},  // a block left: the budget fails it
+        {{UnitBlock({0, 0, 0})}, true, false},                  // last block on the last move: passed
+        {{UnitBlock({0, 0, 0}), UnitBlock({-1, 0, 0})}, false, true},  // a block left: the budget fails it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.blocks.size() << " blocks, budget 1");
@@ -547,7 +535,7 @@ TEST_F(BlockPicking, TheLastBlockPassesTheLevelBeforeItsMoveIsCounted) {
 }
 
 TEST_F(BlockPicking, AfterThePassOrFailureNoPointerEventReachesTheBlocks) {
-    Play(Level({Unit({0, 0, 0}), Unit({-1, 0, 0})}, 1));
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({-1, 0, 0})}, 1));
     Hold(B(0));
     Choose(B(0), Vector3::right());
     Step(B(0), Vector3::right(), 10);  // leaves, and the budget is used up
@@ -576,7 +564,7 @@ TEST_F(BlockPicking, AfterThePassOrFailureNoPointerEventReachesTheBlocks) {
 
 TEST_F(BlockPicking, TouchingABlockDuringItsBumpPutsItsModelBackAtRest) {
     // The pusher comes from behind (as the camera sees it), so the knocked block stays in view.
-    Play(Level({Unit({0, 0, 0}), Unit({1.5f, 0, 0})}, 10),
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({1.5f, 0, 0})}, 10),
          [](app::SceneData& s) { s.blockModelHitDuration = 0.3f; });
     Hold(B(1));
     Choose(B(1), -Vector3::right());
@@ -625,8 +613,8 @@ TEST_F(BlockPicking, ShippedDragKeepsTheBlockUnderTheFinger) {
             screenWidth = sc.width;
             screenHeight = sc.height;
             // Neighbours six units out on every side stop the slide before it leaves.
-            Play(Level({Unit({0, 0, 0}), Unit({6, 0, 0}), Unit({-6, 0, 0}), Unit({0, 6, 0}), Unit({0, -6, 0}),
-                        Unit({0, 0, 6}), Unit({0, 0, -6})}),
+            Play(Level({UnitBlock({0, 0, 0}), UnitBlock({6, 0, 0}), UnitBlock({-6, 0, 0}), UnitBlock({0, 6, 0}), UnitBlock({0, -6, 0}),
+                        UnitBlock({0, 0, 6}), UnitBlock({0, 0, -6})}),
                  ShippedFeel);
             Hold(B(0));
             const Vector2 start = Pointer();
@@ -660,7 +648,7 @@ TEST_F(BlockPicking, ShippedDirectionThresholdIsTheSamePhysicalDistanceOnEveryPh
         SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
         screenWidth = sc.width;
         screenHeight = sc.height;
-        Play(Level({Unit({0, 0, 0}), Unit({6, 0, 0})}), ShippedFeel);
+        Play(Level({UnitBlock({0, 0, 0}), UnitBlock({6, 0, 0})}), ShippedFeel);
         const float pxPerMm = static_cast<float>(std::min(sc.width, sc.height)) / 68.0f;
         Hold(B(0));
         const Vector2 start = Pointer();

@@ -40,11 +40,7 @@ constexpr Vector2 kEmptySpot{150, 700};
 
 using Stored = std::map<std::string, int>;
 
-std::function<void(engine::Engine&)> Seed(Stored values) {
-    return [values](engine::Engine& e) {
-        for (const auto& [key, value] : values) e.settings().SetInt(key, value);
-    };
-}
+using kbtest::Seed;
 
 // One ordinary level of `blocks` unit blocks stacked up the y axis (each can leave to the
 // right on its own), and one boss level of one block paying 40; no boss offer falls due.
@@ -665,6 +661,8 @@ TEST(Screens, TheSuccessPanelShowsTheMovesAgainstTheBestPossibleAndMarksABestCle
     };
     const Case cases[] = {
         {"cleared in the best possible count", 2, 0, "Cleared in 2 \u2014 best possible 2", true},
+        // Counted before the clearing move, these moves would seem to be the best possible.
+        {"one move over", 2, 1, "Cleared in 3 \u2014 best possible 2", false},
         {"two moves over", 2, 2, "Cleared in 4 \u2014 best possible 2", false},
         {"no proved count in the level file", -1, 0, "Cleared in 2", false},
     };

@@ -27,29 +27,19 @@ using play::Block;
 
 namespace {
 
-constexpr float kPiece = 0.98f;
+constexpr float kPiece = kbtest::kUnitPiece;
 constexpr float kFrequency = 0.25f;  // controlForNewBlockFrequency
 constexpr float kHit = 0.08f;        // blockModelHitDuration
 constexpr double kFrame = 1.0 / 60;
 
-app::BlockData Unit(Vector3 p) {
-    app::BlockData b;
-    b.position = p;
-    b.pieces.push_back({{0, 0, 0}, {kPiece, kPiece, kPiece}});
-    return b;
-}
+using kbtest::TutorialsDone;
+using kbtest::UnitBlock;
 
 app::BlockData Pieces(Vector3 p, std::vector<Vector3> offsets) {
     app::BlockData b;
     b.position = p;
     for (Vector3 o : offsets) b.pieces.push_back({o, {kPiece, kPiece, kPiece}});
     return b;
-}
-
-void TutorialsDone(engine::Engine&) {
-    game::Registry::SetTutorialPlayShown(true);
-    game::Registry::SetTutorialPlayShownPhaseTwo(true);
-    game::Registry::SetTutorialBossLevelShown(true);
 }
 
 std::vector<float> NegativePitches(const std::vector<engine::AudioPlay>& plays) {
@@ -129,8 +119,8 @@ public:
 TEST_F(KnockChain, TravelsAlongARowOneStepApartWithRisingPitch) {
     // Pushed block 0.52 short of a row of four, each well within one unit of the one before;
     // and one block beside the pushed block's resting place, which the knock passes by.
-    Play({Unit({0, 0, 0}), Unit({1.5f, 0, 0}), Unit({3, 0, 0}), Unit({4, 0, 0}), Unit({5.4f, 0, 0}),
-          Unit({0.5f, 0, 1})});
+    Play({UnitBlock({0, 0, 0}), UnitBlock({1.5f, 0, 0}), UnitBlock({3, 0, 0}), UnitBlock({4, 0, 0}), UnitBlock({5.4f, 0, 0}),
+          UnitBlock({0.5f, 0, 1})});
     const double t0 = Push(B(0), Vector3::right());
     EXPECT_NEAR(Pos(B(0)).x, 1.5f - kPiece - 0.01f, 1e-5f);
     const Vector3 modelRest = B(2)->model->transform()->position();
@@ -169,7 +159,7 @@ TEST_F(KnockChain, TravelsAlongARowOneStepApartWithRisingPitch) {
 }
 
 TEST_F(KnockChain, SoundsComeOneFrequencyApart) {
-    Play({Unit({0, 0, 0}), Unit({1.5f, 0, 0}), Unit({3, 0, 0})});
+    Play({UnitBlock({0, 0, 0}), UnitBlock({1.5f, 0, 0}), UnitBlock({3, 0, 0})});
     Push(B(0), Vector3::right());
     Run(1.0);
     std::vector<engine::AudioPlay> knocks;
@@ -187,7 +177,7 @@ TEST_F(KnockChain, SoundsComeOneFrequencyApart) {
 // a push that closes a gap of more than one unit bumps the pushed block alone; the next step,
 // resting 0.01 short, knocks the row.
 TEST_F(KnockChain, APushFromAfarKnocksTheRowOnTheNextStep) {
-    Play({Unit({0, 0, 0}), Unit({2, 0, 0}), Unit({3, 0, 0})});
+    Play({UnitBlock({0, 0, 0}), UnitBlock({2, 0, 0}), UnitBlock({3, 0, 0})});
     const double t0 = Push(B(0), Vector3::right());
     EXPECT_NEAR(Pos(B(0)).x, 2 - kPiece - 0.01f, 1e-5f);
     Run(0.6);
@@ -214,7 +204,7 @@ TEST_F(KnockChain, AGapOfMoreThanOneUnitEndsTheChain) {
     for (const Case& c : {Case{0.95f, true}, Case{1.05f, false}}) {
         SCOPED_TRACE(testing::Message() << "gap " << c.gap);
         const float x2 = 1.5f + kPiece + c.gap;
-        Play({Unit({0, 0, 0}), Unit({1.5f, 0, 0}), Unit({x2, 0, 0}), Unit({x2 + 1, 0, 0})});
+        Play({UnitBlock({0, 0, 0}), UnitBlock({1.5f, 0, 0}), UnitBlock({x2, 0, 0}), UnitBlock({x2 + 1, 0, 0})});
         Push(B(0), Vector3::right());
         Run(1.2);
         EXPECT_EQ(BumpsOf(B(1)).size(), 1u);
@@ -228,7 +218,7 @@ TEST_F(KnockChain, AGapOfMoreThanOneUnitEndsTheChain) {
 // too. C is knocked once, by the pushed block, and B's knock one step later finds it already
 // reached (its first bump is over by then, so a second knock would show).
 TEST_F(KnockChain, ABlockReachedTwiceIsKnockedOnce) {
-    Play({Pieces({0, 0, 0}, {{0, 0, 0}, {1, 1, 0}}), Unit({1.5f, 0, 0}), Pieces({2.5f, 0, 0}, {{0, 0, 0}, {0, 1, 0}})});
+    Play({Pieces({0, 0, 0}, {{0, 0, 0}, {1, 1, 0}}), UnitBlock({1.5f, 0, 0}), Pieces({2.5f, 0, 0}, {{0, 0, 0}, {0, 1, 0}})});
     const double t0 = Push(B(0), Vector3::right());
     EXPECT_NEAR(Pos(B(0)).x, 0.51f, 1e-5f);
     Run(1.2);
@@ -249,7 +239,7 @@ TEST_F(KnockChain, ABlockStillBumpingIsSkippedAndPassesNothingOn) {
     for (const Case& c : {Case{0, false}, Case{0.6, true}}) {
         SCOPED_TRACE(testing::Message() << "wait " << c.wait);
         // A, B, C in a row within one unit; E just above B. Bumps last 0.4 s.
-        Play({Unit({0, 0, 0}), Unit({1.5f, 0, 0}), Unit({2.5f, 0, 0}), Unit({1.5f, 1.0f, 0})}, {}, 0.2f);
+        Play({UnitBlock({0, 0, 0}), UnitBlock({1.5f, 0, 0}), UnitBlock({2.5f, 0, 0}), UnitBlock({1.5f, 1.0f, 0})}, {}, 0.2f);
         const double t1 = Push(B(1), Vector3::up());  // B moves 0.01 up and knocks E
         g().Release();
         Sample();
@@ -271,7 +261,7 @@ TEST_F(KnockChain, AnObstacleStopsTheSlideButIsNotKnockedAndPassesNothingOn) {
     app::ObstacleData wall;
     wall.position = {1.5f, 0, 0};
     wall.size = {kPiece, kPiece, kPiece};
-    Play({Unit({0, 0, 0}), Unit({2.5f, 0, 0})}, {wall});
+    Play({UnitBlock({0, 0, 0}), UnitBlock({2.5f, 0, 0})}, {wall});
     game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
     ASSERT_EQ(level->obstacles.size(), 1u);
     const Vector3 wallAt = level->obstacles[0]->position();
@@ -288,7 +278,7 @@ TEST_F(KnockChain, AnObstacleStopsTheSlideButIsNotKnockedAndPassesNothingOn) {
 // A block whose only piece is switched off has no colliders: it still sounds and bumps but
 // knocks nobody, and it counts as free to leave whatever lies ahead.
 TEST_F(KnockChain, ABlockWithoutCollidersSoundsAndBumpsButKnocksNobody) {
-    Play({Unit({0, 0, 0}), Unit({1, 0, 0})});
+    Play({UnitBlock({0, 0, 0}), UnitBlock({1, 0, 0})});
     B(0)->transform()->Find("Piece 0")->gameObject()->SetActive(false);
     ASSERT_TRUE(play::CollidersOf(*B(0)).empty());
     auto chain = std::make_shared<std::vector<engine::Ref<Block>>>();
@@ -311,8 +301,8 @@ TEST(KnockChainSound, EveryKnockOfAChainOfSevenPlaysWithTheShippedTuning) {
     app::LevelData row;
     row.file = "row.json";
     row.totalMoveCount = 20;
-    row.blocks.push_back(Unit({0, 0, 0}));
-    for (int k = 0; k < 6; ++k) row.blocks.push_back(Unit({1.5f + static_cast<float>(k), 0, 0}));
+    row.blocks.push_back(UnitBlock({0, 0, 0}));
+    for (int k = 0; k < 6; ++k) row.blocks.push_back(UnitBlock({1.5f + static_cast<float>(k), 0, 0}));
     for (double frame : {1.0 / 60, 1.0 / 30, 1.0 / 45, 1.0 / 20, 1.0 / 120}) {
         SCOPED_TRACE(testing::Message() << "frames of " << frame << " s");
         app::SceneData setup = shipped;

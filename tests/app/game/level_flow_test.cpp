@@ -288,12 +288,7 @@ TEST(LevelFlow, UnlimitedBudgetNeverCountsOrFails) {
 TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
     app::SceneData setup;
     app::LevelData twelve = kbtest::UnitBlocksLevel("twelve.json", {}, -1);
-    for (int i = 0; i < 12; ++i) {
-        app::BlockData b;
-        b.position = {static_cast<float>(i) * 3.0f, 0, 0};
-        b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
-        twelve.blocks.push_back(b);
-    }
+    for (int i = 0; i < 12; ++i) twelve.blocks.push_back(kbtest::UnitBlock({static_cast<float>(i) * 3.0f, 0, 0}));
     app::LevelData paid = kbtest::UnitBlocksLevel("paid.json", {{0, 0, 0}}, -1, 50);
     paid.obstacles.push_back({{0, -3, 0}, {1, 1, 1}, {}});
     setup.levels = {twelve, paid};

@@ -72,11 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- sent by the level flow ----------------------------------------------------------------
 
-std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values) {
-    return [values](engine::Engine& e) {
-        for (const auto& [key, value] : values) e.settings().SetInt(key, value);
-    };
-}
+using kbtest::Seed;
 
 std::vector<std::pair<AnalyticsCall, int>> Calls(HeadlessGame& g) {
     std::vector<std::pair<AnalyticsCall, int>> out;

@@ -35,12 +35,7 @@ class PanelEvents : public ::testing::Test {
 public:
     void Play(int width) {
         app::SceneData setup;
-        app::LevelData level;
-        level.file = "panel.json";
-        app::BlockData b;
-        b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
-        level.blocks.push_back(b);
-        setup.levels.push_back(level);
+        setup.levels.push_back(kbtest::UnitBlocksLevel("panel.json", {{0, 0, 0}}));
         setup.bossLevelFrequency = 0;
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [width](engine::Engine& e) {
             e.screen().width = width;

@@ -31,12 +31,7 @@ class CameraOrbit : public ::testing::Test {
 public:
     void Play(int screenWidth = 1536) {
         app::SceneData setup;
-        app::LevelData level;
-        level.file = "orbit.json";
-        app::BlockData b;
-        b.pieces.push_back({{0, 0, 0}, {0.98f, 0.98f, 0.98f}});
-        level.blocks.push_back(b);
-        setup.levels.push_back(level);
+        setup.levels.push_back(kbtest::UnitBlocksLevel("orbit.json", {{0, 0, 0}}));
         setup.bossLevelFrequency = 0;
         setup.cameraRotateSensitivity = kSensitivity;
         setup.pivotRotation = {30, 45, 0};
