@@ -16,13 +16,14 @@
 #include "app/game_scene.h"
 #include "app/input_script.h"
 #include "app/level_tools.h"
+#include "app/run_setup.h"
 #include "app/scene_files.h"
 #include "app/trace.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/platform/headless/headless_platform.h"
 #include "engine/services/analytics_client.h"
 #include "engine/services/files.h"
-#include "engine/services/settings_store.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
 #include "play/block.h"
@@ -261,224 +262,302 @@ private:
     std::string buffer_, error_;
 };
 
-int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
-    if (o.scene.empty()) o.scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
-    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+// A run stopped before its frames: the line to show after "knockblock: " and the exit code.
+struct RunStop : std::runtime_error {
+    RunStop(int exitCode, const std::string& what) : std::runtime_error(what), code(exitCode) {}
+    int code;
+};
 
-    // Everything that can be refused is read before anything is written to the data dir.
-    SceneData setup;
-    try {
-        setup = LoadSceneFile(o.scene);
-    } catch (const DataError& e) {
-        err << "knockblock: " << e.what() << "\n";
-        return 2;
-    }
-    setup.dev = o.dev;
+// What a run reads before it writes anything: the scene and the input script.
+struct PlayInputs {
+    SceneData scene;
     std::vector<ScriptEvent> script;
-    if (!o.input.empty()) {
-        // A regular file of bounded size: a FIFO or a device must not hang the run or fill memory.
-        std::string text, problem;
-        if (!engine::ReadRegularFile(o.input, kMaxInputScriptBytes, text, problem)) {
-            err << "knockblock: the input script " << o.input << " " << problem << "\n";
-            return 2;
-        }
-        std::istringstream in(text);
-        try {
-            script = ParseInputScript(in, o.input);
-        } catch (const std::exception& e) {
-            err << "knockblock: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    // The data folder is locked for the whole run: a second game on it would overwrite the
-    // first one's progress. A folder that cannot be written is found now, not at the first save.
-    engine::DataFolder dataFolder;
-    std::string folderProblem;
-    switch (dataFolder.Open(o.dataDir, folderProblem)) {
-        case engine::DataFolder::Status::Ready: break;
-        case engine::DataFolder::Status::InUse: err << "knockblock: " << folderProblem << "\n"; return kExitDataFolderInUse;
-        case engine::DataFolder::Status::Unusable: err << "knockblock: " << folderProblem << "\n"; return 2;
-    }
-    std::unique_ptr<TraceFile> traceFile;
-    if (!o.trace.empty()) {
-        try {
-            traceFile = std::make_unique<TraceFile>(o.trace);
-        } catch (const std::exception& ex) {
-            err << "knockblock: trace file: " << ex.what() << "\n";
-            return 2;
-        }
-    }
+};
 
-    engine::Engine e;
-    e.screen().width = o.width;
-    e.screen().height = o.height;
-    e.application().persistentDataPath = o.dataDir;
-    e.application().assetsPath = fs::path(o.scene).parent_path().parent_path().string();
-    e.random().Seed(o.seeded ? o.seed : static_cast<std::uint64_t>(
-                                              std::chrono::steady_clock::now().time_since_epoch().count()));
+// The scene file and input script of `o`; a refused one stops the run (exit code 2).
+PlayInputs ReadPlayInputs(const PlayOptions& o) {
+    PlayInputs in;
+    try {
+        in.scene = LoadSceneFile(o.scene);
+    } catch (const DataError& e) {
+        throw RunStop(2, e.what());
+    }
+    in.scene.dev = o.dev;
+    if (o.input.empty()) return in;
+    // A regular file of bounded size: a FIFO or a device must not hang the run or fill memory.
+    std::string text, problem;
+    if (!engine::ReadRegularFile(o.input, kMaxInputScriptBytes, text, problem))
+        throw RunStop(2, "the input script " + o.input + " " + problem);
+    std::istringstream script(text);
+    try {
+        in.script = ParseInputScript(script, o.input);
+    } catch (const std::exception& e) {
+        throw RunStop(2, e.what());
+    }
+    return in;
+}
 
-    // The window, when asked for and possible.
-    std::unique_ptr<FrameDriver> window;
+// Locks the data folder for the whole run: a second game on it would overwrite the first one's
+// progress. A folder that cannot be written is found now, not at the first save.
+void LockDataFolder(engine::DataFolder& folder, const std::string& dir) {
+    std::string problem;
+    switch (folder.Open(dir, problem)) {
+        case engine::DataFolder::Status::Ready: return;
+        case engine::DataFolder::Status::InUse: throw RunStop(kExitDataFolderInUse, problem);
+        case engine::DataFolder::Status::Unusable: throw RunStop(2, problem);
+    }
+}
+
+// The trace file of --trace, or null without it.
+std::unique_ptr<TraceFile> OpenTraceFile(const PlayOptions& o) {
+    if (o.trace.empty()) return nullptr;
+    try {
+        return std::make_unique<TraceFile>(o.trace);
+    } catch (const std::exception& ex) {
+        throw RunStop(2, std::string("trace file: ") + ex.what());
+    }
+}
+
+// The window when it is asked for and can be opened, else the headless platform; `windowed`
+// says which. --screenshot and --bench-frames need the window.
+std::unique_ptr<engine::Platform> OpenPlatform(engine::Engine& e, const PlayOptions& o, std::ostream& err, bool& windowed) {
+    const bool needsWindow = !o.screenshot.empty() || o.benchFrames > 0;
+    std::unique_ptr<engine::Platform> window;
     bool wantWindow = !o.headless && DisplayAvailable() && windowFactory;
-    if (!o.screenshot.empty() || o.benchFrames > 0) wantWindow = !o.headless && windowFactory;
+    if (needsWindow) wantWindow = !o.headless && windowFactory;
     if (wantWindow) {
         std::string why;
         window = windowFactory(e, o, why);
         if (!window) {
-            if (!o.screenshot.empty() || o.benchFrames > 0) {
-                err << "knockblock: cannot open a window: " << why << "\n";
-                return 1;
-            }
+            if (needsWindow) throw RunStop(1, "cannot open a window: " + why);
             err << "knockblock: no window (" << why << "); running headless\n";
         }
     }
-    if (!window && (!o.screenshot.empty() || o.benchFrames > 0)) {
-        err << "knockblock: --screenshot and --bench-frames need the window front end\n";
-        return 2;
-    }
+    windowed = window != nullptr;
+    if (windowed) return window;
+    if (needsWindow) throw RunStop(2, "--screenshot and --bench-frames need the window front end");
+    return std::make_unique<engine::HeadlessPlatform>();
+}
 
-    auto store = std::make_unique<engine::FileSettingsStore>(o.dataDir);
-    if (store->refused()) {
-        err << "knockblock: settings file " << store->path() << " " << store->loadError()
-            << "; move it away so that progress can be saved\n";
-        return 2;
+// The frame times of a --bench-frames run, in milliseconds.
+class FrameStats {
+public:
+    // Starts the first frame's clock now.
+    void Start() { frameStart_ = std::chrono::steady_clock::now(); }
+    // Adds the frame that ends now, with its game step and drawing times.
+    void Add(double stepMs, double drawMs) {
+        auto now = std::chrono::steady_clock::now();
+        frame_.push_back(std::chrono::duration<double, std::milli>(now - frameStart_).count());
+        step_.push_back(stepMs);
+        draw_.push_back(drawMs);
+        frameStart_ = now;
     }
-    if (!store->loadError().empty())
-        err << "knockblock: settings file " << store->path() << " is damaged (" << store->loadError()
-            << "); starting with defaults; the damaged file is kept as " << store->damagedCopy() << "\n";
-    e.SetSettingsStore(std::move(store));
-    auto analytics = std::make_unique<engine::FileAnalyticsClient>(o.dataDir);
-    if (std::string problem = analytics->Problem(); !problem.empty()) err << "knockblock: " << problem << "\n";
-    e.SetAnalyticsClient(std::move(analytics));
-
-    std::unique_ptr<TraceWriter> trace;
-    if (traceFile) trace = std::make_unique<TraceWriter>(e, [&traceFile](const std::string& line) { traceFile->Line(line); });
-    PlayLog log(out);
-    // Levels end with a level-completed or level-failed call.
-    int ended = 0;
-    double lastEnd = 0;
-    e.analytics().AddListener([&](const engine::AnalyticsRecord& r) {
-        if (!EndsLevel(r)) return;
-        ++ended;
-        lastEnd = e.clock().time;
-        if (o.playLog) log.OnCall(r);
-    });
-    e.SetSceneLoadedHook([&](int) {
-        if (trace) trace->OnSceneLoaded();
-        if (o.playLog) log.OnScene(e);
-    });
-
-    std::unique_ptr<GameInstall> install;
-    try {
-        install = std::make_unique<GameInstall>(e, setup);
-    } catch (const std::exception& ex) {
-        err << "knockblock: cannot build the game scene: " << ex.what() << "\n";
-        return 1;
-    }
-    if (o.playLog) log.OnScene(e);
-
-    Bot bot(e);
-    ScriptPlayer player(script);
-    int frames = 0;
-    double idleSince = -1;
-    int loadsAtEnd = -1;  // scene loads when the last level asked for ended
-    // Longer than the success panel's pop-in, the count-up and the reload fade together.
-    constexpr double kLastScreenWait = 4.0;
-    std::vector<double> frameTimes, stepTimes, drawTimes;
-    auto frameStart = std::chrono::steady_clock::now();
-    // A bound on headless runs so a stuck run ends: ten minutes of game time without a level
-    // ending. Without --levels the bot plays until interrupted.
-    const double stuckAfter = 600.0;
-    std::optional<InterruptGuard> interrupts;
-    if (!window) interrupts.emplace();
-    int failure = 0;
-    while (true) {
-        if (window && !window->BeginFrame(e)) break;
-        if (o.bot) bot.Act();
-        else if (!script.empty()) player.Act(e);
-        auto start = std::chrono::steady_clock::now();
-        try {
-            e.Step(window ? window->FrameDelta() : -1);
-        } catch (const std::exception& ex) {
-            // A save that failed (a full disk, say): the run stops; the files on disk stay whole.
-            err << "knockblock: " << ex.what() << "\n";
-            failure = 1;
-            break;
-        }
-        auto stop = std::chrono::steady_clock::now();
-        if (trace) trace->Poll();
-        if (o.playLog) log.Poll(e);
-        if (window) {
-            window->EndFrame(e);
-            if (o.benchFrames > 0) {
-                auto now = std::chrono::steady_clock::now();
-                frameTimes.push_back(std::chrono::duration<double, std::milli>(now - frameStart).count());
-                stepTimes.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-                drawTimes.push_back(window->LastDrawCpuMs());
-                frameStart = now;
-            }
-        }
-        ++frames;
-        if (o.levels > 0 && ended >= o.levels) {
-            // The last level's screen plays out: the run ends when the scene reloads (the money
-            // count-up has finished, or the restart was tapped). Headless with no bot and a
-            // finished script nobody will tap again: a short wait lets a tap already made finish.
-            if (loadsAtEnd < 0) loadsAtEnd = e.sceneLoadCount();
-            if (e.sceneLoadCount() != loadsAtEnd) break;
-            if (!window && !o.bot && player.done()) {
-                if (idleSince < 0) idleSince = e.clock().time;
-                if (e.clock().time - idleSince >= kLastScreenWait) break;
-            }
-        }
-        if (o.frames > 0 && frames >= o.frames) break;
-        if (o.benchFrames > 0 && frames >= o.benchFrames) break;
-        if (!window && !o.bot && player.done() && o.frames == 0 && o.levels == 0) break;
-        if (interrupted) break;
-        if (!window && (o.bot || o.levels > 0) && e.clock().time - lastEnd > stuckAfter) {
-            err << "knockblock: stopped: no level ended in " << static_cast<int>(stuckAfter) << " s of game time\n";
-            failure = 1;
-            break;
-        }
-    }
-    interrupts.reset();
-    // The trace is put in place however the run ended: it shows what happened.
-    if (traceFile) {
-        std::string why;
-        trace.reset();
-        if (!traceFile->Finish(why)) {
-            err << "knockblock: trace file: " << why << "\n";
-            return 1;
-        }
-    }
-    if (failure) return failure;
-    if (window && !o.screenshot.empty()) {
-        std::string why;
-        if (!window->Screenshot(o.screenshot, why)) {
-            err << "knockblock: cannot write " << o.screenshot << ": " << why << "\n";
-            return 1;
-        }
-    }
-    if (o.benchFrames > 0 && !frameTimes.empty()) {
+    // Prints the median and worst of each; nothing when no frame was added.
+    void Print(std::ostream& out) {
+        if (frame_.empty()) return;
         // The first frames load shaders and fonts: leave them out of the statistics.
-        std::size_t skip = std::min<std::size_t>(frameTimes.size() / 10, 10);
-        frameTimes.erase(frameTimes.begin(), frameTimes.begin() + static_cast<std::ptrdiff_t>(skip));
-        stepTimes.erase(stepTimes.begin(), stepTimes.begin() + static_cast<std::ptrdiff_t>(skip));
-        drawTimes.erase(drawTimes.begin(), drawTimes.begin() + static_cast<std::ptrdiff_t>(skip));
-        std::sort(frameTimes.begin(), frameTimes.end());
-        std::sort(stepTimes.begin(), stepTimes.end());
-        std::sort(drawTimes.begin(), drawTimes.end());
-        out << std::fixed << std::setprecision(3) << "frames " << frameTimes.size() << ": frame time median "
-            << frameTimes[frameTimes.size() / 2] << " ms, worst " << frameTimes.back() << " ms; game step median "
-            << stepTimes[stepTimes.size() / 2] << " ms, worst " << stepTimes.back() << " ms";
-        if (drawTimes.front() >= 0)
-            out << "; renderer CPU median " << drawTimes[drawTimes.size() / 2] << " ms, worst " << drawTimes.back()
-                << " ms";
+        std::size_t skip = std::min<std::size_t>(frame_.size() / 10, 10);
+        for (std::vector<double>* times : {&frame_, &step_, &draw_}) {
+            times->erase(times->begin(), times->begin() + static_cast<std::ptrdiff_t>(skip));
+            std::sort(times->begin(), times->end());
+        }
+        out << std::fixed << std::setprecision(3) << "frames " << frame_.size() << ": frame time median "
+            << frame_[frame_.size() / 2] << " ms, worst " << frame_.back() << " ms; game step median "
+            << step_[step_.size() / 2] << " ms, worst " << step_.back() << " ms";
+        if (draw_.front() >= 0)
+            out << "; renderer CPU median " << draw_[draw_.size() / 2] << " ms, worst " << draw_.back() << " ms";
         out << "\n";
     }
-    if (o.playLog) {
-        out << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o.dataDir << "\n";
+
+private:
+    std::vector<double> frame_, step_, draw_;
+    std::chrono::steady_clock::time_point frameStart_ = std::chrono::steady_clock::now();
+};
+
+// One run of the game on a platform, frame by frame, from the scene's install to what the run
+// leaves behind (the trace in place, the screenshot, the statistics, the last play-log line).
+class PlayRun {
+public:
+    // Hooks the trace, the play log and the level count into `e`.
+    PlayRun(engine::Engine& e, engine::Platform& platform, bool windowed, const PlayOptions& o,
+            std::unique_ptr<TraceFile> traceFile, std::ostream& out, std::ostream& err)
+        : e_(e), platform_(platform), windowed_(windowed), o_(o), traceFile_(std::move(traceFile)), out_(out), err_(err),
+          log_(out), bot_(e) {
+        if (traceFile_) {
+            TraceFile* file = traceFile_.get();
+            trace_ = std::make_unique<TraceWriter>(e, [file](const std::string& line) { file->Line(line); });
+        }
+        // Levels end with a level-completed or level-failed call.
+        e.analytics().AddListener([this](const engine::AnalyticsRecord& r) {
+            if (!EndsLevel(r)) return;
+            ++ended_;
+            lastEnd_ = e_.clock().time;
+            if (o_.playLog) log_.OnCall(r);
+        });
+        e.SetSceneLoadedHook([this](int) {
+            if (trace_) trace_->OnSceneLoaded();
+            if (o_.playLog) log_.OnScene(e_);
+        });
     }
-    return 0;
+
+    // Builds the game scene of `scene` and loads it; a scene that cannot be built stops the run.
+    void Install(SceneData scene) {
+        std::string why;
+        install_ = StartGame(e_, std::move(scene), why);
+        if (!install_) throw RunStop(1, why);
+        if (o_.playLog) log_.OnScene(e_);
+    }
+
+    // Plays frames with the bot or `script` until a reason to stop; returns 0, or 1 when the run
+    // failed (the reason on the error stream).
+    int PlayFrames(const std::vector<ScriptEvent>& script) {
+        ScriptPlayer player(script);
+        const bool scripted = !script.empty();
+        stats_.Start();
+        std::optional<InterruptGuard> interrupts;
+        if (!windowed_) interrupts.emplace();
+        int failure = 0;
+        while (true) {
+            if (!PlayFrame(player, scripted, failure)) break;
+            if (LastLevelPlayedOut(player) || FrameLimitReached() || interrupted) break;
+            if (!windowed_ && !o_.bot && player.done() && o_.frames == 0 && o_.levels == 0) break;
+            if (Stuck()) {
+                err_ << "knockblock: stopped: no level ended in " << static_cast<int>(kStuckAfter) << " s of game time\n";
+                failure = 1;
+                break;
+            }
+        }
+        return failure;
+    }
+
+    // Puts the trace in place however the run ended (it shows what happened), then, after a run
+    // that did not fail, writes the screenshot, the frame statistics and the money line.
+    // Returns the run's exit code.
+    int Finish(int failure) {
+        if (traceFile_) {
+            std::string why;
+            trace_.reset();
+            if (!traceFile_->Finish(why)) {
+                err_ << "knockblock: trace file: " << why << "\n";
+                return 1;
+            }
+        }
+        if (failure) return failure;
+        if (windowed_ && !o_.screenshot.empty()) {
+            std::string why;
+            if (!platform_.Screenshot(o_.screenshot, why)) {
+                err_ << "knockblock: cannot write " << o_.screenshot << ": " << why << "\n";
+                return 1;
+            }
+        }
+        if (o_.benchFrames > 0) stats_.Print(out_);
+        if (o_.playLog)
+            out_ << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o_.dataDir << "\n";
+        return 0;
+    }
+
+private:
+    // A bound on headless runs so a stuck run ends: ten minutes of game time without a level
+    // ending. Without --levels the bot plays until interrupted.
+    static constexpr double kStuckAfter = 600.0;
+    // Longer than the success panel's pop-in, the count-up and the reload fade together.
+    static constexpr double kLastScreenWait = 4.0;
+
+    // One frame: the platform's events, the bot's or the script's pointer, the engine's step,
+    // the trace and the play log, the frame shown. False when the window closed or the step
+    // failed (then `failure` is 1).
+    bool PlayFrame(ScriptPlayer& player, bool scripted, int& failure) {
+        if (!platform_.BeginFrame(e_)) return false;
+        if (o_.bot) bot_.Act();
+        else if (scripted) player.Act(e_);
+        auto start = std::chrono::steady_clock::now();
+        try {
+            e_.Step(platform_.FrameDelta());
+        } catch (const std::exception& ex) {
+            // A save that failed (a full disk, say): the run stops; the files on disk stay whole.
+            err_ << "knockblock: " << ex.what() << "\n";
+            failure = 1;
+            return false;
+        }
+        auto stop = std::chrono::steady_clock::now();
+        if (trace_) trace_->Poll();
+        if (o_.playLog) log_.Poll(e_);
+        platform_.EndFrame(e_);
+        if (o_.benchFrames > 0)
+            stats_.Add(std::chrono::duration<double, std::milli>(stop - start).count(), platform_.LastDrawCpuMs());
+        ++frames_;
+        return true;
+    }
+
+    // With --levels, once the last level asked for has ended: its screen plays out and the run
+    // ends when the scene reloads (the money count-up has finished, or the restart was tapped).
+    // Headless with no bot and a finished script nobody will tap again: a short wait lets a tap
+    // already made finish.
+    bool LastLevelPlayedOut(const ScriptPlayer& player) {
+        if (o_.levels == 0 || ended_ < o_.levels) return false;
+        if (loadsAtEnd_ < 0) loadsAtEnd_ = e_.sceneLoadCount();
+        if (e_.sceneLoadCount() != loadsAtEnd_) return true;
+        if (windowed_ || o_.bot || !player.done()) return false;
+        if (idleSince_ < 0) idleSince_ = e_.clock().time;
+        return e_.clock().time - idleSince_ >= kLastScreenWait;
+    }
+
+    // --frames or --bench-frames frames have been played.
+    bool FrameLimitReached() const {
+        return (o_.frames > 0 && frames_ >= o_.frames) || (o_.benchFrames > 0 && frames_ >= o_.benchFrames);
+    }
+
+    // A headless run that plays on its own has gone too long without a level ending.
+    bool Stuck() const { return !windowed_ && (o_.bot || o_.levels > 0) && e_.clock().time - lastEnd_ > kStuckAfter; }
+
+    engine::Engine& e_;
+    engine::Platform& platform_;
+    const bool windowed_;
+    const PlayOptions& o_;
+    std::unique_ptr<TraceFile> traceFile_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<TraceWriter> trace_;
+    PlayLog log_;
+    FrameStats stats_;
+    int ended_ = 0;          // levels ended (passed or failed)
+    double lastEnd_ = 0;     // game time the last one ended
+    int frames_ = 0;
+    int loadsAtEnd_ = -1;    // scene loads when the last level asked for ended
+    double idleSince_ = -1;  // game time the closing wait began
+    std::unique_ptr<GameInstall> install_;
+    Bot bot_;
+};
+
+// A seed that differs from run to run.
+std::uint64_t ClockSeed() { return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()); }
+
+int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
+    if (o.scene.empty()) o.scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
+    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    try {
+        // Everything that can be refused is read before anything is written to the data dir.
+        PlayInputs inputs = ReadPlayInputs(o);
+        engine::DataFolder dataFolder;
+        LockDataFolder(dataFolder, o.dataDir);
+        std::unique_ptr<TraceFile> traceFile = OpenTraceFile(o);
+
+        engine::Engine e;
+        e.screen().width = o.width;
+        e.screen().height = o.height;
+        SetUpRunEngine(e, o.scene, o.dataDir, o.seeded ? o.seed : ClockSeed());
+        bool windowed = false;
+        std::unique_ptr<engine::Platform> platform = OpenPlatform(e, o, err, windowed);
+        std::string refused = UseDataFolder(e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; });
+        if (!refused.empty()) throw RunStop(2, refused);
+
+        PlayRun run(e, *platform, windowed, o, std::move(traceFile), out, err);
+        run.Install(std::move(inputs.scene));
+        return run.Finish(run.PlayFrames(inputs.script));
+    } catch (const RunStop& stop) {
+        err << "knockblock: " << stop.what() << "\n";
+        return stop.code;
+    }
 }
 
 }  // namespace

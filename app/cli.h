@@ -17,6 +17,7 @@
 
 namespace engine {
 class Engine;
+class Platform;
 }
 
 namespace app {
@@ -60,24 +61,9 @@ struct PlayOptions {
     bool playLog = false;    // print a short readable log of each level
 };
 
-// Drives frames in a window: polls the platform's events into the engine's input, times the
-// frame, draws after the engine's step. Made by the window front end, when there is one.
-class FrameDriver {
-public:
-    virtual ~FrameDriver() = default;
-    // Polls events; false when the window was closed.
-    virtual bool BeginFrame(engine::Engine& e) = 0;
-    // Seconds since the previous frame (real time).
-    virtual double FrameDelta() = 0;
-    // Shows the frame; waits for the target frame rate.
-    virtual void EndFrame(engine::Engine& e) = 0;
-    // CPU time the last EndFrame spent drawing, in milliseconds (negative: not measured).
-    virtual double LastDrawCpuMs() { return -1; }
-    // Writes a PNG of the last frame; false with `error` set on failure.
-    virtual bool Screenshot(const std::string& path, std::string& error) = 0;
-};
-// Returns a driver, or null (with `error` set) when no window can be opened.
-using WindowFactory = std::unique_ptr<FrameDriver> (*)(engine::Engine& e, const PlayOptions& options, std::string& error);
+// Opens the window platform (engine/platform/platform.h) for `options`; null with `error` set
+// when no window can be opened. Without one, play runs on the headless platform.
+using WindowFactory = std::unique_ptr<engine::Platform> (*)(engine::Engine& e, const PlayOptions& options, std::string& error);
 // Installs the window front end (main does this when the program was built with one).
 void SetWindowFactory(WindowFactory factory);
 // True when a display looks available ($DISPLAY or $WAYLAND_DISPLAY set).

@@ -1,7 +1,10 @@
 #include "app/game_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "app/bot.h"
 #include "app/dead_end.h"
@@ -346,23 +349,37 @@ const Color kPanel{0.98f, 0.97f, 0.95f, 1};
 const Color kPrimary{0.20f, 0.62f, 0.36f, 1};
 const Color kCoin{0.98f, 0.78f, 0.20f, 1};
 
-}  // namespace
+// A tutorial hint's line of text sits kHintLine reference pixels above the bottom; its hand is
+// kHandSize square, the fingertip at the hand object's position (the sprites hang below it).
+constexpr float kHintLine = 420, kHandSize = 230;
 
-void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& assets) {
-    // ---- camera ----
-    GameObject* pivot = scene.CreateGameObject("CameraPivot");
-    pivot->transform()->SetPosition(setup.pivotPosition);
-    pivot->transform()->SetEulerAngles(setup.pivotRotation);
-    GameObject* camGo = scene.CreateGameObject("Main Camera", pivot->transform());
+// The objects one part of the scene hands to the parts built after it.
+struct GameSceneParts {
+    GameObject* pivot = nullptr;
+    engine::Camera* cam = nullptr;
+    HintControl* hintControl = nullptr;
+    game::GameManager* gm = nullptr;
+    presentation::Options* options = nullptr;
+    presentation::UIManager* ui = nullptr;
+    GameObject* moneyBox = nullptr;
+};
+
+// The camera under its pivot, fitted to each level's cluster.
+void AddCamera(engine::Scene& scene, const SceneData& setup, GameSceneParts& parts) {
+    parts.pivot = scene.CreateGameObject("CameraPivot");
+    parts.pivot->transform()->SetPosition(setup.pivotPosition);
+    parts.pivot->transform()->SetEulerAngles(setup.pivotRotation);
+    GameObject* camGo = scene.CreateGameObject("Main Camera", parts.pivot->transform());
     camGo->SetTag("MainCamera");
     camGo->transform()->SetLocalPosition({0, 0, -setup.cameraDistance});
-    auto* cam = camGo->AddComponent<engine::Camera>();
-    cam->fieldOfView = setup.fieldOfView;
-    pivot->AddComponent<CameraFit>();
-    scene.CreateGameObject("DeadEndWatch")->AddComponent<DeadEndWatch>();
-    HintControl* hintControl = scene.CreateGameObject("HintControl")->AddComponent<HintControl>();
+    parts.cam = camGo->AddComponent<engine::Camera>();
+    parts.cam->fieldOfView = setup.fieldOfView;
+    parts.pivot->AddComponent<CameraFit>();
+}
 
-    // ---- managers ----
+// The level flow, the block and input controllers, the sound manager with its clips, analytics,
+// the options and the UI manager.
+void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& assets, GameSceneParts& parts) {
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
     gm->levels = assets.levels;
     gm->bossLevels = assets.bossLevels;
@@ -370,6 +387,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     gm->blockModelHitDuration = setup.blockModelHitDuration;
     gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;
     gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
+    parts.gm = gm;
 
     scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();
 
@@ -380,7 +398,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     im->dragAlongAxisImage = setup.dragAlongAxisImage;
     im->cameraRotateSensitivity = setup.cameraRotateSensitivity;
     im->cameraAfterTurnStrength = setup.cameraAfterTurnStrength;
-    im->cam = cam;
+    im->cam = parts.cam;
 
     GameObject* soundGo = scene.CreateGameObject("SoundManager");
     auto* source = soundGo->AddComponent<engine::AudioSource>();
@@ -391,27 +409,33 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     sm->playReleaseTime = setup.playReleaseTime;
 
     scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
-    auto* options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
-    auto* ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();
+    parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
+    parts.ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();
+}
 
-    // ---- canvas ----
+// The canvas, scaled to the screen; returns its root.
+Transform* AddCanvas(engine::Scene& scene, const SceneData& setup) {
     const engine::ScreenInfo& screen = engine::Engine::Current().screen();
     GameObject* canvasGo = scene.CreateGameObject("Canvas");
     auto* canvas = canvasGo->AddComponent<engine::Canvas>();
     canvas->SetScaleFactor(std::min(screen.width / setup.referenceResolution.x, screen.height / setup.referenceResolution.y));
     // The reference scaler keeps the canvas fitted to the screen (also after a resize).
     toolkit::AddCanvasReferenceScaler(canvasGo, setup.referenceResolution, setup.canvasMatchWidthOrHeight);
-    Transform* root = canvasGo->transform();
-    Ui u{scene};
+    return canvasGo->transform();
+}
 
-    // The play area: under everything else, so buttons and panels take their touches first.
+// The play area: under everything else, so buttons and panels take their touches first.
+void AddPlayArea(Ui& u, Transform* root) {
     GameObject* panelGo = u.Stretch("InputPanel", root);
     Ui::Img(panelGo, {1, 1, 1, 0}, "", true);
     panelGo->AddComponent<play::InputPanel>();
+}
 
-    // Top band: a row for the boss close control (left) and the money box (right), then the
-    // title and the moves counter centred below it, so a long title never runs into the money
-    // box however narrow the screen.
+// Top band: a row for the boss close control (left) and the money box (right), then the title
+// and the moves counter centred below it, so a long title never runs into the money box however
+// narrow the screen.
+void AddTopBand(Ui& u, Transform* root, GameSceneParts& parts) {
+    presentation::UIManager* ui = parts.ui;
     GameObject* title = u.At("LevelText", root, {0.5f, 1}, {0, -275}, {1100, 160});
     ui->levelTexts.emplace_back(Ui::Label(title, "Level 1", 110, true, kWhite, true));
     GameObject* moves = u.At("MoveCountText", root, {0.5f, 1}, {0, -395}, {900, 90});
@@ -426,90 +450,107 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     ui->moneyCountTexts.emplace_back(Ui::Label(money, "0", 64, true, kWhite, true));
     ui->moneyCountContainer = moneyBox->transform();
     ui->moneyImageTransform = coin->transform();
+    parts.moneyBox = moneyBox;
+}
 
-    // Sound and vibration switches, bottom corners.
-    auto toggle = [&](const std::string& name, Vector2 anchor, Vector2 pos, const std::string& spriteOn,
-                      const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators,
-                      const engine::Object* owner, auto onClick) {
-        GameObject* b = u.At(name, root, anchor, pos, {170, 170});
-        Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
-        Ui::Btn(b, owner, onClick);
-        GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
-        Ui::Img(on, kWhite, spriteOn);
-        GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
-        Ui::Img(off, kWhite, spriteOff);
-        off->SetActive(false);
-        indicators[0] = on;
-        indicators[1] = off;
-    };
-    toggle("sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, options,
-           [options] { options->ChangeSounds(); });
-    toggle("vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
-           [options] { options->ChangeVibrations(); });
+// A round switch named `name` showing `spriteOn` or `spriteOff` (its `indicators`); a click calls
+// `onClick` while `owner` lives.
+template <class F>
+void AddSwitch(Ui& u, Transform* root, const std::string& name, Vector2 anchor, Vector2 pos, const std::string& spriteOn,
+               const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators, const engine::Object* owner,
+               F onClick) {
+    GameObject* b = u.At(name, root, anchor, pos, {170, 170});
+    Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
+    Ui::Btn(b, owner, onClick);
+    GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
+    Ui::Img(on, kWhite, spriteOn);
+    GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
+    Ui::Img(off, kWhite, spriteOff);
+    off->SetActive(false);
+    indicators[0] = on;
+    indicators[1] = off;
+}
 
-    // The hint button, bottom centre: one move for the next move of a shortest way.
+// Sound and vibration switches, bottom corners.
+void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
+    AddSwitch(u, root, "sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, options,
+              [options] { options->ChangeSounds(); });
+    AddSwitch(u, root, "vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
+              [options] { options->ChangeVibrations(); });
+}
+
+// A tutorial hand named `name` under `parent` that shows `gesture`.
+GameObject* AddHand(Ui& u, const std::string& name, Transform* parent, std::function<bool(Vector2&, Vector2&)> gesture) {
+    GameObject* handGo = u.At(name, parent, {0, 0}, {768, 700}, {kHandSize, kHandSize});
+    auto* hand = handGo->AddComponent<presentation::Hand>();
+    hand->gesture = std::move(gesture);
+    const Vector2 tip{kHandSize * 0.05f, -kHandSize * 0.38f};  // from the fingertip to the sprite's centre
+    GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
+    hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
+    GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
+    hand->handSpriteRenderers[1] = Ui::Img(rest, kWhite, "hand_rest");
+    return handGo;
+}
+
+// A tutorial hint under `tutorial`: its line of text and its hand; starts hidden.
+GameObject* AddHint(Ui& u, Transform* tutorial, const std::string& name, const std::string& text,
+                    std::function<bool(Vector2&, Vector2&)> gesture) {
+    GameObject* h = u.Stretch(name, tutorial);
+    GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
+    Ui::Label(line, text, 60, true, kWhite, true);
+    AddHand(u, name + "_hand", h->transform(), std::move(gesture));
+    h->SetActive(false);
+    return h;
+}
+
+// The hint button (bottom centre: one move for the next move of a shortest way) with its hand,
+// and the tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
+void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
+    HintControl* hintControl = parts.hintControl;
+    presentation::UIManager* ui = parts.ui;
     GameObject* hintButton = u.At("hint", root, {0.5f, 0}, {0, 130}, {170, 170});
     Ui::Img(hintButton, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
     Ui::Btn(hintButton, hintControl, [hintControl] { hintControl->Ask(); });
     GameObject* hintMark = u.At("hint_text", hintButton->transform(), {0.5f, 0.5f}, {0, 0}, {150, 150});
     Ui::Label(hintMark, "?", 96, true, kWhite, true);
 
-    // Tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
     GameObject* tutorial = u.Stretch("TutorialPanel", root);
     ui->tutorialPanel = tutorial;
-    // The hint's line of text sits at kHintLine from the bottom; the hand's fingertip is at the
-    // hand object's position (the sprites hang below it).
-    constexpr float kHintLine = 420, kHandSize = 230;
-    auto makeHand = [&](const std::string& name, Transform* parent, std::function<bool(Vector2&, Vector2&)> gesture) {
-        GameObject* handGo = u.At(name, parent, {0, 0}, {768, 700}, {kHandSize, kHandSize});
-        auto* hand = handGo->AddComponent<presentation::Hand>();
-        hand->gesture = std::move(gesture);
-        const Vector2 tip{kHandSize * 0.05f, -kHandSize * 0.38f};  // from the fingertip to the sprite's centre
-        GameObject* press = u.At("press", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
-        hand->handSpriteRenderers[0] = Ui::Img(press, kWhite, "hand_press");
-        GameObject* rest = u.At("rest", handGo->transform(), {0.5f, 0.5f}, tip, {kHandSize, kHandSize});
-        hand->handSpriteRenderers[1] = Ui::Img(rest, kWhite, "hand_rest");
-        return handGo;
-    };
-    auto hint = [&](const std::string& name, const std::string& text,
-                    std::function<bool(Vector2&, Vector2&)> gesture) {
-        GameObject* h = u.Stretch(name, tutorial->transform());
-        GameObject* line = u.At(name + "_text", h->transform(), {0.5f, 0}, {0, kHintLine}, {1300, 120});
-        Ui::Label(line, text, 60, true, kWhite, true);
-        makeHand(name + "_hand", h->transform(), std::move(gesture));
-        h->SetActive(false);
-        return h;
-    };
     // The hint button's hand: shows the hinted drag while a hint is under way.
-    GameObject* hintHand = makeHand("HintHand", root, [hc = engine::Ref<HintControl>(hintControl)](Vector2& from, Vector2& to) {
+    GameObject* hintHand = AddHand(u, "HintHand", root, [hc = engine::Ref<HintControl>(hintControl)](Vector2& from, Vector2& to) {
         return hc && hc->HintedDrag(from, to);
     });
     hintHand->SetActive(false);
     hintControl->hand = hintHand;
-    ui->tutorialPlay = hint("TutorialPlay", "Drag a block to slide it out", BlockDragGesture);
-    ui->tutorialPlayPhaseTwo = hint("TutorialPlayPhaseTwo", "Drag empty space to turn", [](Vector2& from, Vector2& to) {
-        return SwipeGesture(kHintLine + 60, kHandSize, from, to);
-    });
-    ui->tutorialBossLevel = hint("TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
+    ui->tutorialPlay = AddHint(u, tutorial->transform(), "TutorialPlay", "Drag a block to slide it out", BlockDragGesture);
+    ui->tutorialPlayPhaseTwo = AddHint(u, tutorial->transform(), "TutorialPlayPhaseTwo", "Drag empty space to turn",
+                                       [](Vector2& from, Vector2& to) { return SwipeGesture(kHintLine + 60, kHandSize, from, to); });
+    ui->tutorialBossLevel = AddHint(u, tutorial->transform(), "TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
+}
 
-    // The control that leaves a boss level.
+// The control that leaves a boss level, top left; starts hidden.
+void AddBossClose(Ui& u, Transform* root, const GameSceneParts& parts) {
+    game::GameManager* gm = parts.gm;
     GameObject* closeBoss = u.At("boss_close", root, {0, 1}, {125, -110}, {150, 150});
     Ui::Img(closeBoss, kWhite, "close", true)->cornerRadius = 75;  // a white cross on a dark disc
     Ui::Btn(closeBoss, gm, [gm] { gm->ReloadScene(false); });
     closeBoss->SetActive(false);
-    ui->closeBossLevelButton = closeBoss;
+    parts.ui->closeBossLevelButton = closeBoss;
+}
 
-    auto panel = [&](const std::string& name, const std::string& heading, Transform* parent = nullptr) {
-        GameObject* p = u.At(name, parent ? parent : root, {0.5f, 0.5f}, {0, 0}, {1150, 900});
-        Ui::Img(p, kPanel, "", true)->cornerRadius = 60;
-        p->GetComponent<engine::Image>()->shadow = true;
-        GameObject* h = u.At(name + "_title", p->transform(), {0.5f, 1}, {0, -150}, {1000, 140});
-        Ui::Label(h, heading, 96, true, kDark, false);
-        return p;
-    };
+// A rounded panel with a soft shadow and its heading, centred in `parent`.
+GameObject* AddPanel(Ui& u, Transform* parent, const std::string& name, const std::string& heading) {
+    GameObject* p = u.At(name, parent, {0.5f, 0.5f}, {0, 0}, {1150, 900});
+    Ui::Img(p, kPanel, "", true)->cornerRadius = 60;
+    p->GetComponent<engine::Image>()->shadow = true;
+    GameObject* h = u.At(name + "_title", p->transform(), {0.5f, 1}, {0, -150}, {1000, 140});
+    Ui::Label(h, heading, 96, true, kDark, false);
+    return p;
+}
 
-    // Success: the whole panel is the tap target.
-    GameObject* win = panel("success", "Level Passed!");
+// Success: the whole panel is the tap target.
+void AddSuccessPanel(Ui& u, Transform* root, presentation::UIManager* ui) {
+    GameObject* win = AddPanel(u, root, "success", "Level Passed!");
     Ui::Btn(win, ui, [ui] { ui->LevelSuccessPhase(); });
     GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, 20}, {600, 130});
     ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
@@ -523,9 +564,11 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Label(contText, "Continue", 80, true, kWhite, false);
     win->transform()->SetLocalScale(Vector3::zero());
     ui->winPanel = win;
+}
 
-    // Failure: what happened, and the way on.
-    GameObject* lose = panel("LosePanel", "Out of Moves");
+// Failure: what happened, and the way on.
+void AddFailurePanel(Ui& u, Transform* root, presentation::UIManager* ui) {
+    GameObject* lose = AddPanel(u, root, "LosePanel", "Out of Moves");
     GameObject* left = u.At("BlocksLeftText", lose->transform(), {0.5f, 0.5f}, {0, 40}, {1000, 130});
     ui->blocksLeftText = Ui::Label(left, "", 80, true, kDark, false);
     ui->blocksLeft = [] { return play::BlocksLeftInLevel(); };
@@ -536,12 +579,16 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Label(restartText, "Restart", 80, true, kWhite, false);
     lose->transform()->SetLocalScale(Vector3::zero());
     ui->losePanel = lose;
+}
 
-    // Boss offer: a dimmed full-screen cover that takes every touch, so nothing reaches the
-    // play area (or the controls beneath) until one of the offer's own buttons is tapped.
+// Boss offer: a dimmed full-screen cover that takes every touch, so nothing reaches the play
+// area (or the controls beneath) until one of the offer's own buttons is tapped.
+void AddBossOffer(Ui& u, Transform* root, const GameSceneParts& parts) {
+    game::GameManager* gm = parts.gm;
+    presentation::UIManager* ui = parts.ui;
     GameObject* askCover = u.Stretch("AskForBossPanel", root);
     Ui::Img(askCover, {0.10f, 0.12f, 0.18f, 0.45f}, "", true);
-    GameObject* ask = panel("AskForBossBox", "Boss Level", askCover->transform());
+    GameObject* ask = AddPanel(u, askCover->transform(), "AskForBossBox", "Boss Level");
     GameObject* reward = u.At("BossReward", ask->transform(), {0.5f, 0.5f}, {40, 60}, {600, 130});
     ui->bossLevelGainText = Ui::Label(reward, "0", 96, true, kDark, false);
     GameObject* rewardCoin = u.At("BossRewardCoin", ask->transform(), {0.5f, 0.5f}, {-220, 60}, {100, 100});
@@ -558,9 +605,11 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     Ui::Label(declineText, "No thanks", 56, false, kDark, false);
     askCover->SetActive(false);
     ui->askForBossPanel = askCover;
+}
 
-    // Money images fly from the success panel to the money box. They appear in a row between
-    // the panel's title and the amount (never over the amount) and fly up and away from it.
+// Money images fly from the success panel to the money box. They appear in a row between the
+// panel's title and the amount (never over the amount) and fly up and away from it.
+void AddMoneyImages(Ui& u, Transform* root, const SceneData& setup, presentation::UIManager* ui) {
     for (int i = 0; i < setup.moneyImageCount; ++i) {
         const int perRow = 5;
         const float x = (static_cast<float>(i % perRow) - 2.0f) * 100.0f, y = 160.0f + static_cast<float>(i / perRow) * 20.0f;
@@ -569,8 +618,10 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
         m->transform()->SetLocalScale(Vector3::zero());
         ui->moneyImages.emplace_back(m->AddComponent<presentation::MoneyImage>());
     }
+}
 
-    // The cover: on top of everything, faded away at level start and in before a reload.
+// The cover: on top of everything, faded away at level start and in before a reload.
+void AddCover(Ui& u, Transform* root, const SceneData& setup, game::GameManager* gm) {
     GameObject* cover = u.Stretch("Cover", root);
     Ui::Img(cover, {0.93f, 0.95f, 0.98f, 1});
     auto* group = cover->AddComponent<engine::CanvasGroup>();
@@ -578,19 +629,21 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     group->blocksRaycasts = false;
     group->interactable = false;
     gm->canvasGroup = group;
+}
 
-    // Developer tools: present in every scene, shown only with --dev.
+// Developer tools: present in every scene, shown only with --dev (then wired to the game).
+void AddDeveloperTools(engine::Scene& scene, const SceneData& setup, GameAssets& assets, const GameSceneParts& parts) {
     devtools::DeveloperTools tools = devtools::AddDeveloperTools(
         scene, setup.dev, assets.inspectorSettings.get(), {setup.referenceResolution, setup.canvasMatchWidthOrHeight});
     if (setup.dev) {
         auto* wiring = tools.canvas->AddComponent<DeveloperWiring>();
         wiring->debugManager = tools.debugManager;
         wiring->fpsCounter = tools.fpsCounter;
-        wiring->pivot = pivot->transform();
+        wiring->pivot = parts.pivot->transform();
         wiring->assets = &assets;
         // The inspector's corner button takes the top right corner: the money box keeps its row
         // and moves left of it (below it would meet the title's row).
-        moneyBox->AddComponent<devtools::ClearOfInspectorButton>()->side = devtools::ClearOfInspectorButton::Side::LeftOf;
+        parts.moneyBox->AddComponent<devtools::ClearOfInspectorButton>()->side = devtools::ClearOfInspectorButton::Side::LeftOf;
     }
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;
@@ -601,6 +654,32 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     // Erasing the saved data starts the game over from a fresh scene.
     tools.debugManager->onDataReset.AddPersistentListener(
         engine::Callback<void()>([] { engine::SceneManager::LoadScene(game::kGameSceneIndex); }));
+}
+
+}  // namespace
+
+void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& assets) {
+    GameSceneParts parts;
+    AddCamera(scene, setup, parts);
+    scene.CreateGameObject("DeadEndWatch")->AddComponent<DeadEndWatch>();
+    parts.hintControl = scene.CreateGameObject("HintControl")->AddComponent<HintControl>();
+    AddManagers(scene, setup, assets, parts);
+
+    // The canvas, back to front: what is made later is drawn over and touched before.
+    Transform* root = AddCanvas(scene, setup);
+    Ui u{scene};
+    AddPlayArea(u, root);
+    AddTopBand(u, root, parts);
+    AddSwitches(u, root, parts.options);
+    AddHints(u, root, parts);
+    AddBossClose(u, root, parts);
+    AddSuccessPanel(u, root, parts.ui);
+    AddFailurePanel(u, root, parts.ui);
+    AddBossOffer(u, root, parts);
+    AddMoneyImages(u, root, setup, parts.ui);
+    AddCover(u, root, setup, parts.gm);
+
+    AddDeveloperTools(scene, setup, assets, parts);
 }
 
 GameInstall::GameInstall(engine::Engine& e, SceneData setup) : data_(std::move(setup)) {

@@ -6,13 +6,13 @@
 #include "app/cli.h"
 
 #ifdef KB_HAVE_SDL
-#include "app/window/sdl_driver.h"
+#include "app/window/sdl_window_factory.h"
 #endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef KB_HAVE_SDL
-    app::SetWindowFactory(&app::MakeSdlDriver);
+    app::SetWindowFactory(&app::OpenSdlWindow);
 #endif
     try {
         return app::RunCommandLine(args, std::cout, std::cerr);

@@ -50,10 +50,10 @@ void RunFrames(benchmark::State& state, Pointer pointer) {
     }
     app::GameInstall game(e, LargestLevelScene());
     auto frame = [&] {
-        window.PollEvents(e);
+        window.BeginFrame(e);
         e.Step(1.0 / 60.0);
         const std::uint64_t before = kb_bench::Allocations();
-        window.Present(e);
+        window.EndFrame(e);
         return kb_bench::Allocations() - before;
     };
     // Past the level start: the cover has faded away and every text has been drawn once.

@@ -17,6 +17,7 @@
 
 #include "app/bot.h"
 #include "app/game_scene.h"
+#include "app/run_setup.h"
 #include "app/scene_files.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
@@ -55,7 +56,7 @@ void Frame() {
         double t0 = emscripten_get_now();
         g.engine.Step(g.window.FrameDelta());
         double t1 = emscripten_get_now();
-        g.window.Present(g.engine);
+        g.window.EndFrame(g.engine);
         g.stepMs = t1 - t0;
         g.drawMs = emscripten_get_now() - t1;
     } catch (const std::exception& ex) {
@@ -88,33 +89,30 @@ EMSCRIPTEN_KEEPALIVE void kb_start() {
     if (running) return;
     running = new WebGame();
     WebGame& g = *running;
+    const std::string scene = "/assets/scenes/game.json", data = "/data";
     app::SceneData setup;
     try {
-        setup = app::LoadSceneFile("/assets/scenes/game.json");
+        setup = app::LoadSceneFile(scene);
     } catch (const std::exception& ex) {
         Fail(ex.what());
         return;
     }
-    g.engine.application().persistentDataPath = "/data";
-    g.engine.application().assetsPath = "/assets";
-    g.engine.random().Seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+    app::SetUpRunEngine(g.engine, scene, data, static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
     std::string why;
     if (!g.window.Open(g.engine, {}, why)) {
         Fail("cannot draw: " + why);
         return;
     }
-    auto store = std::make_unique<engine::FileSettingsStore>("/data");
-    if (!store->loadError().empty())
-        std::fprintf(stderr, "knockblock: settings file %s is damaged (%s); starting with defaults\n", store->path().c_str(),
-                     store->loadError().c_str());
-    g.engine.SetSettingsStore(std::move(store));
-    g.engine.SetAnalyticsClient(std::make_unique<engine::FileAnalyticsClient>("/data"));
+    why = app::UseDataFolder(g.engine, data, [](const std::string& problem) { std::fprintf(stderr, "knockblock: %s\n", problem.c_str()); });
+    if (!why.empty()) {
+        Fail(why);
+        return;
+    }
     g.engine.settings().SetListener([](const std::string&, const std::optional<engine::SettingsStore::Value>&) { running->dirty = true; });
     g.engine.analytics().SetListener([](const engine::AnalyticsRecord&) { running->dirty = true; });
-    try {
-        g.install = std::make_unique<app::GameInstall>(g.engine, setup);
-    } catch (const std::exception& ex) {
-        Fail(std::string("cannot build the game scene: ") + ex.what());
+    g.install = app::StartGame(g.engine, std::move(setup), why);
+    if (!g.install) {
+        Fail(why);
         return;
     }
     g.planner = std::make_unique<app::Bot>(g.engine);

@@ -417,7 +417,7 @@ private:
     std::map<Key, Entry, KeyOrder> entries_;
 };
 
-// ---- renderer ----------------------------------------------------------------------------
+// ---- renderer state and drawing helpers ---------------------------------------------------
 
 struct GlRenderer::Impl {
     GLuint boxProgram = 0, arrowProgram = 0, uiProgram = 0, backProgram = 0;
@@ -526,7 +526,287 @@ struct GlRenderer::Impl {
             DrawQuad(x, y, w, h, c, width, height, 0, 0, false, {}, e->tex);
         }
     }
+
+    // ---- the frame's passes, in the order Draw runs them ----
+    // Sets the viewport and blending for the frame and clears the depth buffer.
+    void BeginFrame(int width, int height);
+    // Fills the screen with the vertical gradient, opaque (no blending).
+    void DrawBackground();
+    // Draws the 3D scene seen by `cam`: opaque boxes, the background, glyphs, then faded boxes.
+    void DrawScene(Scene& scene, Camera& cam, int width, int height);
+    // Sorts every visible mesh renderer's boxes into `opaque` and `transparent`, and the arrow
+    // markers' glyphs into `arrows`.
+    void CollectBoxes(Scene& scene, const Matrix4x4& view, const Vector3& camPos);
+    // Adds the glyphs of the arrow marker `t` on the faces of `parts` along its axis that face the camera.
+    void CollectGlyphs(Transform& t, const std::vector<JoinedPart>& parts, const Vector3& camPos);
+    // Draws the opaque boxes near to far, outer faces only, writing depth.
+    void DrawOpaqueBoxes(const Matrix4x4& vp);
+    // Sorts the faded boxes far to near, ties each glyph to the faded box it lies on and lays out
+    // the glyphs' vertices; returns how many lie on opaque bodies (they come first).
+    std::size_t PlaceGlyphs();
+    // Uploads the glyphs and draws the first `onOpaque` of them in one batch.
+    void DrawOpaqueGlyphs(const Matrix4x4& vp, std::size_t onOpaque);
+    // Draws the faded boxes far to near, each with its back faces, its front faces, then its
+    // glyphs (those from `firstGlyph` on).
+    void DrawFadedBoxes(std::size_t firstGlyph);
+    // Draws `count` uploaded glyphs from `first`.
+    void DrawGlyphs(std::size_t first, std::size_t count);
+    // Draws the UI canvases' graphics in draw order.
+    void DrawUi(EventSystem& events, int width, int height, std::int64_t frame);
+    // Draws the immediate-mode GUI records (GUI pixels: origin top left).
+    void DrawGuiRecords(const GuiSystem& gui, int width, int height, std::int64_t frame);
+    // Haptic feedback on a desktop: a glow of strength `pulse` at the screen's edge; nothing below 0.01.
+    void DrawPulse(float pulse, int width, int height);
 };
+
+// ---- the frame's passes ------------------------------------------------------------------
+
+void GlRenderer::Impl::BeginFrame(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Every pixel gets the background or an opaque box, so only depth needs clearing.
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::Impl::DrawBackground() {
+    glDisable(GL_BLEND);
+    glUseProgram(backProgram);
+    glUniform4f(backBottom, 0.64f, 0.72f, 0.82f, 1);
+    glUniform4f(backTop, 0.93f, 0.95f, 0.98f, 1);
+    glBindVertexArray(quadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void GlRenderer::Impl::DrawScene(Scene& scene, Camera& cam, int width, int height) {
+    Matrix4x4 proj = Matrix4x4::Perspective(cam.fieldOfView, static_cast<float>(width) / std::max(1, height),
+                                            cam.nearClipPlane, cam.farClipPlane);
+    Matrix4x4 view = cam.worldToCameraMatrix();
+    Matrix4x4 vp = proj * view;
+    CollectBoxes(scene, view, cam.transform()->position());
+    DrawOpaqueBoxes(vp);
+    // The background goes under the opaque boxes already drawn: it fills what they left.
+    DrawBackground();
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
+    const std::size_t onOpaque = PlaceGlyphs();
+    DrawOpaqueGlyphs(vp, onOpaque);
+    DrawFadedBoxes(onOpaque);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::CollectBoxes(Scene& scene, const Matrix4x4& view, const Vector3& camPos) {
+    opaque.clear();
+    transparent.clear();
+    arrows.clear();
+    static const std::vector<BoxPart> kUnitCube{BoxPart{}};
+    for (Component* found : scene.Tracked(MeshRenderer::TrackedKind())) {
+        auto* r = static_cast<MeshRenderer*>(found);
+        if (!r->IsAlive() || !r->gameObject()->activeInHierarchy()) continue;
+        if (!r->rendererEnabled() || !r->enabled()) continue;
+        Transform* t = r->transform();
+        Matrix4x4 world = t->localToWorldMatrix();
+        Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
+        const std::vector<BoxPart>& boxes = r->parts.empty() ? kUnitCube : r->parts;
+        // A mesh of several boxes is one seamless shape: shared faces are inside it.
+        JoinParts(boxes, joined);
+        if (r->mesh == MeshKind::Arrow) {
+            CollectGlyphs(*t, joined, camPos);
+            continue;
+        }
+        for (std::size_t pi = 0; pi < joined.size(); ++pi) {
+            const BoxPart& p = joined[pi].part;
+            Matrix4x4 model = world * Matrix4x4::TRS(p.offset, Quaternion::identity(), p.size);
+            Vector3 ls = t->lossyScale();
+            Vector3 size = Vector3::Scale(p.size, ls);
+            Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
+            float depth = view.MultiplyPoint3x4(centre).z;
+            float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
+            DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi,
+                      joined[pi].joinedFaces, joined[pi].creases};
+            (c.a < 0.999f ? transparent : opaque).push_back(b);
+        }
+    }
+}
+
+void GlRenderer::Impl::CollectGlyphs(Transform& t, const std::vector<JoinedPart>& parts, const Vector3& camPos) {
+    Matrix4x4 parent = t.parent() ? t.parent()->localToWorldMatrix() : Matrix4x4::identity();
+    Vector3 axisLocal = t.localRotation() * Vector3::forward();
+    for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+        const BoxPart& p = parts[pi].part;
+        Vector3 half = p.size * 0.5f;
+        const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (int f = 0; f < 6; ++f) {
+            const Vector3& nrm = normals[f];
+            if (parts[pi].joinedFaces & FaceBit(f / 2, f % 2 == 0)) continue;  // inside the shape
+            if (std::fabs(Vector3::Dot(nrm, axisLocal)) > 0.1f) continue;
+            Vector3 across = Vector3::Cross(nrm, axisLocal);
+            float lenAlong = std::fabs(Vector3::Dot(half, Vector3{std::fabs(axisLocal.x), std::fabs(axisLocal.y), std::fabs(axisLocal.z)}));
+            float lenAcross = std::fabs(Vector3::Dot(half, Vector3{std::fabs(across.x), std::fabs(across.y), std::fabs(across.z)}));
+            float faceOff = std::fabs(Vector3::Dot(half, Vector3{std::fabs(nrm.x), std::fabs(nrm.y), std::fabs(nrm.z)}));
+            Vector3 centerLocal = p.offset + nrm * (faceOff + 0.004f);
+            float along = std::min(lenAlong * 0.7f, 0.45f);
+            float width2 = std::min(lenAcross * 0.45f, along * 0.5f);
+            ArrowDraw a;
+            a.center = parent.MultiplyPoint3x4(centerLocal);
+            // Faces turned away from the camera are never seen: skip them.
+            Vector3 worldNormal = parent.MultiplyVector(nrm);
+            if (Vector3::Dot(worldNormal, a.center - camPos) >= 0) continue;
+            a.along = parent.MultiplyVector(axisLocal * along);
+            a.across = parent.MultiplyVector(across * width2);
+            a.body = t.parent();
+            a.part = pi;
+            a.order = arrows.size();
+            arrows.push_back(a);
+        }
+    }
+}
+
+void GlRenderer::Impl::DrawOpaqueBoxes(const Matrix4x4& vp) {
+    Vector3 light = (Vector3{-0.3f, -1.0f, 0.55f}).normalized();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(boxProgram);
+    glUniformMatrix4fv(boxViewProj, 1, GL_FALSE, vp.m);
+    glUniform3f(boxLight, light.x, light.y, light.z);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Near to far, so hidden faces fail the depth test before they are shaded.
+    std::sort(opaque.begin(), opaque.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth < b.depth; });
+    // A closed box shows only its outer faces: the far ones are never rasterised. (The cube
+    // mesh's outer faces wind clockwise on screen, which GL counts as back-facing.)
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    DrawBoxes(opaque, 0, opaque.size());
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+}
+
+std::size_t GlRenderer::Impl::PlaceGlyphs() {
+    // Arrows: white glyphs, never faded. The glyphs on an opaque body go in one batch; those on
+    // a faded body are drawn with that body, right over its faces, so they stay at full
+    // strength while the body fades out and back in.
+    std::sort(transparent.begin(), transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
+    // Each faded box by its body and part, sorted for lookup (the list's storage is kept).
+    fadedBox.clear();
+    for (std::size_t i = 0; i < transparent.size(); ++i) fadedBox.push_back({transparent[i].owner, transparent[i].part, i});
+    std::sort(fadedBox.begin(), fadedBox.end());
+    for (ArrowDraw& a : arrows) {
+        const FadedBox key{a.body, a.part, 0};
+        auto it = std::lower_bound(fadedBox.begin(), fadedBox.end(), key);
+        if (it != fadedBox.end() && it->owner == key.owner && it->part == key.part) a.faded = it->index;
+    }
+    // The opaque bodies' glyphs (faded = -1) first, each group in the order the glyphs were
+    // made (a sort that needs no buffer, kept stable by that order).
+    std::sort(arrows.begin(), arrows.end(), [](const ArrowDraw& a, const ArrowDraw& b) {
+        return a.faded + 1 < b.faded + 1 || (a.faded == b.faded && a.order < b.order);
+    });
+    arrowVerts.clear();
+    for (const ArrowDraw& a : arrows) {
+        const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners) {
+            Vector3 p = a.center + a.along * (c[0] * 2 - 1) + a.across * (c[1] * 2 - 1);
+            arrowVerts.insert(arrowVerts.end(), {p.x, p.y, p.z, c[0], c[1]});
+        }
+    }
+    std::size_t onOpaque = 0;
+    while (onOpaque < arrows.size() && arrows[onOpaque].faded == static_cast<std::size_t>(-1)) ++onOpaque;
+    return onOpaque;
+}
+
+void GlRenderer::Impl::DrawGlyphs(std::size_t first, std::size_t count) {
+    glUseProgram(arrowProgram);
+    glBindVertexArray(arrowVao);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first * 6), static_cast<GLsizei>(count * 6));
+}
+
+void GlRenderer::Impl::DrawOpaqueGlyphs(const Matrix4x4& vp, std::size_t onOpaque) {
+    if (arrowVerts.empty()) return;
+    glUseProgram(arrowProgram);
+    glUniformMatrix4fv(arrowViewProj, 1, GL_FALSE, vp.m);
+    glUniform4f(arrowColor, 1, 1, 1, 0.92f);
+    glBindVertexArray(arrowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, arrowVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(arrowVerts.size() * sizeof(float)), arrowVerts.data(), GL_STREAM_DRAW);
+    if (onOpaque > 0) DrawGlyphs(0, onOpaque);
+}
+
+void GlRenderer::Impl::DrawFadedBoxes(std::size_t firstGlyph) {
+    glUseProgram(boxProgram);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    std::size_t glyph = firstGlyph;
+    for (std::size_t i = 0; i < transparent.size(); ++i) {
+        glCullFace(GL_BACK);
+        DrawBoxes(transparent, i, 1);
+        glCullFace(GL_FRONT);
+        DrawBoxes(transparent, i, 1);
+        std::size_t last = glyph;
+        while (last < arrows.size() && arrows[last].faded == i) ++last;
+        if (last > glyph) {
+            glDisable(GL_CULL_FACE);
+            DrawGlyphs(glyph, last - glyph);
+            glEnable(GL_CULL_FACE);
+            glUseProgram(boxProgram);
+            glyph = last;
+        }
+    }
+}
+
+void GlRenderer::Impl::DrawUi(EventSystem& events, int width, int height, std::int64_t frame) {
+    events.DrawList(drawList);
+    for (Graphic* g : drawList) {
+        if (!g->gameObject()->activeInHierarchy()) continue;
+        auto* rt = g->GetComponent<RectTransform>();
+        if (!rt) continue;
+        Rect r = rt->screenRect();
+        if (r.width <= 0.5f || r.height <= 0.5f) continue;
+        Color c = g->effectiveColor();
+        if (c.a <= 0.003f) continue;
+        float scale = std::fabs(g->transform()->lossyScale().x);
+        if (auto* img = dynamic_cast<Image*>(g)) {
+            float radius = img->cornerRadius * scale;
+            if (img->shadow) {
+                const float blur = std::max(48 * scale, 6.0f);
+                DrawQuad(r.x - blur, r.y - blur - 22 * scale, r.width + 2 * blur, r.height + 2 * blur, {0, 0, 0, c.a}, width,
+                         height, 9, blur);
+            }
+            DrawQuad(r.x, r.y, r.width, r.height, c, width, height, IconOf(img->sprite), radius, img->gradient, img->topColor);
+        } else if (auto* txt = dynamic_cast<Text*>(g)) {
+            int px = static_cast<int>(std::lround(static_cast<float>(txt->fontSize) * scale));
+            DrawText(txt->text(), px, txt->bold, txt->outline, c, txt->outlineColor, r, txt->alignment, width, height, frame);
+        }
+    }
+}
+
+void GlRenderer::Impl::DrawGuiRecords(const GuiSystem& gui, int width, int height, std::int64_t frame) {
+    for (const GuiRecord& rec : gui.records()) {
+        Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
+        if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
+            DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button && rec.texture.empty() ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
+                     width, height, 0, 6);
+        if (!rec.text.empty())
+            DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,
+                     rec.kind == GuiRecord::Label ? TextAnchor::MiddleLeft : TextAnchor::MiddleCenter, width, height, frame);
+    }
+}
+
+void GlRenderer::Impl::DrawPulse(float pulse, int width, int height) {
+    if (pulse <= 0.01f) return;
+    float t = 10.0f * pulse;
+    Color c{1, 1, 1, 0.5f * pulse};
+    DrawQuad(0, 0, static_cast<float>(width), t, c, width, height);
+    DrawQuad(0, static_cast<float>(height) - t, static_cast<float>(width), t, c, width, height);
+    DrawQuad(0, 0, t, static_cast<float>(height), c, width, height);
+    DrawQuad(static_cast<float>(width) - t, 0, t, static_cast<float>(height), c, width, height);
+}
+
+// ---- renderer ----------------------------------------------------------------------------
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
@@ -609,231 +889,16 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
 void GlRenderer::Draw(Engine& e, int width, int height) {
     Impl& m = *impl_;
     const std::int64_t frame = e.clock().frameCount;
-    glViewport(0, 0, width, height);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // Every pixel gets the background or an opaque box, so only depth needs clearing.
-    glClearDepth(1.0);
-    glClear(GL_DEPTH_BUFFER_BIT);
-
-    // Background: light at the top, opaque (no blending), under the opaque boxes drawn first.
-    auto background = [&m] {
-        glDisable(GL_BLEND);
-        glUseProgram(m.backProgram);
-        glUniform4f(m.backBottom, 0.64f, 0.72f, 0.82f, 1);
-        glUniform4f(m.backTop, 0.93f, 0.95f, 0.98f, 1);
-        glBindVertexArray(m.quadVao);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-    };
-
-    Scene& scene = e.scene();
-    Camera* cam = Camera::main();
-    if (cam) {
-        Matrix4x4 proj = Matrix4x4::Perspective(cam->fieldOfView, static_cast<float>(width) / std::max(1, height),
-                                                cam->nearClipPlane, cam->farClipPlane);
-        Matrix4x4 view = cam->worldToCameraMatrix();
-        Matrix4x4 vp = proj * view;
-        m.opaque.clear();
-        m.transparent.clear();
-        const Vector3 camPos = cam->transform()->position();
-        std::vector<Impl::ArrowDraw>& arrows = m.arrows;
-        arrows.clear();
-        static const std::vector<BoxPart> kUnitCube{BoxPart{}};
-        for (Component* found : scene.Tracked(MeshRenderer::TrackedKind())) {
-            auto* r = static_cast<MeshRenderer*>(found);
-            if (!r->IsAlive() || !r->gameObject()->activeInHierarchy()) continue;
-            if (!r->rendererEnabled() || !r->enabled()) continue;
-            Transform* t = r->transform();
-            Matrix4x4 world = t->localToWorldMatrix();
-            Color c = r->material()->HasProperty("_BaseColor") ? r->material()->GetColor("_BaseColor") : r->material()->color();
-            const std::vector<BoxPart>& boxes = r->parts.empty() ? kUnitCube : r->parts;
-            // A mesh of several boxes is one seamless shape: shared faces are inside it.
-            JoinParts(boxes, m.joined);
-            const std::vector<JoinedPart>& parts = m.joined;
-            if (r->mesh == MeshKind::Arrow) {
-                // Arrow glyphs on the faces parallel to the marker's axis.
-                Matrix4x4 parent = t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity();
-                Vector3 axisLocal = t->localRotation() * Vector3::forward();
-                for (std::size_t pi = 0; pi < parts.size(); ++pi) {
-                    const BoxPart& p = parts[pi].part;
-                    Vector3 half = p.size * 0.5f;
-                    const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-                    for (int f = 0; f < 6; ++f) {
-                        const Vector3& nrm = normals[f];
-                        if (parts[pi].joinedFaces & FaceBit(f / 2, f % 2 == 0)) continue;  // inside the shape
-                        if (std::fabs(Vector3::Dot(nrm, axisLocal)) > 0.1f) continue;
-                        Vector3 across = Vector3::Cross(nrm, axisLocal);
-                        float lenAlong = std::fabs(Vector3::Dot(half, Vector3{std::fabs(axisLocal.x), std::fabs(axisLocal.y), std::fabs(axisLocal.z)}));
-                        float lenAcross = std::fabs(Vector3::Dot(half, Vector3{std::fabs(across.x), std::fabs(across.y), std::fabs(across.z)}));
-                        float faceOff = std::fabs(Vector3::Dot(half, Vector3{std::fabs(nrm.x), std::fabs(nrm.y), std::fabs(nrm.z)}));
-                        Vector3 centerLocal = p.offset + nrm * (faceOff + 0.004f);
-                        float along = std::min(lenAlong * 0.7f, 0.45f);
-                        float width2 = std::min(lenAcross * 0.45f, along * 0.5f);
-                        Impl::ArrowDraw a;
-                        a.center = parent.MultiplyPoint3x4(centerLocal);
-                        // Faces turned away from the camera are never seen: skip them.
-                        Vector3 worldNormal = parent.MultiplyVector(nrm);
-                        if (Vector3::Dot(worldNormal, a.center - camPos) >= 0) continue;
-                        a.along = parent.MultiplyVector(axisLocal * along);
-                        a.across = parent.MultiplyVector(across * width2);
-                        a.body = t->parent();
-                        a.part = pi;
-                        a.order = arrows.size();
-                        arrows.push_back(a);
-                    }
-                }
-                continue;
-            }
-            for (std::size_t pi = 0; pi < parts.size(); ++pi) {
-                const BoxPart& p = parts[pi].part;
-                Matrix4x4 model = world * Matrix4x4::TRS(p.offset, Quaternion::identity(), p.size);
-                Vector3 ls = t->lossyScale();
-                Vector3 size = Vector3::Scale(p.size, ls);
-                Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
-                float depth = view.MultiplyPoint3x4(centre).z;
-                float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
-                DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi,
-                          parts[pi].joinedFaces, parts[pi].creases};
-                (c.a < 0.999f ? m.transparent : m.opaque).push_back(b);
-            }
-        }
-        Vector3 light = (Vector3{-0.3f, -1.0f, 0.55f}).normalized();
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glUseProgram(m.boxProgram);
-        glUniformMatrix4fv(m.boxViewProj, 1, GL_FALSE, vp.m);
-        glUniform3f(m.boxLight, light.x, light.y, light.z);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        // Near to far, so hidden faces fail the depth test before they are shaded.
-        std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth < b.depth; });
-        // A closed box shows only its outer faces: the far ones are never rasterised. (The cube
-        // mesh's outer faces wind clockwise on screen, which GL counts as back-facing.)
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        m.DrawBoxes(m.opaque, 0, m.opaque.size());
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_FALSE);
-        background();
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
-        // Arrows: white glyphs, never faded. The glyphs on an opaque body go in one batch now;
-        // those on a faded body are drawn with that body below, right over its faces, so they
-        // stay at full strength while the body fades out and back in.
-        std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawBox& a, const DrawBox& b) { return a.depth > b.depth; });
-        // Each faded box by its body and part, sorted for lookup (the list's storage is kept).
-        m.fadedBox.clear();
-        for (std::size_t i = 0; i < m.transparent.size(); ++i) m.fadedBox.push_back({m.transparent[i].owner, m.transparent[i].part, i});
-        std::sort(m.fadedBox.begin(), m.fadedBox.end());
-        for (Impl::ArrowDraw& a : arrows) {
-            const Impl::FadedBox key{a.body, a.part, 0};
-            auto it = std::lower_bound(m.fadedBox.begin(), m.fadedBox.end(), key);
-            if (it != m.fadedBox.end() && it->owner == key.owner && it->part == key.part) a.faded = it->index;
-        }
-        // The opaque bodies' glyphs (faded = -1) first, each group in the order the glyphs were
-        // made (a sort that needs no buffer, kept stable by that order).
-        std::sort(arrows.begin(), arrows.end(), [](const Impl::ArrowDraw& a, const Impl::ArrowDraw& b) {
-            return a.faded + 1 < b.faded + 1 || (a.faded == b.faded && a.order < b.order);
-        });
-        m.arrowVerts.clear();
-        for (const Impl::ArrowDraw& a : arrows) {
-            const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
-            for (const auto& c : corners) {
-                Vector3 p = a.center + a.along * (c[0] * 2 - 1) + a.across * (c[1] * 2 - 1);
-                m.arrowVerts.insert(m.arrowVerts.end(), {p.x, p.y, p.z, c[0], c[1]});
-            }
-        }
-        std::size_t onOpaque = 0;
-        while (onOpaque < arrows.size() && arrows[onOpaque].faded == static_cast<std::size_t>(-1)) ++onOpaque;
-        auto drawGlyphs = [&](std::size_t first, std::size_t count) {
-            glUseProgram(m.arrowProgram);
-            glBindVertexArray(m.arrowVao);
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first * 6), static_cast<GLsizei>(count * 6));
-        };
-        if (!m.arrowVerts.empty()) {
-            glUseProgram(m.arrowProgram);
-            glUniformMatrix4fv(m.arrowViewProj, 1, GL_FALSE, vp.m);
-            glUniform4f(m.arrowColor, 1, 1, 1, 0.92f);
-            glBindVertexArray(m.arrowVao);
-            glBindBuffer(GL_ARRAY_BUFFER, m.arrowVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.arrowVerts.size() * sizeof(float)), m.arrowVerts.data(), GL_STREAM_DRAW);
-            if (onOpaque > 0) drawGlyphs(0, onOpaque);
-        }
-        // Transparent boxes, far to near, each with its back faces, its front faces, then its glyphs.
-        glUseProgram(m.boxProgram);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_CULL_FACE);
-        std::size_t glyph = onOpaque;
-        for (std::size_t i = 0; i < m.transparent.size(); ++i) {
-            glCullFace(GL_BACK);
-            m.DrawBoxes(m.transparent, i, 1);
-            glCullFace(GL_FRONT);
-            m.DrawBoxes(m.transparent, i, 1);
-            std::size_t last = glyph;
-            while (last < arrows.size() && arrows[last].faded == i) ++last;
-            if (last > glyph) {
-                glDisable(GL_CULL_FACE);
-                drawGlyphs(glyph, last - glyph);
-                glEnable(GL_CULL_FACE);
-                glUseProgram(m.boxProgram);
-                glyph = last;
-            }
-        }
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
+    m.BeginFrame(width, height);
+    if (Camera* cam = Camera::main()) {
+        m.DrawScene(e.scene(), *cam, width, height);
     } else {
-        background();
+        m.DrawBackground();
         glEnable(GL_BLEND);
     }
-
-    // ---- UI ----
-    e.eventSystem().DrawList(m.drawList);
-    for (Graphic* g : m.drawList) {
-        if (!g->gameObject()->activeInHierarchy()) continue;
-        auto* rt = g->GetComponent<RectTransform>();
-        if (!rt) continue;
-        Rect r = rt->screenRect();
-        if (r.width <= 0.5f || r.height <= 0.5f) continue;
-        Color c = g->effectiveColor();
-        if (c.a <= 0.003f) continue;
-        float scale = std::fabs(g->transform()->lossyScale().x);
-        if (auto* img = dynamic_cast<Image*>(g)) {
-            float radius = img->cornerRadius * scale;
-            if (img->shadow) {
-                const float blur = std::max(48 * scale, 6.0f);
-                m.DrawQuad(r.x - blur, r.y - blur - 22 * scale, r.width + 2 * blur, r.height + 2 * blur, {0, 0, 0, c.a}, width,
-                           height, 9, blur);
-            }
-            m.DrawQuad(r.x, r.y, r.width, r.height, c, width, height, IconOf(img->sprite), radius, img->gradient, img->topColor);
-        } else if (auto* txt = dynamic_cast<Text*>(g)) {
-            int px = static_cast<int>(std::lround(static_cast<float>(txt->fontSize) * scale));
-            m.DrawText(txt->text(), px, txt->bold, txt->outline, c, txt->outlineColor, r, txt->alignment, width, height, frame);
-        }
-    }
-
-    // ---- immediate-mode GUI records (GUI pixels: origin top left) ----
-    for (const GuiRecord& rec : e.gui().records()) {
-        Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
-        if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
-            m.DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button && rec.texture.empty() ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
-                       width, height, 0, 6);
-        if (!rec.text.empty())
-            m.DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,
-                       rec.kind == GuiRecord::Label ? TextAnchor::MiddleLeft : TextAnchor::MiddleCenter, width, height, frame);
-    }
-
-    // Haptic feedback on a desktop: a brief glow at the screen's edge.
-    if (pulse_ > 0.01f) {
-        float t = 10.0f * pulse_;
-        Color c{1, 1, 1, 0.5f * pulse_};
-        m.DrawQuad(0, 0, static_cast<float>(width), t, c, width, height);
-        m.DrawQuad(0, static_cast<float>(height) - t, static_cast<float>(width), t, c, width, height);
-        m.DrawQuad(0, 0, t, static_cast<float>(height), c, width, height);
-        m.DrawQuad(static_cast<float>(width) - t, 0, t, static_cast<float>(height), c, width, height);
-    }
+    m.DrawUi(e.eventSystem(), width, height, frame);
+    m.DrawGuiRecords(e.gui(), width, height, frame);
+    m.DrawPulse(pulse_, width, height);
     m.text.Trim(frame);
 }
 

@@ -93,11 +93,7 @@ struct SdlWindow::Impl {
     Engine* engine = nullptr;
 
     ~Impl() {
-        if (engine) {
-            engine->audio().SetOutput({});
-            engine->audio().SetPauseOutput({});
-            engine->haptics().SetOutput({});
-        }
+        if (engine) DisconnectOutputs(*engine);
         if (audio) SDL_CloseAudioDevice(audio);
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
@@ -169,16 +165,15 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
     }
     m.engine = &e;
     Impl* self = &m;
-    e.audio().SetOutput([self](const AudioClip* clip, float pitch, float volume) {
-        if (self->audio) self->mixer.Play(clip, pitch, volume, self->audioRate);
-    });
-    e.audio().SetPauseOutput([self](bool p) { self->mixer.SetPaused(p); });
-    self->mixer.SetPaused(e.audio().paused());
-    e.haptics().SetOutput([self](HapticPreset p) { self->pulse = p == HapticPreset::SoftImpact ? 0.5f : 1.0f; });
+    ConnectOutputs(e, {[self](const AudioClip* clip, float pitch, float volume) {
+                           if (self->audio) self->mixer.Play(clip, pitch, volume, self->audioRate);
+                       },
+                       [self](bool p) { self->mixer.SetPaused(p); },
+                       [self](HapticPreset p) { self->pulse = p == HapticPreset::SoftImpact ? 0.5f : 1.0f; }});
     return true;
 }
 
-bool SdlWindow::PollEvents(Engine& e) {
+bool SdlWindow::BeginFrame(Engine& e) {
     Impl& m = *impl_;
     InputState& in = e.input();
     SDL_Event ev;
@@ -244,7 +239,7 @@ double SdlWindow::FrameDelta() {
     return std::min(dt, 0.1);
 }
 
-void SdlWindow::Present(Engine& e) {
+void SdlWindow::EndFrame(Engine& e) {
     Impl& m = *impl_;
     m.renderer.SetPulse(m.pulse);
     m.pulse = std::max(0.0f, m.pulse - 0.12f);

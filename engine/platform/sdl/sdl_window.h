@@ -6,15 +6,14 @@
 // engine's screen size follows the drawable size. Mouse and the first finger both drive the
 // engine's pointer (origin bottom left). Every one-shot play the engine asks for is mixed in
 // (overlapping, resampled by its pitch); the global pause silences the device. A haptic preset
-// shows as a brief pulse at the screen's edge.
+// shows as a brief pulse at the screen's edge. It is one implementation of engine::Platform
+// (engine/platform/platform.h).
 #pragma once
 
 #include <memory>
 #include <string>
 
-namespace engine {
-class Engine;
-}
+#include "engine/platform/platform.h"
 
 namespace engine::sdl {
 
@@ -29,23 +28,23 @@ struct WindowConfig {
     bool exactSize = false;    // keep width x height even when larger than the display
 };
 
-class SdlWindow {
+class SdlWindow final : public Platform {
 public:
     SdlWindow();
-    ~SdlWindow();
+    ~SdlWindow() override;
     // Opens the window and wires audio and haptics into `e`; false with `error` set.
     bool Open(Engine& e, const WindowConfig& config, std::string& error);
     // Feeds this frame's events into the engine's input; false once the window is closed.
-    bool PollEvents(Engine& e);
-    // Seconds since the previous call.
-    double FrameDelta();
+    bool BeginFrame(Engine& e) override;
+    // Seconds since the previous call (a stall counts as at most 0.1 s).
+    double FrameDelta() override;
     // Draws the scene and shows it; waits to hold the target frame rate when vsync is off.
-    void Present(Engine& e);
-    // CPU time this thread spent drawing in the last Present (the scene walk and the GL calls,
+    void EndFrame(Engine& e) override;
+    // CPU time this thread spent drawing in the last EndFrame (the scene walk and the GL calls,
     // without the buffer swap), in milliseconds.
-    double LastDrawCpuMs() const;
+    double LastDrawCpuMs() const override;
     // Writes the last drawn frame as a PNG.
-    bool Screenshot(const std::string& path, std::string& error);
+    bool Screenshot(const std::string& path, std::string& error) override;
 
 private:
     struct Impl;

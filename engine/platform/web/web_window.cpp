@@ -141,11 +141,7 @@ WebWindow::WebWindow() : impl_(std::make_unique<Impl>()) {}
 
 WebWindow::~WebWindow() {
     Impl& m = *impl_;
-    if (m.engine) {
-        m.engine->audio().SetOutput({});
-        m.engine->audio().SetPauseOutput({});
-        m.engine->haptics().SetOutput({});
-    }
+    if (m.engine) DisconnectOutputs(*m.engine);
     if (m.gl) emscripten_webgl_destroy_context(m.gl);
 }
 
@@ -186,18 +182,17 @@ bool WebWindow::Open(Engine& e, const WebConfig& c, std::string& error) {
 
     m.engine = &e;
     Impl* self = &m;
-    e.audio().SetOutput([self](const AudioClip* clip, float pitch, float volume) {
-        if (self->paused || !clip || clip->samples.empty() || !kb_audio_ready()) return;
-        kb_audio_play(static_cast<int>(reinterpret_cast<std::uintptr_t>(clip)), clip->samples.data(),
-                      static_cast<int>(clip->samples.size()), clip->frequency, pitch, volume);
-    });
-    e.audio().SetPauseOutput([self](bool p) { self->paused = p; });
-    m.paused = e.audio().paused();
-    e.haptics().SetOutput([](HapticPreset p) { kb_vibrate(static_cast<int>(p)); });
+    ConnectOutputs(e, {[self](const AudioClip* clip, float pitch, float volume) {
+                           if (self->paused || !clip || clip->samples.empty() || !kb_audio_ready()) return;
+                           kb_audio_play(static_cast<int>(reinterpret_cast<std::uintptr_t>(clip)), clip->samples.data(),
+                                         static_cast<int>(clip->samples.size()), clip->frequency, pitch, volume);
+                       },
+                       [self](bool p) { self->paused = p; },
+                       [](HapticPreset p) { kb_vibrate(static_cast<int>(p)); }});
     return true;
 }
 
-void WebWindow::BeginFrame(Engine& e) {
+bool WebWindow::BeginFrame(Engine& e) {
     Impl& m = *impl_;
     m.FollowSize();
     e.screen().width = m.drawW;
@@ -224,6 +219,7 @@ void WebWindow::BeginFrame(Engine& e) {
         in.PressKey(m.keys.front());
         m.keys.pop_front();
     }
+    return true;
 }
 
 double WebWindow::FrameDelta() {
@@ -238,7 +234,7 @@ double WebWindow::FrameDelta() {
     return std::clamp(dt, 0.0, 0.1);
 }
 
-void WebWindow::Present(Engine& e) {
+void WebWindow::EndFrame(Engine& e) {
     Impl& m = *impl_;
     m.renderer.Draw(e, m.drawW, m.drawH);
 }

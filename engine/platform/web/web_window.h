@@ -9,15 +9,14 @@
 // is still seen. Sound plays through one Web Audio context, made on the first touch, click or
 // key (browsers allow sound only after a gesture); the global pause silences it. A haptic
 // preset becomes a short vibration where the browser has navigator.vibrate.
+// It is one implementation of engine::Platform (engine/platform/platform.h).
 // Owns the GL context, the renderer and the event queue.
 #pragma once
 
 #include <memory>
 #include <string>
 
-namespace engine {
-class Engine;
-}
+#include "engine/platform/platform.h"
 
 namespace engine::web {
 
@@ -27,18 +26,19 @@ struct WebConfig {
     std::string boldFontPath = "/fonts/DejaVuSans-Bold.ttf";
 };
 
-class WebWindow {
+class WebWindow final : public Platform {
 public:
     WebWindow();
-    ~WebWindow();
+    ~WebWindow() override;
     // Makes the WebGL 2 context and wires input, audio and haptics into `e`; false with `error` set.
     bool Open(Engine& e, const WebConfig& config, std::string& error);
-    // Follows the canvas size and feeds queued input into the engine.
-    void BeginFrame(Engine& e);
+    // Follows the canvas size and feeds queued input into the engine; always true (the page
+    // closes without telling).
+    bool BeginFrame(Engine& e) override;
     // Seconds since the previous call (a stall counts as at most 0.1 s).
-    double FrameDelta();
-    // Draws the scene into the canvas.
-    void Present(Engine& e);
+    double FrameDelta() override;
+    // Draws the scene into the canvas (the page shows it when the frame returns).
+    void EndFrame(Engine& e) override;
     // CSS pixels per drawing-buffer pixel (to place test touches).
     double CssPerPixel() const;
 

@@ -104,7 +104,9 @@ inline double SatDepth(const OracleBox& a, const OracleBox& b) {
     double depth = INFINITY;
     auto axis = [&](D3 l) {
         double len = std::sqrt(Dot(l, l));
-        if (len < 1e-9) return;
+        // Edges parallel to within 1e-7 radians give no axis of their own: the direction of
+        // their cross product is float rounding, and the face axes already decide the overlap.
+        if (len < 1e-7) return;
         l = l * (1.0 / len);
         double ra = 0, rb = 0;
         for (int k = 0; k < 3; ++k) {

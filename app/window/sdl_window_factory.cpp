@@ -1,0 +1,26 @@
+#include "app/window/sdl_window_factory.h"
+
+#include <cstdlib>
+
+#include "engine/platform/sdl/sdl_window.h"
+
+namespace app {
+
+std::unique_ptr<engine::Platform> OpenSdlWindow(engine::Engine& e, const PlayOptions& o, std::string& error) {
+    engine::sdl::WindowConfig c;
+    c.width = o.width;
+    c.height = o.height;
+    if (const char* f = std::getenv("KNOCKBLOCK_FONT"); f && *f) c.fontPath = f;
+    if (const char* f = std::getenv("KNOCKBLOCK_BOLD_FONT"); f && *f) c.boldFontPath = f;
+    // Screenshots and benchmarks render at exactly the size asked for, without waiting for the
+    // display's refresh.
+    bool offscreen = !o.screenshot.empty() || o.benchFrames > 0;
+    c.exactSize = offscreen;
+    c.vsync = !offscreen;
+    c.holdFrameRate = o.benchFrames == 0;  // a benchmark measures frames as fast as they come
+    auto window = std::make_unique<engine::sdl::SdlWindow>();
+    if (!window->Open(e, c, error)) return nullptr;
+    return window;
+}
+
+}  // namespace app

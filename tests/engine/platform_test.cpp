@@ -1,0 +1,59 @@
+// The platform seam: the outputs a platform hands the engine, and the headless platform's frames.
+#include "engine/platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/platform/headless/headless_platform.h"
+
+namespace {
+
+TEST(PlatformSeam, ConnectedOutputsPlayWhatTheEngineAsksUntilDisconnected) {
+    engine::Engine e;
+    engine::AudioClip clip("drop", {0.1f, 0.2f});
+    std::vector<float> pitches;
+    std::vector<bool> pauses;
+    std::vector<engine::HapticPreset> presets;
+    e.audio().SetPaused(true);
+    engine::ConnectOutputs(e, {[&](const engine::AudioClip*, float pitch, float) { pitches.push_back(pitch); },
+                               [&](bool paused) { pauses.push_back(paused); },
+                               [&](engine::HapticPreset p) { presets.push_back(p); }});
+    EXPECT_EQ(pauses, std::vector<bool>{true}) << "a platform opened during the global pause starts silent";
+    e.audio().Play(&clip, 1.5f, 1);
+    EXPECT_TRUE(pitches.empty()) << "the pause holds the mixer";
+    e.audio().SetPaused(false);
+    e.audio().Play(&clip, 2.0f, 1);
+    e.haptics().Play(engine::HapticPreset::Success);
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(pitches, std::vector<float>{2.0f});
+    EXPECT_EQ(presets, std::vector<engine::HapticPreset>{engine::HapticPreset::Success});
+
+    engine::DisconnectOutputs(e);
+    e.audio().Play(&clip, 3.0f, 1);
+    e.audio().SetPaused(true);
+    e.haptics().Play(engine::HapticPreset::Failure);
+    EXPECT_EQ(pitches.size(), 1u);
+    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(presets.size(), 1u);
+    EXPECT_EQ(e.audio().played().size(), 3u) << "plays are still reported to the engine's listeners";
+}
+
+TEST(PlatformSeam, TheHeadlessPlatformRunsFixedStepsAndNeverCloses) {
+    engine::Engine e;
+    engine::HeadlessPlatform platform;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(platform.BeginFrame(e));
+        e.Step(platform.FrameDelta());
+        platform.EndFrame(e);
+    }
+    EXPECT_EQ(e.clock().frameCount, 3);
+    EXPECT_DOUBLE_EQ(e.clock().time, 3.0 / 60.0);
+    std::string error;
+    EXPECT_FALSE(platform.Screenshot("unused.png", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LT(platform.LastDrawCpuMs(), 0);
+}
+
+}  // namespace
