@@ -52,9 +52,13 @@ void Transform::ForgetWorld() {
 
 Matrix4x4 Transform::localToWorldMatrix() const {
     if (!worldCached_) {
+        // Versions count up across every transform (and engine), so one never names two
+        // matrices, even when a transform is freed and another made at its address.
+        static std::atomic<std::uint64_t> lastVersion{0};
         Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
         world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
         worldCached_ = true;
+        worldVersion_ = lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
     }
     return world_;
 }

@@ -137,6 +137,11 @@ public:
     Vector3 lossyScale() const;
     Matrix4x4 localToWorldMatrix() const;
     Matrix4x4 worldToLocalMatrix() const;
+    // A number that names the world matrix now kept, unique among all transforms: it changes
+    // when this transform or an ancestor changes and the matrix is worked out again, so a
+    // caller can keep values derived from the matrix and know when they went stale. 0: no
+    // matrix kept (localToWorldMatrix works one out).
+    std::uint64_t worldVersion() const { return worldCached_ ? worldVersion_ : 0; }
     Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
 
@@ -183,6 +188,7 @@ private:
     // a child needs its parent's inverse every frame). A transform with a kept matrix has
     // ancestors with kept matrices, so ForgetWorld stops where the matrices are gone already.
     mutable bool worldCached_ = false, inverseCached_ = false;
+    mutable std::uint64_t worldVersion_ = 0;  // set each time world_ is worked out
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     std::vector<Component*> listeners_;

@@ -103,6 +103,12 @@ struct Tween::Data {
     ObjectHandle* subjectCell = nullptr;  // liveness of the object written to (SetTarget may name another)
     void* subject = nullptr;  // Transform*, CanvasGroup* or Material*
     float s[4]{}, e[4]{};
+    // World moves: the ends in the parent's space, worked out from the parent's world matrix
+    // named localVersion (a straight world path is a straight local one while that matrix
+    // holds), so a step writes the local position without a matrix product.
+    float ls[3]{}, le[3]{};
+    const Transform* localParent = nullptr;
+    std::uint64_t localVersion = 0;
     std::int32_t si = 0, ei = 0;  // int tweens keep exact ends (a float holds only 24 bits)
     // Colour tweens: the property (PropertyToID) and, once started, its place in the material.
     std::int32_t property = 0;
@@ -351,11 +357,31 @@ engine::Color Lerp4(const float* a, const float* b, float t) {
     return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, a[3] + (b[3] - a[3]) * t};
 }
 
+// A world move's ends in the space of `parent` (the mover's parent now; null: a root), and
+// the version of the parent's matrix they were worked out from.
+void LocalEnds(Tween::Data& d, const Transform* parent) {
+    d.localParent = parent;
+    if (!parent) {
+        std::copy(d.s, d.s + 3, d.ls);
+        std::copy(d.e, d.e + 3, d.le);
+        d.localVersion = 0;
+        return;
+    }
+    const Matrix4x4 toLocal = parent->worldToLocalMatrix();
+    const Vector3 a = toLocal.MultiplyPoint3x4({d.s[0], d.s[1], d.s[2]});
+    const Vector3 b = toLocal.MultiplyPoint3x4({d.e[0], d.e[1], d.e[2]});
+    d.ls[0] = a.x; d.ls[1] = a.y; d.ls[2] = a.z;
+    d.le[0] = b.x; d.le[1] = b.y; d.le[2] = b.z;
+    d.localVersion = parent->worldVersion();
+}
+
 void Read(Tween::Data& d) {
     switch (d.kind) {
         case Tween::Data::Move: {
-            Vector3 v = static_cast<Transform*>(d.subject)->position();
+            auto* tr = static_cast<Transform*>(d.subject);
+            Vector3 v = tr->position();
             d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            LocalEnds(d, tr->parent());
             break;
         }
         case Tween::Data::LocalMove: {
@@ -816,8 +842,9 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         // Apply's move, inline: the commonest tween of all.
         if (d.kind == Tween::Data::Move) {
             auto* tr = static_cast<Transform*>(d.subject);
-            if (tr->parent()) tr->SetPosition(Lerp3(d.s, d.e, eased));
-            else tr->SetLocalPosition(Lerp3(d.s, d.e, eased));
+            const Transform* p = tr->parent();
+            if (p != d.localParent || (p && p->worldVersion() != d.localVersion)) LocalEnds(d, p);
+            tr->SetLocalPosition(Lerp3(d.ls, d.le, eased));
         } else {
             Apply(d, eased);
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,51 @@ TEST_F(TweenTest, OtherValueKindsReachTheirEnds) {
     EXPECT_EQ(mat.GetColor("_BaseColor"), engine::Color::red());
     EXPECT_NEAR(box->forward().x, 1.0f, 1e-5f);
     EXPECT_EQ(v, (Vector3{1, 2, 3}));
+}
+
+// A world move under a parent walks the straight world line whatever the parent does meanwhile:
+// moved, turned, scaled, or swapped for another parent or none.
+TEST_F(TweenTest, AParentedMoveFollowsItsWorldLineWhileItsParentChanges) {
+    Transform* parent = e.scene().CreateGameObject("Parent")->transform();
+    Transform* other = e.scene().CreateGameObject("Other")->transform();
+    parent->SetPosition({1, 2, 3});
+    parent->SetLocalScale({2, 2, 2});
+    other->SetPosition({-4, 0, 1});
+    other->SetEulerAngles({0, 30, 10});
+    Transform* mover = e.scene().CreateGameObject("Mover", parent)->transform();
+    const Vector3 from{0, 1, 0}, to{6, 7, -6};
+    mover->SetPosition(from);
+    Tweens::Move(mover, to, 1.0f).SetEase(Ease::Linear);
+    auto expectOnLine = [&](int frame, const char* after) {
+        const Vector3 want = from + (to - from) * (static_cast<float>(frame) / 60.0f);
+        const Vector3 got = mover->position();
+        EXPECT_NEAR(got.x, want.x, 1e-4f) << after;
+        EXPECT_NEAR(got.y, want.y, 1e-4f) << after;
+        EXPECT_NEAR(got.z, want.z, 1e-4f) << after;
+    };
+    Frames(10);
+    expectOnLine(10, "the parent as it was");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the parent moved", [&] { parent->SetPosition({-2, 5, 1}); }},
+        {"the parent turned", [&] { parent->SetEulerAngles({20, 45, 0}); }},
+        {"the parent scaled", [&] { parent->SetLocalScale({0.5f, 3, 1}); }},
+        {"the parent's matrix read, then the parent moved", [&] {
+             (void)mover->position();
+             parent->SetPosition({0, 0, 9});
+         }},
+        {"another parent", [&] { mover->SetParent(other); }},
+        {"no parent", [&] { mover->SetParent(nullptr); }},
+        {"a parent again", [&] { mover->SetParent(parent); }},
+    };
+    int frame = 10;
+    for (const auto& [what, change] : changes) {
+        change();
+        Frames(5);
+        frame += 5;
+        expectOnLine(frame, what);
+    }
+    Frames(60 - frame);
+    expectOnLine(60, "the end");
 }
 
 // ---- tweens made while stepping, dropped tweens --------------------------------------------------
