@@ -171,6 +171,13 @@ public:
     void AddChangeListener(Component* c) { listeners_.push_back(c); }
     void RemoveChangeListener(Component* c);
 
+    // Asks the processor to start loading what a local move reads and writes (loops over many
+    // transforms call it a few transforms ahead); changes nothing.
+    void Prefetch() const {
+        __builtin_prefetch(&localPosition_);
+        __builtin_prefetch(&worldVersion_);
+    }
+
 private:
     void Changed() {
         if (worldCached_) ForgetWorld();
@@ -181,17 +188,18 @@ private:
     void ForgetWorld();
     friend class GameObject;
     friend class Scene;
+    // What a local move reads and writes first, side by side (see Prefetch).
     Vector3 localPosition_{};
-    Quaternion localRotation_{};
-    Vector3 localScale_{1, 1, 1};
     // The world matrix and its inverse are kept from one change to the next (a world move of
     // a child needs its parent's inverse every frame). A transform with a kept matrix has
     // ancestors with kept matrices, so ForgetWorld stops where the matrices are gone already.
     mutable bool worldCached_ = false, inverseCached_ = false;
-    mutable std::uint64_t worldVersion_ = 0;  // set each time world_ is worked out
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     std::vector<Component*> listeners_;
+    mutable std::uint64_t worldVersion_ = 0;  // set each time world_ is worked out
+    Quaternion localRotation_{};
+    Vector3 localScale_{1, 1, 1};
     mutable Matrix4x4 world_, inverse_;
 };
 

@@ -84,9 +84,10 @@ float EaseValue(Ease e, float t) {
 
 // ---- tween data ----------------------------------------------------------------------------
 
-struct Tween::Data {
+// Records start on a cache line: the step of a move reads the first two lines only.
+struct alignas(64) Tween::Data {
     enum Kind : std::uint8_t { Move, LocalMove, Scale, Rotate, LocalRotate, Fade, ColorProp, Float, Int, Vec3, ColorFn };
-    // hot
+    // hot: line one
     Kind kind = Move;
     Ease ease = kDefaultEase;
     bool live = false, paused = false, started = false, unscaled = false, beyond360 = false;
@@ -102,13 +103,14 @@ struct Tween::Data {
     ObjectHandle* linkCell = nullptr;
     ObjectHandle* subjectCell = nullptr;  // liveness of the object written to (SetTarget may name another)
     void* subject = nullptr;  // Transform*, CanvasGroup* or Material*
-    float s[4]{}, e[4]{};
+    // line two
     // World moves: the ends in the parent's space, worked out from the parent's world matrix
     // named localVersion (a straight world path is a straight local one while that matrix
     // holds), so a step writes the local position without a matrix product.
     float ls[3]{}, le[3]{};
     const Transform* localParent = nullptr;
     std::uint64_t localVersion = 0;
+    float s[4]{}, e[4]{};
     std::int32_t si = 0, ei = 0;  // int tweens keep exact ends (a float holds only 24 bits)
     // Colour tweens: the property (PropertyToID) and, once started, its place in the material.
     std::int32_t property = 0;
@@ -788,7 +790,15 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
     m.stepping = true;
     if (Engine::HasCurrent()) m.lastStepFrame = Engine::Current().clock().frameCount;
     const std::size_t n = m.order.size();
+    // The records lie in order, but what they point at (liveness cells, transforms) is spread
+    // over the heap: ask for a later tween's while this one steps.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const Tween::Data& later = m.slots[m.order[i + kAhead]];
+            __builtin_prefetch(later.subjectCell);
+            if (later.kind <= Tween::Data::LocalRotate) static_cast<const Transform*>(later.subject)->Prefetch();
+        }
         std::uint32_t slot = m.order[i];
         Tween::Data& d = m.slots[slot];
         if (!d.live) continue;
