@@ -1,9 +1,10 @@
 // Cost of stepping 10,000 running position tweens by one frame: the engine's own tweens and,
 // side by side, the same 10,000 tweens run with the tweeny library.
 //
-// Each of the 10,000 tweens moves one root scene object from a start to an end point with the
-// out-quad ease; both sides write the value into the same transforms through
-// Transform::SetPosition. Two workloads, picked by the benchmark argument:
+// Each of the 10,000 tweens moves one scene object from a start to an end point in world space
+// with the out-quad ease, into the same transforms on both sides: tweeny's values go through
+// Transform::SetPosition, as its users would write them; the engine's world moves write the
+// same places as local positions. Three workloads, picked by the benchmark argument:
 //   0 (single run): one run of an hour or more, so no tween ends while the benchmark runs;
 //   1 (back and forth): runs of 0.5 s to 2 s going back and forth for ever, so the turns
 //     are spread over the frames (tweeny's tween is turned round by hand at either end);
@@ -13,7 +14,8 @@
 //
 // The program replaces the global allocation functions to count heap allocations; every
 // benchmark reports `allocs_per_frame`, the allocations made by the timed frames divided by
-// their number, and `per_tween`, the time per tween.
+// their number, and `per_tween`, the time per tween; an engine benchmark whose frames
+// allocated fails its run.
 
 #include <benchmark/benchmark.h>
 
@@ -90,12 +92,15 @@ void StartEngineTweens(engine::Engine& e, const std::vector<Path>& paths,
     for (int i = 0; i < 3; ++i) e.Step();
 }
 
-void Report(benchmark::State& state, std::uint64_t before) {
+// Reports allocations per frame and time per tween; with `mustNotAllocate` (the engine's own
+// frames) an allocation fails the run.
+void Report(benchmark::State& state, std::uint64_t before, bool mustNotAllocate = false) {
     const std::uint64_t made = kb_bench::Allocations() - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     state.counters["per_tween"] = benchmark::Counter(
         static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (mustNotAllocate && made != 0) state.SkipWithError("a frame of running tweens allocated on the heap");
 }
 
 // The three workloads, in microseconds.
@@ -112,7 +117,7 @@ void BM_Engine_10kMoveTweens_Frame(benchmark::State& state) {
     StartEngineTweens(e, paths, objects, workload);
     const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) e.Step();
-    Report(state, before);
+    Report(state, before, true);
     if (engine::Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens ended");
 }
 BENCHMARK(BM_Engine_10kMoveTweens_Frame)->Apply(Workloads);
@@ -128,7 +133,7 @@ void BM_Engine_10kMoveTweens_TweenStep(benchmark::State& state) {
     const double dt = 1.0 / 60.0;
     const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) tweens.Step(dt, dt);
-    Report(state, before);
+    Report(state, before, true);
     if (engine::Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens ended");
 }
 BENCHMARK(BM_Engine_10kMoveTweens_TweenStep)->Apply(Workloads);

@@ -1,6 +1,7 @@
 #include "engine/tween/tween.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -88,13 +89,21 @@ float EaseValue(Ease e, float t) {
 struct alignas(64) Tween::Data {
     enum Kind : std::uint8_t { Move, LocalMove, Scale, Rotate, LocalRotate, Fade, ColorProp, Float, Int, Vec3, ColorFn };
     // hot: line one
+    // The flags the step tests first, read as one word: a tween under way (live, playing,
+    // started, not new this frame) is kRunning.
+    struct State {
+        bool live = false, paused = false, started = false;
+        // Made inside a frame, before the tween step: that frame's time was already counted
+        // when the tween began, so its first step adds nothing (like a routine's wait).
+        bool bornInFrame = false;
+        bool operator==(const State&) const = default;
+    };
+    static constexpr State kRunning{true, false, true, false};
+    State st;
     Kind kind = Move;
-    Ease ease = kDefaultEase;
-    bool live = false, paused = false, started = false, unscaled = false, beyond360 = false;
+    bool unscaled = false, beyond360 = false;
     bool hasUpdate = false;  // onUpdate is set: tested every step, here beside the other flags
-    // Made inside a frame, before the tween step: that frame's time was already counted when
-    // the tween began, so its first step adds nothing (like a routine's wait).
-    bool bornInFrame = false;
+    Ease ease = kDefaultEase;
     LoopType loopType = LoopType::Restart;
     int loops = 1;
     float duration = 0, delay = 0;
@@ -280,7 +289,7 @@ struct TweenEngine::Impl {
     Tween::Data* Lookup(std::uint32_t slot, std::uint32_t gen) {
         if (slot >= slots.size()) return nullptr;
         Tween::Data& d = slots[slot];
-        return (d.gen == gen && d.live) ? &d : nullptr;
+        return (d.gen == gen && d.st.live) ? &d : nullptr;
     }
 
     using Links = Tween::Data::Links;
@@ -339,7 +348,7 @@ struct TweenEngine::Impl {
         std::size_t first = out.size();
         Walk(head, links, [&](std::uint32_t slot) {
             const Tween::Data& d = slots[slot];
-            if (d.live && keep(d)) out.push_back(Tween(e, slot, d.gen));
+            if (d.st.live && keep(d)) out.push_back(Tween(e, slot, d.gen));
         });
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                   [this](const Tween& a, const Tween& b) { return slots[a.slot_].seq < slots[b.slot_].seq; });
@@ -528,9 +537,9 @@ Tween& Tween::OnComplete(std::function<void()> f) {
 }
 
 bool Tween::IsActive() const { return data() != nullptr; }
-bool Tween::IsPlaying() const { auto* d = data(); return d && !d->paused; }
-void Tween::Pause() { if (auto* d = data()) d->paused = true; }
-void Tween::Play() { if (auto* d = data()) d->paused = false; }
+bool Tween::IsPlaying() const { auto* d = data(); return d && !d->st.paused; }
+void Tween::Pause() { if (auto* d = data()) d->st.paused = true; }
+void Tween::Play() { if (auto* d = data()) d->st.paused = false; }
 float Tween::Duration() const { auto* d = data(); return d ? d->duration : 0.0f; }
 float Tween::Elapsed() const { auto* d = data(); return d ? static_cast<float>(d->elapsed) : 0.0f; }
 const std::string& Tween::Id() const {
@@ -543,13 +552,13 @@ void Tween::Kill(bool complete) {
     Data* d = data();
     if (!d) return;
     if (complete && !Dead(d->subjectCell) && !Dead(d->targetCell) && !Dead(d->linkCell)) {
-        if (!d->started) {
+        if (!d->st.started) {
             Read(*d);
-            d->started = true;
+            d->st.started = true;
         }
         bool backAtStart = d->loopType == LoopType::Yoyo && d->loops > 0 && d->loops % 2 == 0;
         Apply(*d, EaseValue(d->ease, backAtStart ? 0.0f : 1.0f));
-        d->live = false;
+        d->st.live = false;
         engine_->impl_->needsCompact = true;
         if (d->cx().onComplete) {
             auto cb = d->cx().onComplete;
@@ -557,7 +566,7 @@ void Tween::Kill(bool complete) {
         }
         return;
     }
-    d->live = false;
+    d->st.live = false;
     engine_->impl_->needsCompact = true;
 }
 
@@ -591,11 +600,11 @@ Tween TweenEngine::Make(Tween::Data&& nd) {
         m.slots.push_back(std::move(nd));
     }
     Tween::Data& d = m.slots[slot];
-    d.live = true;
+    d.st.live = true;
     d.seq = m.nextSeq++;
     if (Engine::HasCurrent()) {
         Engine& e = Engine::Current();
-        d.bornInFrame = e.inFrame() && !m.stepping && m.lastStepFrame != e.clock().frameCount;
+        d.st.bornInFrame = e.inFrame() && !m.stepping && m.lastStepFrame != e.clock().frameCount;
     }
     (m.stepping ? m.incoming : m.order).push_back(slot);
     Tween t(this, slot, d.gen);
@@ -692,8 +701,8 @@ int TweenEngine::Kill(const Object* target, bool complete) {
         int n = 0;
         impl_->Walk(*head, &Tween::Data::byTarget, [&](std::uint32_t slot) {
             Tween::Data& d = impl_->slots[slot];
-            if (d.live && mine(d)) {
-                d.live = false;
+            if (d.st.live && mine(d)) {
+                d.st.live = false;
                 ++n;
             }
         });
@@ -713,7 +722,7 @@ int TweenEngine::Kill(const std::string& id, bool complete) {
         for (auto* list : {&impl_->order, &impl_->incoming})
             for (std::uint32_t slot : *list) {
                 const Tween::Data& d = impl_->slots[slot];
-                if (d.live && d.cx().id.empty()) found.push_back(Tween(this, slot, d.gen));
+                if (d.st.live && d.cx().id.empty()) found.push_back(Tween(this, slot, d.gen));
             }
     } else {
         const std::uint32_t* head = impl_->byId.Find(id);
@@ -724,7 +733,7 @@ int TweenEngine::Kill(const std::string& id, bool complete) {
 }
 
 void TweenEngine::KillAll() {
-    for (std::size_t i = 0; i < impl_->slots.size(); ++i) impl_->slots[i].live = false;
+    for (std::size_t i = 0; i < impl_->slots.size(); ++i) impl_->slots[i].st.live = false;
     impl_->needsCompact = true;
     if (!impl_->stepping) {
         impl_->order.clear();
@@ -749,7 +758,7 @@ bool TweenEngine::IsTweening(const Object* target) const {
     if (!head) return false;
     for (std::uint32_t s = *head; s != Tween::Data::kNoSlot; s = impl_->slots[s].byTarget.next) {
         const Tween::Data& d = impl_->slots[s];
-        if (d.live && d.target == target && !Dead(d.targetCell)) return true;
+        if (d.st.live && d.target == target && !Dead(d.targetCell)) return true;
     }
     return false;
 }
@@ -758,20 +767,20 @@ bool TweenEngine::IsTweening(const std::string& id) const {
     if (id.empty()) {
         for (auto* list : {&impl_->order, &impl_->incoming})
             for (std::uint32_t slot : *list)
-                if (impl_->slots[slot].live && impl_->slots[slot].cx().id.empty()) return true;
+                if (impl_->slots[slot].st.live && impl_->slots[slot].cx().id.empty()) return true;
         return false;
     }
     const std::uint32_t* head = impl_->byId.Find(id);
     if (!head) return false;
     for (std::uint32_t s = *head; s != Tween::Data::kNoSlot; s = impl_->slots[s].byId.next)
-        if (impl_->slots[s].live) return true;
+        if (impl_->slots[s].st.live) return true;
     return false;
 }
 
 int TweenEngine::ActiveCount() const {
     int n = 0;
     for (auto* list : {&impl_->order, &impl_->incoming})
-        for (std::uint32_t slot : *list) n += impl_->slots[slot].live;
+        for (std::uint32_t slot : *list) n += impl_->slots[slot].st.live;
     return n;
 }
 
@@ -792,7 +801,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
     const std::size_t n = m.order.size();
     // The records lie in order, but what they point at (liveness cells, transforms) is spread
     // over the heap: ask for a later tween's while this one steps.
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 32;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) {
             const Tween::Data& later = m.slots[m.order[i + kAhead]];
@@ -801,33 +810,39 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         }
         std::uint32_t slot = m.order[i];
         Tween::Data& d = m.slots[slot];
-        if (!d.live) continue;
+        // One compare for a tween under way; the rest only for the ones that are not.
+        const bool running = std::bit_cast<std::uint32_t>(d.st) == std::bit_cast<std::uint32_t>(Tween::Data::kRunning);
+        if (!running && !d.st.live) continue;
         if (Dead(d.targetCell) || Dead(d.linkCell) || (d.subjectCell != d.targetCell && Dead(d.subjectCell))) {
-            d.live = false;
+            d.st.live = false;
             m.needsCompact = true;
             continue;
         }
-        if (d.paused) continue;
-        if (d.bornInFrame) {
-            d.bornInFrame = false;
-            continue;
+        if (!running) {
+            if (d.st.paused) continue;
+            if (d.st.bornInFrame) {
+                d.st.bornInFrame = false;
+                continue;
+            }
         }
         d.elapsed += d.unscaled ? unscaledDelta : scaledDelta;
         double pos = d.elapsed - d.delay;
-        if (pos < -kTimeTolerance) continue;
-        if (pos < 0) pos = 0;
-        if (!d.started) {
-            d.started = true;
-            Read(d);
-            if (!d.live) continue;
+        if (!running) {
+            if (pos < -kTimeTolerance) continue;
+            if (!d.st.started) {
+                d.st.started = true;
+                Read(d);
+                if (!d.st.live) continue;
+            }
         }
+        pos = pos < 0 ? 0 : pos;  // within the tolerance of the start
         const double dur = d.duration;
         const bool forever = d.loops < 0;
         const double total = forever ? INFINITY : dur * d.loops;
         if (!forever && pos + kTimeTolerance >= total) {
             bool backAtStart = d.loopType == LoopType::Yoyo && d.loops % 2 == 0;
             Apply(d, EaseValue(d.ease, backAtStart ? 0.0f : 1.0f));
-            d.live = false;
+            d.st.live = false;
             m.needsCompact = true;
             if (d.cx().onUpdate) d.cx().onUpdate();
             if (d.cx().onComplete) d.cx().onComplete();
@@ -871,7 +886,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         for (std::size_t r = 0; r < m.order.size(); ++r) {
             std::uint32_t slot = m.order[r];
             Tween::Data& d = m.slots[slot];
-            if (d.live) m.order[w++] = slot;
+            if (d.st.live) m.order[w++] = slot;
             else m.Free(slot);
         }
         m.order.resize(w);
