@@ -114,10 +114,10 @@ struct alignas(64) Tween::Data {
     void* subject = nullptr;  // Transform*, CanvasGroup* or Material*
     // line two
     // World moves: the ends in the parent's space, worked out from the parent's world matrix
-    // named localVersion (a straight world path is a straight local one while that matrix
-    // holds), so a step writes the local position without a matrix product.
+    // named localVersion (0: no parent; a straight world path is a straight local one while
+    // that matrix holds), so a step writes the local position without a matrix product. The
+    // version names one matrix of one transform, so it also tells when the parent changed.
     float ls[3]{}, le[3]{};
-    const Transform* localParent = nullptr;
     std::uint64_t localVersion = 0;
     float s[4]{}, e[4]{};
     std::int32_t si = 0, ei = 0;  // int tweens keep exact ends (a float holds only 24 bits)
@@ -371,7 +371,6 @@ engine::Color Lerp4(const float* a, const float* b, float t) {
 // A world move's ends in the space of `parent` (the mover's parent now; null: a root), and
 // the version of the parent's matrix they were worked out from.
 void LocalEnds(Tween::Data& d, const Transform* parent) {
-    d.localParent = parent;
     if (!parent) {
         std::copy(d.s, d.s + 3, d.ls);
         std::copy(d.e, d.e + 3, d.le);
@@ -801,7 +800,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
     const std::size_t n = m.order.size();
     // The records lie in order, but what they point at (liveness cells, transforms) is spread
     // over the heap: ask for a later tween's while this one steps.
-    constexpr std::size_t kAhead = 32;
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) {
             const Tween::Data& later = m.slots[m.order[i + kAhead]];
@@ -868,7 +867,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         if (d.kind == Tween::Data::Move) {
             auto* tr = static_cast<Transform*>(d.subject);
             const Transform* p = tr->parent();
-            if (p != d.localParent || (p && p->worldVersion() != d.localVersion)) LocalEnds(d, p);
+            if ((p ? p->worldVersion() : 0) != d.localVersion) LocalEnds(d, p);
             tr->SetLocalPosition(Lerp3(d.ls, d.le, eased));
         } else {
             Apply(d, eased);
