@@ -41,9 +41,16 @@ void CheckCast(const char* what, Vector3 direction, float maxDistance, double d[
         throw std::invalid_argument(s.str());
     }
     double x = direction.x, y = direction.y, z = direction.z;
-    double len = std::sqrt(x * x + y * y + z * z);
-    if (len == 0.0) throw std::invalid_argument(std::string(what) + ": direction is zero; a cast needs a direction");
-    d[0] = x / len, d[1] = y / len, d[2] = z / len;
+    const double len2 = x * x + y * y + z * z;
+    if (len2 == 1.0) {
+        // Already of unit length (an axis, as most casts are): dividing by sqrt(1) changes
+        // nothing, so skip the root and the divisions that the walk would wait for.
+        d[0] = x, d[1] = y, d[2] = z;
+    } else {
+        double len = std::sqrt(len2);
+        if (len == 0.0) throw std::invalid_argument(std::string(what) + ": direction is zero; a cast needs a direction");
+        d[0] = x / len, d[1] = y / len, d[2] = z / len;
+    }
     if (std::isnan(maxDistance) || maxDistance < 0.0f) {
         std::ostringstream s;
         s << what << ": maxDistance " << maxDistance << " must be 0 or more (infinity allowed)";
