@@ -29,20 +29,6 @@ float Aabb::HalfArea() const {
     return dx * dy + dy * dz + dz * dx;
 }
 
-// ---- TreeCast --------------------------------------------------------------------------------
-
-TreeCast::TreeCast(const double o[3], const double d[3], const double g[3], std::uint32_t m) : mask(m) {
-    for (int k = 0; k < 3; ++k) {
-        const bool parallel = std::fabs(d[k]) < 1e-300;
-        // (A unit component's inverse is itself: no division to wait for.)
-        inv[k] = parallel ? INFINITY : d[k] == 1.0 || d[k] == -1.0 ? d[k] : 1.0 / d[k];
-        nearSide[k] = inv[k] >= 0.0 ? 0 : 1;
-        const double loFrom = o[k] + g[k], hiFrom = o[k] - g[k];
-        nearFrom[k] = nearSide[k] == 0 ? loFrom : hiFrom;
-        farFrom[k] = nearSide[k] == 0 ? hiFrom : loFrom;
-    }
-}
-
 // ---- AabbTree: storage -----------------------------------------------------------------------
 
 std::int32_t AabbTree::Allocate() {

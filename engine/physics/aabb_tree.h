@@ -17,6 +17,7 @@
 // scratch stack).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -53,7 +54,18 @@ struct TreeCast {
     int nearSide[3] = {0, 0, 0};
 
     TreeCast() = default;
-    TreeCast(const double origin[3], const double direction[3], const double grow[3], std::uint32_t mask);
+    TreeCast(const double origin[3], const double direction[3], const double grow[3], std::uint32_t mask) : mask(mask) {
+        for (int k = 0; k < 3; ++k) {
+            const double d = direction[k];
+            const bool parallel = std::fabs(d) < 1e-300;
+            // (A unit component's inverse is itself: no division to wait for.)
+            inv[k] = parallel ? INFINITY : d == 1.0 || d == -1.0 ? d : 1.0 / d;
+            nearSide[k] = inv[k] >= 0.0 ? 0 : 1;
+            const double loFrom = origin[k] + grow[k], hiFrom = origin[k] - grow[k];
+            nearFrom[k] = nearSide[k] == 0 ? loFrom : hiFrom;
+            farFrom[k] = nearSide[k] == 0 ? hiFrom : loFrom;
+        }
+    }
 
     // Entry t of the line into one slab, from the slab's near and far sides, folded into the
     // running [tn, tf]; NaN (a parallel line on the side) leaves them as they are.

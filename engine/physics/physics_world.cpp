@@ -370,7 +370,7 @@ bool PhysicsWorld::Raycast(const RayParams& params, RaycastHit& hit) const {
     }
     double d[3];
     CheckCast("PhysicsWorld::Raycast", params.direction, params.maxDistance, d);
-    FlushBroadphase();
+    if (!pending_.empty()) FlushBroadphase();
 
     const double o[3] = {params.origin.x, params.origin.y, params.origin.z};
     const double grow[3] = {0, 0, 0};
@@ -397,7 +397,7 @@ bool PhysicsWorld::BoxCast(const BoxCastParams& params, RaycastHit& hit) const {
                                                      "PhysicsWorld::BoxCast");
     double d[3];
     CheckCast("PhysicsWorld::BoxCast", params.direction, params.maxDistance, d);
-    FlushBroadphase();
+    if (!pending_.empty()) FlushBroadphase();
 
     double grow[3];
     mover.WorldHalfSize(grow);
