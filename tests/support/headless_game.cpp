@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/scene.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
@@ -173,6 +175,15 @@ bool HeadlessGame::WaitForReload(double maxSeconds) {
         if (engine_->sceneLoadCount() != loads) return true;
     }
     return false;
+}
+
+void PassLevelByDraggingOut(HeadlessGame& g) {
+    g.Seconds(0.3);
+    while (!g.BlocksLeft().empty()) g.DragBlock(g.BlocksLeft().front(), engine::Vector3::right());
+    g.Seconds(1.6);
+    ASSERT_TRUE(g.Tap("success"));
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
 }
 
 }  // namespace kbtest

@@ -108,4 +108,8 @@ private:
     std::unique_ptr<app::GameInstall> install_;
 };
 
+// Clears the board by dragging every block out to the right, waits for the success panel, taps
+// it and waits for the scene to load anew (a test assertion fails when a step does not happen).
+void PassLevelByDraggingOut(HeadlessGame& g);
+
 }  // namespace kbtest

@@ -34,16 +34,6 @@ std::string PlayedLevelName() {
     return copy ? copy->gameObject()->name() : "";
 }
 
-// Clears the board by dragging every block out, waits for the success panel and taps it.
-void PassLevel(kbtest::HeadlessGame& g) {
-    g.Seconds(0.3);
-    while (!g.BlocksLeft().empty()) g.DragBlock(g.BlocksLeft().front(), Vector3::right());
-    g.Seconds(1.6);
-    ASSERT_TRUE(g.Tap("success"));
-    ASSERT_TRUE(g.WaitForReload());
-    g.Frames(1);
-}
-
 }  // namespace
 
 TEST(LevelFlow, WorkedExampleOfTheLevelOrder) {
@@ -84,7 +74,7 @@ TEST(LevelFlow, WorkedExampleOfTheLevelOrder) {
         if (s.offer) {
             ASSERT_TRUE(g.Tap("boss_play"));
         }
-        PassLevel(g);
+        kbtest::PassLevelByDraggingOut(g);
     }
     // The stored order names the three templates once each.
     std::vector<game::Level*> stored = Registry::LoadLevelList();
@@ -103,7 +93,7 @@ TEST(LevelFlow, PassFailRestartAndDeclinePaths) {
     g.Frames(1);
 
     // Pass: completed with the number before the index moves, money stored, index advanced.
-    PassLevel(g);
+    kbtest::PassLevelByDraggingOut(g);
     EXPECT_EQ(Registry::LevelIndex(), 1);
     EXPECT_EQ(Registry::MoneyCount(), 1);
     auto completed = std::find_if(g.analytics().begin(), g.analytics().end(),

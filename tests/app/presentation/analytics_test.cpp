@@ -80,15 +80,6 @@ std::vector<std::pair<AnalyticsCall, int>> Calls(HeadlessGame& g) {
     return out;
 }
 
-void ClearBoardAndCollect(HeadlessGame& g) {
-    g.Seconds(0.3);
-    while (!g.BlocksLeft().empty()) g.DragBlock(g.BlocksLeft().front(), Vector3::right());
-    g.Seconds(1.6);
-    ASSERT_TRUE(g.Tap("success"));
-    ASSERT_TRUE(g.WaitForReload());
-    g.Frames(1);
-}
-
 app::SceneData Scene(int budget, int blocks, int bossFrequency) {
     std::vector<Vector3> at;
     for (int i = 0; i < blocks; ++i) at.push_back({0, 3.0f * static_cast<float>(i), 0});
@@ -105,7 +96,7 @@ TEST(AnalyticsFromTheLevelFlow, TheFirstLevelStartsAndIsCompletedAsLevelOne) {
     using C = AnalyticsCall;
     EXPECT_EQ(Calls(g), (std::vector<std::pair<C, int>>{{C::LevelStarted, 1}}));
     EXPECT_TRUE(g.log().Contains("XXXLevelStarted1"));
-    ClearBoardAndCollect(g);
+    kbtest::PassLevelByDraggingOut(g);
     EXPECT_EQ(Calls(g), (std::vector<std::pair<C, int>>{{C::LevelStarted, 1}, {C::LevelCompleted, 1}, {C::LevelStarted, 2}}));
     EXPECT_TRUE(g.log().Contains("XXXLevelCompleted1"));
     EXPECT_FALSE(g.log().Contains("XXXLevelCompleted2"));
@@ -119,7 +110,7 @@ TEST(AnalyticsFromTheLevelFlow, ABossLevelReportsTheNumberOfTheOrdinaryLevelItSt
     using C = AnalyticsCall;
     EXPECT_EQ(Calls(g), (std::vector<std::pair<C, int>>{{C::LevelStarted, 4}}));
     ASSERT_TRUE(g.Tap("boss_play"));
-    ClearBoardAndCollect(g);
+    kbtest::PassLevelByDraggingOut(g);
     EXPECT_FALSE(game::Registry::IsBossLevel());
     EXPECT_EQ(Calls(g),
               (std::vector<std::pair<C, int>>{{C::LevelStarted, 4}, {C::LevelCompleted, 4}, {C::LevelStarted, 4}}));
