@@ -223,9 +223,8 @@ void AabbTree::Cast(const TreeCast& cast, double& limit, Visit&& visit) const {
         Fold(Widen(n.kidBounds[n0][0]), Widen(n.kidBounds[1 - n0][0]), nf0, ff0, i0, tn, tf);
         Fold(Widen(n.kidBounds[n1][1]), Widen(n.kidBounds[1 - n1][1]), nf1, ff1, i1, tn, tf);
         Fold(Widen(n.kidBounds[n2][2]), Widen(n.kidBounds[1 - n2][2]), nf2, ff2, i2, tn, tf);
-        bool in[2];
-        for (int c = 0; c < 2; ++c)
-            in[c] = ((n.kidMask[c] & mask) != 0) & (tn[c] <= tf[c]) & (tf[c] >= 0.0) & (tn[c] <= limit);
+        const auto lanes = (tn <= tf) & (tf >= Splat(0.0)) & (tn <= Splat(limit));
+        const bool in[2] = {lanes[0] != 0 && (n.kidMask[0] & mask) != 0, lanes[1] != 0 && (n.kidMask[1] & mask) != 0};
         std::int32_t next = -1, item = -1;  // the child to go to (-1: take one from the stack)
         if (in[0] || in[1]) {
             // The nearer by entry (the left one on a tie); the other waits when entered too.
