@@ -29,24 +29,6 @@ float Aabb::HalfArea() const {
     return dx * dy + dy * dz + dz * dx;
 }
 
-// ---- TreeCast --------------------------------------------------------------------------------
-
-TreeCast::TreeCast(const double o[3], const double d[3], const double g[3], std::uint32_t m) : mask(m) {
-    for (int k = 0; k < 3; ++k) {
-        origin[k] = o[k];
-        grow[k] = g[k];
-        parallel[k] = std::fabs(d[k]) < 1e-300;
-        inv[k] = parallel[k] ? 0.0 : 1.0 / d[k];
-        loFrom[k] = o[k] + g[k];
-        hiFrom[k] = o[k] - g[k];
-        ascending[k] = inv[k] >= 0.0;
-        loFloor[k] = static_cast<float>(loFrom[k]);
-        if (double(loFloor[k]) > loFrom[k]) loFloor[k] = std::nextafter(loFloor[k], -INFINITY);
-        hiCeil[k] = static_cast<float>(hiFrom[k]);
-        if (double(hiCeil[k]) < hiFrom[k]) hiCeil[k] = std::nextafter(hiCeil[k], INFINITY);
-    }
-}
-
 // ---- AabbTree: storage -----------------------------------------------------------------------
 
 std::int32_t AabbTree::Allocate() {
@@ -79,6 +61,15 @@ void AabbTree::Fit(std::int32_t i) {
     n.box = Aabb::Union(l.box, r.box);
     n.mask = l.mask | r.mask;
     n.height = 1 + std::max(l.height, r.height);
+    const Node* kids[2] = {&l, &r};
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            n.kidBounds[0][k][c] = kids[c]->box.lo[k];
+            n.kidBounds[1][k][c] = kids[c]->box.hi[k];
+        }
+        n.kidMask[c] = kids[c]->mask;
+        n.kidItem[c] = kids[c]->item;
+    }
 }
 
 void AabbTree::Refit(std::int32_t i) {
@@ -227,12 +218,9 @@ std::int32_t AabbTree::BuildRange(BuildLeaf* leaves, std::int32_t count, std::in
     }
     const std::int32_t left = BuildRange(leaves, mid, index);
     const std::int32_t right = BuildRange(leaves + mid, count - mid, index);
-    Node& node = nodes_[index];
-    node.left = left;
-    node.right = right;
-    node.box = Aabb::Union(nodes_[left].box, nodes_[right].box);
-    node.mask = nodes_[left].mask | nodes_[right].mask;
-    node.height = 1 + std::max(nodes_[left].height, nodes_[right].height);
+    nodes_[index].left = left;
+    nodes_[index].right = right;
+    Fit(index);
     return index;
 }
 
@@ -364,6 +352,13 @@ std::string AabbTree::Validate() const {
             return "node " + std::to_string(i) + " has a stale mask";
         if (n.height != 1 + std::max(nodes_[n.left].height, nodes_[n.right].height))
             return "node " + std::to_string(i) + " has a stale height";
+        for (int c = 0; c < 2; ++c) {
+            const Node& kid = nodes_[c ? n.right : n.left];
+            bool same = n.kidMask[c] == kid.mask && n.kidItem[c] == kid.item;
+            for (int k = 0; k < 3; ++k)
+                same = same && n.kidBounds[0][k][c] == kid.box.lo[k] && n.kidBounds[1][k][c] == kid.box.hi[k];
+            if (!same) return "node " + std::to_string(i) + " has a stale copy of its children";
+        }
     }
     if (leaves != leafCount_) err << "found " << leaves << " leaves, counted " << leafCount_;
     return err.str();

@@ -98,6 +98,11 @@ OrientedBox OrientedBox::FromShape(const BoxShape& shape, const char* what) {
 }
 
 void OrientedBox::WorldHalfSize(double out[3]) const {
+    if (aligned) {
+        // The sums below with the unit axes: each is the half extent plus zeros.
+        for (int k = 0; k < 3; ++k) out[k] = half[k];
+        return;
+    }
     for (int k = 0; k < 3; ++k)
         out[k] = half[0] * std::fabs(axis[0][k]) + half[1] * std::fabs(axis[1][k]) + half[2] * std::fabs(axis[2][k]);
 }

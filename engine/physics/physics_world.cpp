@@ -41,9 +41,16 @@ void CheckCast(const char* what, Vector3 direction, float maxDistance, double d[
         throw std::invalid_argument(s.str());
     }
     double x = direction.x, y = direction.y, z = direction.z;
-    double len = std::sqrt(x * x + y * y + z * z);
-    if (len == 0.0) throw std::invalid_argument(std::string(what) + ": direction is zero; a cast needs a direction");
-    d[0] = x / len, d[1] = y / len, d[2] = z / len;
+    const double len2 = x * x + y * y + z * z;
+    if (len2 == 1.0) {
+        // Already of unit length (an axis, as most casts are): dividing by sqrt(1) changes
+        // nothing, so skip the root and the divisions that the walk would wait for.
+        d[0] = x, d[1] = y, d[2] = z;
+    } else {
+        double len = std::sqrt(len2);
+        if (len == 0.0) throw std::invalid_argument(std::string(what) + ": direction is zero; a cast needs a direction");
+        d[0] = x / len, d[1] = y / len, d[2] = z / len;
+    }
     if (std::isnan(maxDistance) || maxDistance < 0.0f) {
         std::ostringstream s;
         s << what << ": maxDistance " << maxDistance << " must be 0 or more (infinity allowed)";
@@ -363,7 +370,7 @@ bool PhysicsWorld::Raycast(const RayParams& params, RaycastHit& hit) const {
     }
     double d[3];
     CheckCast("PhysicsWorld::Raycast", params.direction, params.maxDistance, d);
-    FlushBroadphase();
+    if (!pending_.empty()) FlushBroadphase();
 
     const double o[3] = {params.origin.x, params.origin.y, params.origin.z};
     const double grow[3] = {0, 0, 0};
@@ -390,7 +397,7 @@ bool PhysicsWorld::BoxCast(const BoxCastParams& params, RaycastHit& hit) const {
                                                      "PhysicsWorld::BoxCast");
     double d[3];
     CheckCast("PhysicsWorld::BoxCast", params.direction, params.maxDistance, d);
-    FlushBroadphase();
+    if (!pending_.empty()) FlushBroadphase();
 
     double grow[3];
     mover.WorldHalfSize(grow);
