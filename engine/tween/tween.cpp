@@ -1,8 +1,9 @@
 #include "engine/tween/tween.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
@@ -165,6 +166,15 @@ struct alignas(64) Tween::Data {
 
 
 namespace {
+// The four state flags as one word, so that the step needs one compare for a tween under way
+// (copied out: the browser build's standard library has no std::bit_cast).
+std::uint32_t StateWord(const Tween::Data::State& s) {
+    static_assert(sizeof(Tween::Data::State) == sizeof(std::uint32_t));
+    std::uint32_t word;
+    std::memcpy(&word, &s, sizeof word);
+    return word;
+}
+
 // Tween records by slot, side by side in chunks of kChunk. A record keeps its address for its
 // whole life (a callback may make tweens while the step holds the record it runs), and reaching
 // one by slot is two loads.
@@ -810,7 +820,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         std::uint32_t slot = m.order[i];
         Tween::Data& d = m.slots[slot];
         // One compare for a tween under way; the rest only for the ones that are not.
-        const bool running = std::bit_cast<std::uint32_t>(d.st) == std::bit_cast<std::uint32_t>(Tween::Data::kRunning);
+        const bool running = StateWord(d.st) == StateWord(Tween::Data::kRunning);
         if (!running && !d.st.live) continue;
         if (Dead(d.targetCell) || Dead(d.linkCell) || (d.subjectCell != d.targetCell && Dead(d.subjectCell))) {
             d.st.live = false;
