@@ -99,7 +99,7 @@ void GameManager::LoadLevel() {
     presentation::Analytics::Instance()->SendLevelStart(Registry::LevelIndex() + 1);
     if (Level* t = PlayedTemplate()) {
         engine::GameObject* copy = engine::Objects::Instantiate(*t->gameObject());
-        (void)copy;
+        copy_ = copy->GetComponent<Level>();
     }
     presentation::UIManager::Instance()->UpdateMoveCountText();
     if (canvasGroup) engine::Tweens::Fade(canvasGroup.get(), 0.0f, 0.25f);
@@ -132,8 +132,7 @@ void GameManager::LevelPassed() {
     // The pay is stored with the step to the next level: a pass can no longer be replayed, so
     // its money must not wait for the success panel (the count-up only shows it).
     Registry::SavePass(Registry::IsBossLevel(), income);
-    // The level copy in the scene (templates are never found by a scene search).
-    if (Level* copy = engine::Objects::FindObjectOfType<Level>()) copy->LevelEnd(obstacleDestroyDelay);
+    if (Level* copy = copy_.get()) copy->LevelEnd(obstacleDestroyDelay);
     onLevelEnded.Invoke();
     presentation::UIManager::Instance()->OpenLevelSuccessPanel(income);
     Registry::SetLevelShuffled(false);
@@ -158,7 +157,7 @@ void GameManager::ReloadScene(bool isBossLevel) {
 }
 
 void GameManager::RecordBestPossible() {
-    const Level* copy = engine::Objects::FindObjectOfType<Level>();
+    const Level* copy = copy_.get();
     if (copy && copy->totalMoveCount != -1 && copy->fewest > 0 && movesMade <= copy->fewest)
         Registry::MarkClearedInBestPossible(copy->fileId);
 }
@@ -184,8 +183,7 @@ int GameManager::LeftMoveCount() const { return leftMoveCount(); }
 bool GameManager::LevelIsPassed() const { return _levelPassed; }
 
 bool GameManager::Result(int& made, int& fewest) const {
-    // The level copy in the scene (templates are never found by a scene search).
-    const Level* level = engine::Objects::FindObjectOfType<Level>();
+    const Level* level = copy_.get();
     if (!level || level->totalMoveCount == -1) return false;
     made = movesMade;
     fewest = level->fewest;

@@ -106,6 +106,7 @@ private:
     void RecordBestPossible();
 
     Level* played_ = nullptr;
+    engine::Ref<Level> copy_;  // the copy of played_ in the scene, made by LoadLevel
 };
 
 }  // namespace game
