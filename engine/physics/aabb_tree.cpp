@@ -61,14 +61,28 @@ void AabbTree::Fit(std::int32_t i) {
     n.box = Aabb::Union(l.box, r.box);
     n.mask = l.mask | r.mask;
     n.height = 1 + std::max(l.height, r.height);
-    const Node* kids[2] = {&l, &r};
+    std::int32_t slots[4] = {-1, -1, -1, -1};
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 3; ++k) {
-            n.kidBounds[0][k][c] = kids[c]->box.lo[k];
-            n.kidBounds[1][k][c] = kids[c]->box.hi[k];
+        const std::int32_t kid = c ? n.right : n.left;
+        const Node& k = nodes_[kid];
+        slots[2 * c] = k.item >= 0 ? kid : k.left;
+        slots[2 * c + 1] = k.item >= 0 ? -1 : k.right;
+    }
+    for (int s = 0; s < 4; ++s) {
+        if (slots[s] < 0) {
+            for (int k = 0; k < 3; ++k) n.slotSides[0][k][s] = n.slotSides[1][k][s] = INFINITY;
+            n.slotMask[s] = 0;
+            n.slotNode[s] = n.slotItem[s] = -1;
+            continue;
         }
-        n.kidMask[c] = kids[c]->mask;
-        n.kidItem[c] = kids[c]->item;
+        const Node& slot = nodes_[slots[s]];
+        for (int k = 0; k < 3; ++k) {
+            n.slotSides[0][k][s] = slot.box.lo[k];
+            n.slotSides[1][k][s] = -slot.box.hi[k];
+        }
+        n.slotMask[s] = slot.mask;
+        n.slotNode[s] = slots[s];
+        n.slotItem[s] = slot.item;
     }
 }
 
@@ -353,11 +367,24 @@ std::string AabbTree::Validate() const {
         if (n.height != 1 + std::max(nodes_[n.left].height, nodes_[n.right].height))
             return "node " + std::to_string(i) + " has a stale height";
         for (int c = 0; c < 2; ++c) {
-            const Node& kid = nodes_[c ? n.right : n.left];
-            bool same = n.kidMask[c] == kid.mask && n.kidItem[c] == kid.item;
-            for (int k = 0; k < 3; ++k)
-                same = same && n.kidBounds[0][k][c] == kid.box.lo[k] && n.kidBounds[1][k][c] == kid.box.hi[k];
-            if (!same) return "node " + std::to_string(i) + " has a stale copy of its children";
+            const std::int32_t kid = c ? n.right : n.left;
+            const Node& k = nodes_[kid];
+            const std::int32_t slots[2] = {k.item >= 0 ? kid : k.left, k.item >= 0 ? -1 : k.right};
+            for (int h = 0; h < 2; ++h) {
+                const int s = 2 * c + h;
+                bool same = n.slotNode[s] == slots[h];
+                if (slots[h] < 0) {
+                    same = same && n.slotMask[s] == 0 && n.slotItem[s] == -1;
+                    for (int a = 0; a < 3; ++a)
+                        same = same && n.slotSides[0][a][s] == INFINITY && n.slotSides[1][a][s] == INFINITY;
+                } else {
+                    const Node& slot = nodes_[slots[h]];
+                    same = same && n.slotMask[s] == slot.mask && n.slotItem[s] == slot.item;
+                    for (int a = 0; a < 3; ++a)
+                        same = same && n.slotSides[0][a][s] == slot.box.lo[a] && n.slotSides[1][a][s] == -slot.box.hi[a];
+                }
+                if (!same) return "node " + std::to_string(i) + " has a stale copy of the nodes below it";
+            }
         }
     }
     if (leaves != leafCount_) err << "found " << leaves << " leaves, counted " << leafCount_;

@@ -19,6 +19,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,79 +42,132 @@ struct Aabb {
     float HalfArea() const;
 };
 
+// The largest float at most x, and the smallest float at least x: a float side compared with
+// these gives the same answer as compared with x itself.
+inline float FloatAtMost(double x) {
+    const float f = float(x);
+    return double(f) > x ? std::nextafter(f, -INFINITY) : f;
+}
+inline float FloatAtLeast(double x) {
+    const float f = float(x);
+    return double(f) < x ? std::nextafter(f, INFINITY) : f;
+}
+
 // A cast line for AabbTree::Cast: origin + t * direction, with every box grown by `grow`.
+//
+// Along each axis the tree reads a box's two sides as s[0] = lo and s[1] = -hi (the high side
+// negated), so that both say the same thing: the point x is within the side when s <= x, or
+// -x for side 1. The grown box's side j is then crossed at t = (s[j] - from[j]) * |inv| with
+// from[0] = origin + grow and from[1] = -(origin - grow): the line enters through the near side
+// (`nearSide`: 0, lo, when t grows with the coordinate) and leaves through the other, whose t
+// comes out negated. Along an axis the line runs parallel to, |inv| is +infinity: t is then
+// -infinity (within that side) or +infinity (outside), and a side the line runs on gives NaN,
+// which the tests ignore (on a side counts as within).
+//
+// A line along a world axis (`axis` 0..2: direction +1 or -1 there, 0 elsewhere) sweeps a box:
+// [origin - grow, origin + grow] stretched by the limit along that axis. Its tests are then
+// plain side comparisons, made in float against FloatAtMost of the same numbers.
 struct TreeCast {
     std::uint32_t mask = 0xFFFFFFFFu;
-    // Worked out once for the node tests. Along each axis the line meets a grown box's near
-    // side first (its lo when t grows with the coordinate, else its hi: `nearSide` 0 or 1) and
-    // leaves by the far side; a side at coordinate c is crossed at t = (c - from) * inv, where
-    // `from` is origin + grow for a lo side and origin - grow for a hi side. Along an axis the
-    // line runs parallel to, inv is +infinity: t is then -infinity or +infinity by the side's
-    // sign, which is exactly the test "outside the slab or not", and a side the line runs
-    // on gives NaN, which the tests below ignore (on a side counts as within the slab).
-    double inv[3] = {0, 0, 0};
-    double nearFrom[3] = {0, 0, 0}, farFrom[3] = {0, 0, 0};
+    double invAbs[3] = {0, 0, 0};
+    double from[2][3] = {{0, 0, 0}, {0, 0, 0}};
     int nearSide[3] = {0, 0, 0};
+    int axis = -1;
 
     TreeCast() = default;
     TreeCast(const double origin[3], const double direction[3], const double grow[3], std::uint32_t mask) : mask(mask) {
+        int unit = 0, zero = 0;
         for (int k = 0; k < 3; ++k) {
             const double d = direction[k];
             const bool parallel = std::fabs(d) < 1e-300;
             // (A unit component's inverse is itself: no division to wait for.)
-            inv[k] = parallel ? INFINITY : d == 1.0 || d == -1.0 ? d : 1.0 / d;
-            nearSide[k] = inv[k] >= 0.0 ? 0 : 1;
-            const double loFrom = origin[k] + grow[k], hiFrom = origin[k] - grow[k];
-            nearFrom[k] = nearSide[k] == 0 ? loFrom : hiFrom;
-            farFrom[k] = nearSide[k] == 0 ? hiFrom : loFrom;
+            invAbs[k] = parallel ? INFINITY : d == 1.0 || d == -1.0 ? 1.0 : std::fabs(1.0 / d);
+            nearSide[k] = d >= 0.0 || parallel ? 0 : 1;
+            from[0][k] = origin[k] + grow[k];
+            from[1][k] = -(origin[k] - grow[k]);
+            if (d == 1.0 || d == -1.0) unit += 1, axis = k;
+            zero += d == 0.0 ? 1 : 0;
         }
+        if (unit != 1 || zero != 2) axis = -1;
     }
 
-    // Entry t of the line into one slab, from the slab's near and far sides, folded into the
-    // running [tn, tf]; NaN (a parallel line on the side) leaves them as they are.
-    void Slab(float near, float far, int k, double& tn, double& tf) const {
-        const double a = (double(near) - nearFrom[k]) * inv[k];
-        const double b = (double(far) - farFrom[k]) * inv[k];
-        tn = a > tn ? a : tn;
-        tf = b < tf ? b : tf;
-    }
     // True when the line enters `box` (grown) at some t <= limit and leaves it at t >= 0;
     // `enter` receives the entry t (may be negative). The boxes carry room for rounding, so
     // the order of the sums here need not match the exact tests.
     bool Enter(const Aabb& box, double limit, double& enter) const {
-        double tn = -1e300, tf = 1e300;
+        double tn = -1e300, tfn = -1e300;  // entry, and exit negated
         for (int k = 0; k < 3; ++k) {
-            const float* side[2] = {box.lo, box.hi};
-            Slab(side[nearSide[k]][k], side[1 - nearSide[k]][k], k, tn, tf);
+            const double s[2] = {double(box.lo[k]), -double(box.hi[k])};
+            const int n = nearSide[k];
+            const double a = (s[n] - from[n][k]) * invAbs[k];
+            const double b = (s[1 - n] - from[1 - n][k]) * invAbs[k];
+            tn = a > tn ? a : tn;
+            tfn = b > tfn ? b : tfn;
         }
         enter = tn;
-        return tn <= tf && tf >= 0.0 && tn <= limit;
+        return tn <= -tfn && tfn <= 0.0 && tn <= limit;
     }
 };
 
 namespace tree_detail {
 // Two doubles side by side (one register where the target has one), for testing both children
-// of a node in one pass.
+// of a node in one pass; four floats for the sweep-box tests.
 typedef double Pair __attribute__((vector_size(16)));
 typedef float FloatPair __attribute__((vector_size(8)));
+typedef float Float4 __attribute__((vector_size(16)));
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
 inline Pair Splat(double x) { return Pair{x, x}; }
 inline Pair Widen(const float* two) {
+#if defined(__SSE2__)
+    return Pair(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(two)))));
+#else
     FloatPair f;
     __builtin_memcpy(&f, two, sizeof f);
     return __builtin_convertvector(f, Pair);
+#endif
 }
-// TreeCast::Slab in each lane: the same sums, and a NaN leaves the lane's interval as it is.
-inline void Fold(Pair near, Pair far, Pair nearFrom, Pair farFrom, Pair inv, Pair& tn, Pair& tf) {
-    const Pair a = (near - nearFrom) * inv;
-    const Pair b = (far - farFrom) * inv;
-    tn = a > tn ? a : tn;
-    tf = b < tf ? b : tf;
+inline Float4 Load4(const float* four) {
+    Float4 f;
+    __builtin_memcpy(&f, four, sizeof f);
+    return f;
+}
+inline Int4 LoadInt4(const void* four) {
+    Int4 v;
+    __builtin_memcpy(&v, four, sizeof v);
+    return v;
+}
+// Bit i set where a[i] <= b[i].
+inline unsigned AtMostBits(Pair a, Pair b) {
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_pd(_mm_cmple_pd(__m128d(a), __m128d(b))));
+#else
+    const auto lanes = a <= b;
+    return unsigned(lanes[0] & 1) | unsigned(lanes[1] & 2);
+#endif
+}
+// Bit i set where lane i is true (all ones).
+inline unsigned LaneBits(Int4 lanes) {
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(lanes))));
+#else
+    return unsigned(lanes[0] & 1) | unsigned(lanes[1] & 2) | unsigned(lanes[2] & 4) | unsigned(lanes[3] & 8);
+#endif
 }
 }  // namespace tree_detail
 
 class AabbTree {
 public:
     struct Node {
+        // What a cast reads two levels down, refreshed with the node's own box. An internal
+        // node has four slots: each child's two children, or the child itself when it is a
+        // leaf (its second slot then unused). A slot keeps its box's sides as TreeCast reads
+        // them, side by side as [lo, -hi][axis][slot], its mask, its node and its item (-1 for
+        // an internal node); an unused slot has mask 0 and sides that no line meets. A cast
+        // step reads this node only and goes down two levels.
+        alignas(16) float slotSides[2][3][4] = {};
+        std::uint32_t slotMask[4] = {0, 0, 0, 0};
+        std::int32_t slotNode[4] = {-1, -1, -1, -1};
+        std::int32_t slotItem[4] = {-1, -1, -1, -1};
         Aabb box;
         std::int32_t parent = -1;
         std::int32_t left = -1;   // both children are -1 for a leaf
@@ -119,12 +175,6 @@ public:
         std::int32_t item = -1;   // the owner's item for a leaf, -1 for an internal node
         std::int32_t height = 0;  // 0 for a leaf, else 1 + the taller child's
         std::uint32_t mask = 0;
-        // An internal node's copy of what a cast reads of its two children, refreshed with the
-        // node's own box: their boxes side by side as [lo, hi][axis][left, right], their masks
-        // and their items (-1 for an internal child). A cast step reads this node only.
-        float kidBounds[2][3][2] = {};
-        std::uint32_t kidMask[2] = {0, 0};
-        std::int32_t kidItem[2] = {-1, -1};
     };
     struct BuildLeaf {
         std::int32_t item;
@@ -167,16 +217,21 @@ public:
     void Cast(const TreeCast& cast, double& limit, Visit&& visit) const;
 
 private:
-    // A child left for later by a cast, with the t at which the line enters its box.
+    // A slot left for later by a cast, with where the line enters its box (as the slot test
+    // that found it measures it).
     struct Pending {
         std::int32_t node;
         std::int32_t item;
         double enter;
     };
+    class SlabTest;
+    class SweptBoxTest;
+    template <class Test, class Visit>
+    void Walk(Test& test, std::uint32_t mask, double& limit, Visit& visit) const;
 
     std::int32_t Allocate();
     void Free(std::int32_t index);
-    // Recomputes one internal node's box, mask, height and copy of its children from them.
+    // Recomputes one internal node's box, mask, height and slots from the nodes below it.
     void Fit(std::int32_t index);
     // Recomputes from `index` up to the root, rotating where one child is two or more levels
     // taller than the other, so that the tree stays O(log n) deep.
@@ -192,55 +247,174 @@ private:
     mutable std::vector<Pending> stack_;
 };
 
+// A node's four slots against any line: TreeCast::Enter for each, two lanes at a time.
+class AabbTree::SlabTest {
+public:
+    explicit SlabTest(const TreeCast& cast) {
+        using namespace tree_detail;
+        for (int k = 0; k < 3; ++k) {
+            const int near = cast.nearSide[k];
+            nearAt_[k] = 12 * near + 4 * k;
+            farAt_[k] = 12 * (1 - near) + 4 * k;
+            inv_[k] = Splat(cast.invAbs[k]);
+            fromNear_[k] = Splat(cast.from[near][k]);
+            fromFar_[k] = Splat(cast.from[1 - near][k]);
+        }
+    }
+    // Bit s set when slot s matches `mask` and the line enters it no later than `limit`.
+    unsigned Slots(const Node& n, tree_detail::Int4 mask, double limit) {
+        using namespace tree_detail;
+        const float* sides = &n.slotSides[0][0][0];
+        const Pair most = Splat(limit);
+        auto pair = [&](int h) {  // slots h and h + 1
+            Pair tn = Splat(-1e300), tfn = Splat(-1e300);  // entry, and exit negated
+            auto axis = [&](int k) {
+                const Pair a = (Widen(sides + nearAt_[k] + h) - fromNear_[k]) * inv_[k];
+                const Pair b = (Widen(sides + farAt_[k] + h) - fromFar_[k]) * inv_[k];
+                tn = a > tn ? a : tn;  // (a NaN leaves the lane as it is)
+                tfn = b > tfn ? b : tfn;
+            };
+            axis(0);
+            axis(1);
+            axis(2);
+            enter_[h >> 1] = tn;
+            return (AtMostBits(tn, -tfn) & AtMostBits(tfn, Splat(0.0)) & AtMostBits(tn, most)) << h;
+        };
+        return (pair(0) | pair(2)) & LaneBits((LoadInt4(n.slotMask) & mask) != 0);
+    }
+    // The entry t of a slot that the last Slots call let through.
+    double Entry(const Node&, int slot) const { return enter_[slot >> 1][slot & 1]; }
+    bool Within(double enter, double limit) const { return enter <= limit; }
+    void Limit(double) {}
+
+private:
+    int nearAt_[3], farAt_[3];  // where each axis's near and far sides are in a node's slotSides
+    tree_detail::Pair inv_[3], fromNear_[3], fromFar_[3];
+    tree_detail::Pair enter_[2];
+};
+
+// A node's four slots against a line along a world axis: does the slot's box meet the swept
+// box? Six float side comparisons of four lanes. A slot's entry is its near side along the
+// axis (an order, not a t).
+class AabbTree::SweptBoxTest {
+public:
+    explicit SweptBoxTest(const TreeCast& cast)
+        : from_(cast.from[cast.nearSide[cast.axis]][cast.axis]),
+          reachAt_(3 * cast.nearSide[cast.axis] + cast.axis),
+          entryAt_(4 * reachAt_) {
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < 3; ++k) max_[3 * s + k] = tree_detail::Float4{} + FloatAtMost(cast.from[s][k]);
+    }
+    unsigned Slots(const Node& n, tree_detail::Int4 mask, double) const {
+        using namespace tree_detail;
+        const float* sides = &n.slotSides[0][0][0];
+        Int4 in = (LoadInt4(n.slotMask) & mask) != 0;
+        for (int i = 0; i < 6; ++i) in &= Load4(sides + 4 * i) <= max_[i];
+        return LaneBits(in);
+    }
+    double Entry(const Node& n, int slot) const { return (&n.slotSides[0][0][0])[entryAt_ + slot]; }
+    bool Within(double enter, double) const { return float(enter) <= reach_; }
+    // The swept box's near side along the axis moves with the limit.
+    void Limit(double limit) {
+        if (limit == limit_) return;
+        limit_ = limit;
+        reach_ = FloatAtMost(from_ + limit);
+        max_[reachAt_] = tree_detail::Float4{} + reach_;
+    }
+
+private:
+    double from_;           // the swept box's near side along the axis (TreeCast::from) at limit 0
+    int reachAt_, entryAt_;  // where that side is in max_, and in a node's slotSides
+    double limit_ = NAN;    // (set by the first Limit)
+    float reach_ = 0;
+    tree_detail::Float4 max_[6];  // the most a slot's side may be, [lo, -hi][axis] as TreeCast reads sides
+};
+
 template <class Visit>
 void AabbTree::Cast(const TreeCast& cast, double& limit, Visit&& visit) const {
-    using namespace tree_detail;
     if (root_ < 0) return;
-    double t;
     const Node& root = nodes_[root_];
-    if (!(root.mask & cast.mask) || !cast.Enter(root.box, limit, t)) return;
+    if (!(root.mask & cast.mask)) return;
     if (root.item >= 0) {
-        visit(root.item, limit);
+        double t;
+        if (cast.Enter(root.box, limit, t)) visit(root.item, limit);
         return;
     }
-    // The walk goes on into the nearer child that the line enters and leaves the other here:
-    // one per level of the path below the root at most, so the root's height bounds the stack.
-    if (stack_.size() <= std::size_t(root.height)) stack_.resize(std::size_t(root.height) + 1);
+    // (An internal root's own box is not tested: its slots are, at the first step.)
+    if (cast.axis >= 0) {
+        SweptBoxTest test(cast);
+        test.Limit(limit);
+        Walk(test, cast.mask, limit, visit);
+    } else {
+        SlabTest test(cast);
+        Walk(test, cast.mask, limit, visit);
+    }
+}
+
+template <class Test, class Visit>
+void AabbTree::Walk(Test& test, std::uint32_t mask, double& limit, Visit& visit) const {
+    // A step goes on into the nearest slot that the line enters and leaves the others here: at
+    // most three per step, and a step goes down two levels.
+    const std::size_t most = 3 * (std::size_t(nodes_[root_].height) / 2 + 1);
+    if (stack_.size() < most) stack_.resize(most);
     Pending* const stack = stack_.data();
     std::size_t pending = 0;
-    // The cast's numbers in locals, each twice: both children are tested side by side, one
-    // in each lane.
-    const std::uint32_t mask = cast.mask;
-    const int n0 = cast.nearSide[0], n1 = cast.nearSide[1], n2 = cast.nearSide[2];
-    const Pair i0 = Splat(cast.inv[0]), i1 = Splat(cast.inv[1]), i2 = Splat(cast.inv[2]);
-    const Pair nf0 = Splat(cast.nearFrom[0]), nf1 = Splat(cast.nearFrom[1]), nf2 = Splat(cast.nearFrom[2]);
-    const Pair ff0 = Splat(cast.farFrom[0]), ff1 = Splat(cast.farFrom[1]), ff2 = Splat(cast.farFrom[2]);
+    const tree_detail::Int4 masks = tree_detail::Int4{} + std::int32_t(mask);
     std::int32_t index = root_;
     for (;;) {
         const Node& n = nodes_[index];
-        // The slab test of TreeCast::Enter, per axis, for both children at once.
-        Pair tn = Splat(-1e300), tf = Splat(1e300);
-        Fold(Widen(n.kidBounds[n0][0]), Widen(n.kidBounds[1 - n0][0]), nf0, ff0, i0, tn, tf);
-        Fold(Widen(n.kidBounds[n1][1]), Widen(n.kidBounds[1 - n1][1]), nf1, ff1, i1, tn, tf);
-        Fold(Widen(n.kidBounds[n2][2]), Widen(n.kidBounds[1 - n2][2]), nf2, ff2, i2, tn, tf);
-        const auto lanes = (tn <= tf) & (tf >= Splat(0.0)) & (tn <= Splat(limit));
-        const bool in[2] = {lanes[0] != 0 && (n.kidMask[0] & mask) != 0, lanes[1] != 0 && (n.kidMask[1] & mask) != 0};
-        std::int32_t next = -1, item = -1;  // the child to go to (-1: take one from the stack)
-        if (in[0] || in[1]) {
-            // The nearer by entry (the left one on a tie); the other waits when entered too.
-            const int c = in[0] && (!in[1] || tn[0] <= tn[1]) ? 0 : 1;
-            if (in[1 - c]) stack[pending++] = {c ? n.left : n.right, n.kidItem[1 - c], tn[1 - c]};
-            next = c ? n.right : n.left;
-            item = n.kidItem[c];
+        std::int32_t next = -1, item = -1;  // the slot to go to (-1: take one from the stack)
+        // The nearest slot that the line enters is next (the earlier slot on a tie), and the
+        // others wait, the nearer of them on top. The choice is made by branches, not by
+        // arithmetic on the test's answer, so that where the walk goes next is known before the
+        // tests are done whenever the branches are foreseen (as they are when a cast repeats).
+        auto go = [&](int s) { next = n.slotNode[s], item = n.slotItem[s]; };
+        auto wait = [&](int s, double enter) { stack[pending++] = {n.slotNode[s], n.slotItem[s], enter}; };
+        auto two = [&](int a, int b) {
+            const double ea = test.Entry(n, a), eb = test.Entry(n, b);
+            if (eb < ea) {
+                wait(a, ea);
+                go(b);
+            } else {
+                wait(b, eb);
+                go(a);
+            }
+        };
+        switch (const unsigned in = test.Slots(n, masks, limit)) {
+            case 0: break;
+            case 1: go(0); break;
+            case 2: go(1); break;
+            case 4: go(2); break;
+            case 8: go(3); break;
+            case 3: two(0, 1); break;
+            case 5: two(0, 2); break;
+            case 6: two(1, 2); break;
+            case 9: two(0, 3); break;
+            case 10: two(1, 3); break;
+            case 12: two(2, 3); break;
+            default: {  // three or four
+                int order[4], count = 0;
+                double enter[4];
+                for (unsigned rest = in; rest; rest &= rest - 1) {
+                    const int s = __builtin_ctz(rest);
+                    const double e = test.Entry(n, s);
+                    int at = count++;
+                    for (; at > 0 && enter[at - 1] > e; --at) order[at] = order[at - 1], enter[at] = enter[at - 1];
+                    order[at] = s, enter[at] = e;
+                }
+                for (int i = count - 1; i > 0; --i) wait(order[i], enter[i]);
+                go(order[0]);
+            }
         }
         for (;;) {
             if (next >= 0) {
-                if (item < 0) break;  // an internal node: test its children
+                if (item < 0) break;  // an internal node: test its slots
                 visit(item, limit);
+                test.Limit(limit);
             }
             if (pending == 0) return;
             const Pending& p = stack[--pending];
-            next = p.enter > limit ? -1 : p.node;  // skipped when the limit dropped below it
+            next = test.Within(p.enter, limit) ? p.node : -1;  // skipped when the limit dropped below it
             item = p.item;
         }
         index = next;

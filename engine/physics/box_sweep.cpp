@@ -40,7 +40,7 @@ struct Intervals {
     bool Axis(double p, double v, double r, double len) {
         double rs = r - std::min(tol * len, 0.5 * r);
         if (std::fabs(v) < 1e-300) return std::fabs(p) <= rs;  // constant shadows: always or never
-        double inv = 1.0 / v;
+        const double inv = v == 1.0 || v == -1.0 ? v : 1.0 / v;  // (no division to wait for along an axis)
         double e0 = (p - r) * inv, e1 = (p + r) * inv;
         double s0 = (p - rs) * inv, s1 = (p + rs) * inv;
         if (inv < 0) {

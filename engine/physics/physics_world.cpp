@@ -58,15 +58,6 @@ void CheckCast(const char* what, Vector3 direction, float maxDistance, double d[
     }
 }
 
-float RoundDown(double x) {
-    float f = float(x);
-    return double(f) > x ? std::nextafter(f, -INFINITY) : f;
-}
-float RoundUp(double x) {
-    float f = float(x);
-    return double(f) < x ? std::nextafter(f, INFINITY) : f;
-}
-
 // Room left around every box so that float bounds and double rounding never cull a contact.
 double BoundsPad(const OrientedBox& b) { return 1e-6 * b.scale; }
 
@@ -76,8 +67,8 @@ Aabb BoundsOf(const OrientedBox& b) {
     const double pad = BoundsPad(b);
     Aabb a;
     for (int k = 0; k < 3; ++k) {
-        a.lo[k] = RoundDown(lo[k] - pad);
-        a.hi[k] = RoundUp(hi[k] + pad);
+        a.lo[k] = FloatAtMost(lo[k] - pad);
+        a.hi[k] = FloatAtLeast(hi[k] + pad);
     }
     return a;
 }
