@@ -401,8 +401,9 @@ TEST(PhysicsWorld, InsertsOneByOneKeepTheTreeShallow) {
 }
 
 // Random boxes of all sizes, turned every way, on four layers and in many groups; random ray
-// and box casts with random filters must give exactly the brute-force answer, before and after
-// rounds of moves (small and large), switches, layer changes, removals and additions.
+// and box casts (some along world axes) with random filters must give exactly the brute-force
+// answer, before and after rounds of moves (small and large), switches, layer changes, removals
+// and additions.
 TEST(PhysicsWorld, BroadphaseGivesTheBruteForceAnswerThroughChanges) {
     Rng rng(4242);
     PhysicsWorld w;
@@ -427,7 +428,14 @@ TEST(PhysicsWorld, BroadphaseGivesTheBruteForceAnswerThroughChanges) {
         ASSERT_EQ(w.ValidateBroadphase(), "") << "round " << round;
         for (int n = 0; n < 250; ++n) {
             const Vector3 from = rng.InCube(14.0f);
-            const Vector3 dir = rng.Chance(0.5) ? rng.UnitVector() : rng.InCube(3.0f) - from;
+            // Any way, towards the middle, or along a world axis (of any length and either sign),
+            // which the broadphase tests as a swept box.
+            Vector3 dir = rng.Chance(0.5) ? rng.UnitVector() : rng.InCube(3.0f) - from;
+            if (rng.Chance(0.35)) {
+                const float length = rng.Chance(0.5) ? rng.UniformF(0.2f, 3.0f) : -rng.UniformF(0.2f, 3.0f);
+                const int axis = rng.Int(0, 2);
+                dir = {axis == 0 ? length : 0.0f, axis == 1 ? length : 0.0f, axis == 2 ? length : 0.0f};
+            }
             if (dir.magnitude() < 1e-3f) continue;
             const float maxDistance = rng.Chance(0.5) ? Mathf::Infinity : rng.UniformF(0.0f, 20.0f);
             RaycastHit hit;
