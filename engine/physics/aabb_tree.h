@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,15 +43,28 @@ struct Aabb {
     float HalfArea() const;
 };
 
+namespace tree_detail {
+// The float next to f towards -infinity or +infinity (f is not NaN), as std::nextafter gives
+// it, without a library call: one step of the bit pattern.
+inline float StepFloat(float f, bool up) {
+    if (f == 0.0f) return up ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
+    std::uint32_t bits;
+    __builtin_memcpy(&bits, &f, sizeof bits);
+    bits = (f > 0.0f) == up ? bits + 1 : bits - 1;  // away from zero or towards it
+    __builtin_memcpy(&f, &bits, sizeof f);
+    return f;
+}
+}  // namespace tree_detail
+
 // The largest float at most x, and the smallest float at least x: a float side compared with
 // these gives the same answer as compared with x itself.
 inline float FloatAtMost(double x) {
     const float f = float(x);
-    return double(f) > x ? std::nextafter(f, -INFINITY) : f;
+    return double(f) > x ? tree_detail::StepFloat(f, false) : f;
 }
 inline float FloatAtLeast(double x) {
     const float f = float(x);
-    return double(f) < x ? std::nextafter(f, INFINITY) : f;
+    return double(f) < x ? tree_detail::StepFloat(f, true) : f;
 }
 
 // A cast line for AabbTree::Cast: origin + t * direction, with every box grown by `grow`.
@@ -308,9 +322,9 @@ public:
     unsigned Slots(const Node& n, tree_detail::Int4 mask, double) const {
         using namespace tree_detail;
         const float* sides = &n.slotSides[0][0][0];
-        Int4 in = (LoadInt4(n.slotMask) & mask) != 0;
-        for (int i = 0; i < 6; ++i) in &= Load4(sides + 4 * i) <= max_[i];
-        return LaneBits(in);
+        const Int4 lo = (Load4(sides) <= max_[0]) & (Load4(sides + 4) <= max_[1]) & (Load4(sides + 8) <= max_[2]);
+        const Int4 hi = (Load4(sides + 12) <= max_[3]) & (Load4(sides + 16) <= max_[4]) & (Load4(sides + 20) <= max_[5]);
+        return LaneBits(lo & hi & ((LoadInt4(n.slotMask) & mask) != 0));
     }
     double Entry(const Node& n, int slot) const { return (&n.slotSides[0][0][0])[entryAt_ + slot]; }
     bool Within(double enter, double) const { return float(enter) <= reach_; }

@@ -152,6 +152,24 @@ TEST(PhysicsWorld, MisuseThrowsAnErrorThatNamesTheFault) {
     EXPECT_EQ(w.Count(), 1u);
 }
 
+// The float bounds of the broadphase: the nearest float on the asked side of a double, also
+// where the double is a float, zero, beyond the float range or infinite.
+TEST(FloatBounds, AreTheNearestFloatOnTheirSide) {
+    Rng rng(7);
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, -0.1, 1e-50, -1e-50, 1e39, -1e39, 3.4028234663852886e38,
+                                  INFINITY, -INFINITY};
+    for (int i = 0; i < 2000; ++i) values.push_back(rng.Uniform(-1, 1) * std::pow(10.0, rng.Int(-40, 38)));
+    for (double x : values) {
+        const float lo = FloatAtMost(x), hi = FloatAtLeast(x);
+        EXPECT_LE(double(lo), x) << x;
+        EXPECT_GE(double(hi), x) << x;
+        if (std::isfinite(x)) {
+            EXPECT_GT(double(std::nextafter(lo, INFINITY)), x) << x;
+            EXPECT_LT(double(std::nextafter(hi, -INFINITY)), x) << x;
+        }
+    }
+}
+
 TEST(LayerMask, NamesLayersAndBuildsMasks) {
     EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
     EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
