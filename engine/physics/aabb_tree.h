@@ -9,12 +9,16 @@
 // sibling), so a query always sees a valid tree of logarithmic depth.
 //
 // Cast visits the leaves whose box, grown by the caster's half size, the cast line enters no
-// later than the current limit, nearest entry first within each pair of children, and prunes
-// every subtree that the line enters only beyond the limit. The visitor lowers the limit as it
-// finds hits, so a cast stops as soon as nothing left can be nearer than its best hit.
+// later than the current limit, nearest entry first, and prunes every subtree that the line
+// enters only beyond the limit. The visitor lowers the limit as it finds hits, so a cast stops
+// as soon as nothing left can be nearer than its best hit. A cast goes down two levels per
+// step: every internal node keeps a copy of the (up to) four nodes two levels below it, side
+// by side, and tests them together. A line along a world axis (most casts: blocks slide along
+// their axes) sweeps a box, so its tests are plain float comparisons with the swept box; any
+// other line takes the slab test in double.
 //
-// Owns its nodes; depends on nothing but the standard library. Not thread-safe (Cast reuses a
-// scratch stack).
+// Owns its nodes; depends on nothing but the standard library (and SSE2 where the target has
+// it). Not thread-safe (Cast reuses a scratch stack).
 #pragma once
 
 #include <cmath>
@@ -70,8 +74,8 @@ inline float FloatAtLeast(double x) {
 // A cast line for AabbTree::Cast: origin + t * direction, with every box grown by `grow`.
 //
 // Along each axis the tree reads a box's two sides as s[0] = lo and s[1] = -hi (the high side
-// negated), so that both say the same thing: the point x is within the side when s <= x, or
-// -x for side 1. The grown box's side j is then crossed at t = (s[j] - from[j]) * |inv| with
+// negated), so that both are read the same way: coordinate x is on the inner side of lo when
+// lo <= x, and of hi when -hi <= -x. The grown box's side j is then crossed at t = (s[j] - from[j]) * |inv| with
 // from[0] = origin + grow and from[1] = -(origin - grow): the line enters through the near side
 // (`nearSide`: 0, lo, when t grows with the coordinate) and leaves through the other, whose t
 // comes out negated. Along an axis the line runs parallel to, |inv| is +infinity: t is then
@@ -124,8 +128,8 @@ struct TreeCast {
 };
 
 namespace tree_detail {
-// Two doubles side by side (one register where the target has one), for testing both children
-// of a node in one pass; four floats for the sweep-box tests.
+// Two doubles side by side (one register where the target has one), for testing two slots of
+// a node at once in the slab test; four floats (and four answers) for the swept-box test.
 typedef double Pair __attribute__((vector_size(16)));
 typedef float FloatPair __attribute__((vector_size(8)));
 typedef float Float4 __attribute__((vector_size(16)));
