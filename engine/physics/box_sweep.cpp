@@ -65,15 +65,15 @@ struct Intervals {
 
 double ContactTolerance(double scale) { return 16.0 * double(FLT_EPSILON) * std::max(1.0, scale); }
 
-OrientedBox OrientedBox::FromShape(const BoxShape& shape, const char* what) {
-    if (!Finite(shape.center)) ThrowBad(what, "center", shape.center);
-    if (!Finite(shape.halfExtents)) ThrowBad(what, "half extents", shape.halfExtents);
-    const Quaternion& q = shape.rotation;
+OrientedBox OrientedBox::FromParts(const Vector3& center, const Vector3& halfExtents, const Quaternion& q,
+                                   const char* what) {
+    if (!Finite(center)) ThrowBad(what, "center", center);
+    if (!Finite(halfExtents)) ThrowBad(what, "half extents", halfExtents);
     OrientedBox b;
-    b.center[0] = shape.center.x, b.center[1] = shape.center.y, b.center[2] = shape.center.z;
-    b.half[0] = std::fabs(double(shape.halfExtents.x));
-    b.half[1] = std::fabs(double(shape.halfExtents.y));
-    b.half[2] = std::fabs(double(shape.halfExtents.z));
+    b.center[0] = center.x, b.center[1] = center.y, b.center[2] = center.z;
+    b.half[0] = std::fabs(double(halfExtents.x));
+    b.half[1] = std::fabs(double(halfExtents.y));
+    b.half[2] = std::fabs(double(halfExtents.z));
     b.scale = 1.0;
     for (int k = 0; k < 3; ++k) b.scale = std::max({b.scale, std::fabs(b.center[k]), b.half[k]});
     if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1) return b;  // unturned: the default axes

@@ -59,7 +59,13 @@ struct OrientedBox {
 
     // Prepares `shape`; throws std::invalid_argument (message starting with `what`) when a
     // value is not finite or the rotation has zero length. The rotation is normalised here.
-    static OrientedBox FromShape(const BoxShape& shape, const char* what = "BoxShape");
+    static OrientedBox FromShape(const BoxShape& shape, const char* what = "BoxShape") {
+        return FromParts(shape.center, shape.halfExtents, shape.rotation, what);
+    }
+    // The same from a box's parts where the caller keeps them (a cast's mover): no copy of a
+    // shape to build first and read back.
+    static OrientedBox FromParts(const Vector3& center, const Vector3& halfExtents, const Quaternion& rotation,
+                                 const char* what = "BoxShape");
     // Half size of the world-axis-aligned box around this box, per world axis.
     void WorldHalfSize(double out[3]) const;
     // The world-axis-aligned box around this box: centre minus and plus WorldHalfSize.

@@ -384,8 +384,8 @@ bool PhysicsWorld::Raycast(const RayParams& params, RaycastHit& hit) const {
 }
 
 bool PhysicsWorld::BoxCast(const BoxCastParams& params, RaycastHit& hit) const {
-    const OrientedBox mover = OrientedBox::FromShape({params.center, params.halfExtents, params.rotation},
-                                                     "PhysicsWorld::BoxCast");
+    const OrientedBox mover =
+        OrientedBox::FromParts(params.center, params.halfExtents, params.rotation, "PhysicsWorld::BoxCast");
     double d[3];
     CheckCast("PhysicsWorld::BoxCast", params.direction, params.maxDistance, d);
     if (!pending_.empty()) FlushBroadphase();
