@@ -54,6 +54,15 @@ void AabbTree::Clear() {
     leafCount_ = 0;
 }
 
+void AabbTree::SlotNodes(std::int32_t i, std::int32_t out[4]) const {
+    for (int c = 0; c < 2; ++c) {
+        const std::int32_t kid = c ? nodes_[i].right : nodes_[i].left;
+        const Node& k = nodes_[kid];
+        out[2 * c] = k.item >= 0 ? kid : k.left;
+        out[2 * c + 1] = k.item >= 0 ? -1 : k.right;
+    }
+}
+
 void AabbTree::Fit(std::int32_t i) {
     Node& n = nodes_[i];
     const Node& l = nodes_[n.left];
@@ -61,13 +70,8 @@ void AabbTree::Fit(std::int32_t i) {
     n.box = Aabb::Union(l.box, r.box);
     n.mask = l.mask | r.mask;
     n.height = 1 + std::max(l.height, r.height);
-    std::int32_t slots[4] = {-1, -1, -1, -1};
-    for (int c = 0; c < 2; ++c) {
-        const std::int32_t kid = c ? n.right : n.left;
-        const Node& k = nodes_[kid];
-        slots[2 * c] = k.item >= 0 ? kid : k.left;
-        slots[2 * c + 1] = k.item >= 0 ? -1 : k.right;
-    }
+    std::int32_t slots[4];
+    SlotNodes(i, slots);
     for (int s = 0; s < 4; ++s) {
         if (slots[s] < 0) {
             for (int k = 0; k < 3; ++k) n.slotSides[0][k][s] = n.slotSides[1][k][s] = INFINITY;
@@ -366,25 +370,21 @@ std::string AabbTree::Validate() const {
             return "node " + std::to_string(i) + " has a stale mask";
         if (n.height != 1 + std::max(nodes_[n.left].height, nodes_[n.right].height))
             return "node " + std::to_string(i) + " has a stale height";
-        for (int c = 0; c < 2; ++c) {
-            const std::int32_t kid = c ? n.right : n.left;
-            const Node& k = nodes_[kid];
-            const std::int32_t slots[2] = {k.item >= 0 ? kid : k.left, k.item >= 0 ? -1 : k.right};
-            for (int h = 0; h < 2; ++h) {
-                const int s = 2 * c + h;
-                bool same = n.slotNode[s] == slots[h];
-                if (slots[h] < 0) {
-                    same = same && n.slotMask[s] == 0 && n.slotItem[s] == -1;
-                    for (int a = 0; a < 3; ++a)
-                        same = same && n.slotSides[0][a][s] == INFINITY && n.slotSides[1][a][s] == INFINITY;
-                } else {
-                    const Node& slot = nodes_[slots[h]];
-                    same = same && n.slotMask[s] == slot.mask && n.slotItem[s] == slot.item;
-                    for (int a = 0; a < 3; ++a)
-                        same = same && n.slotSides[0][a][s] == slot.box.lo[a] && n.slotSides[1][a][s] == -slot.box.hi[a];
-                }
-                if (!same) return "node " + std::to_string(i) + " has a stale copy of the nodes below it";
+        std::int32_t slots[4];
+        SlotNodes(i, slots);
+        for (int s = 0; s < 4; ++s) {
+            bool same = n.slotNode[s] == slots[s];
+            if (slots[s] < 0) {
+                same = same && n.slotMask[s] == 0 && n.slotItem[s] == -1;
+                for (int a = 0; a < 3; ++a)
+                    same = same && n.slotSides[0][a][s] == INFINITY && n.slotSides[1][a][s] == INFINITY;
+            } else {
+                const Node& slot = nodes_[slots[s]];
+                same = same && n.slotMask[s] == slot.mask && n.slotItem[s] == slot.item;
+                for (int a = 0; a < 3; ++a)
+                    same = same && n.slotSides[0][a][s] == slot.box.lo[a] && n.slotSides[1][a][s] == -slot.box.hi[a];
             }
+            if (!same) return "node " + std::to_string(i) + " has a stale copy of the nodes below it";
         }
     }
     if (leaves != leafCount_) err << "found " << leaves << " leaves, counted " << leafCount_;

@@ -249,6 +249,8 @@ private:
 
     std::int32_t Allocate();
     void Free(std::int32_t index);
+    // The nodes in an internal node's four slots (-1 for an unused one).
+    void SlotNodes(std::int32_t index, std::int32_t out[4]) const;
     // Recomputes one internal node's box, mask, height and slots from the nodes below it.
     void Fit(std::int32_t index);
     // Recomputes from `index` up to the root, rotating where one child is two or more levels
