@@ -400,6 +400,18 @@ void AabbTree::Walk(Test& test, std::uint32_t mask, double& limit, Visit& visit)
                 go(a);
             }
         };
+        auto three = [&](int a, int b, int c) {
+            const double ea = test.Entry(n, a), eb = test.Entry(n, b), ec = test.Entry(n, c);
+            if (eb < ea) {  // b before a
+                if (ec < eb) wait(a, ea), wait(b, eb), go(c);
+                else if (ec < ea) wait(a, ea), wait(c, ec), go(b);
+                else wait(c, ec), wait(a, ea), go(b);
+            } else {  // a before b
+                if (ec < ea) wait(b, eb), wait(a, ea), go(c);
+                else if (ec < eb) wait(b, eb), wait(c, ec), go(a);
+                else wait(c, ec), wait(b, eb), go(a);
+            }
+        };
         switch (const unsigned in = test.Slots(n, masks, limit)) {
             case 0: break;
             case 1: go(0); break;
@@ -412,7 +424,11 @@ void AabbTree::Walk(Test& test, std::uint32_t mask, double& limit, Visit& visit)
             case 9: two(0, 3); break;
             case 10: two(1, 3); break;
             case 12: two(2, 3); break;
-            default: {  // three or four
+            case 7: three(0, 1, 2); break;
+            case 11: three(0, 1, 3); break;
+            case 13: three(0, 2, 3); break;
+            case 14: three(1, 2, 3); break;
+            default: {  // all four
                 int order[4], count = 0;
                 double enter[4];
                 for (unsigned rest = in; rest; rest &= rest - 1) {
