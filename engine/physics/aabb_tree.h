@@ -306,6 +306,7 @@ public:
     double Entry(const Node&, int slot) const { return enter_[slot >> 1][slot & 1]; }
     bool Within(double enter, double limit) const { return enter <= limit; }
     void Limit(double) {}
+    static constexpr bool kThreeByBranches = true;  // (see Walk)
 
 private:
     int nearAt_[3], farAt_[3];  // where each axis's near and far sides are in a node's slotSides
@@ -334,6 +335,7 @@ public:
     }
     double Entry(const Node& n, int slot) const { return (&n.slotSides[0][0][0])[entryAt_ + slot]; }
     bool Within(double enter, double) const { return float(enter) <= reach_; }
+    static constexpr bool kThreeByBranches = false;  // (see Walk)
     // The swept box's near side along the axis moves with the limit.
     void Limit(double limit) {
         if (limit == limit_) return;
@@ -424,11 +426,19 @@ void AabbTree::Walk(Test& test, std::uint32_t mask, double& limit, Visit& visit)
             case 9: two(0, 3); break;
             case 10: two(1, 3); break;
             case 12: two(2, 3); break;
-            case 7: three(0, 1, 2); break;
-            case 11: three(0, 1, 3); break;
-            case 13: three(0, 2, 3); break;
-            case 14: three(1, 2, 3); break;
-            default: {  // all four
+            case 7:
+            case 11:
+            case 13:
+            case 14:
+                if constexpr (Test::kThreeByBranches) {
+                    if (in == 7) three(0, 1, 2);
+                    else if (in == 11) three(0, 1, 3);
+                    else if (in == 13) three(0, 2, 3);
+                    else three(1, 2, 3);
+                    break;
+                }
+                [[fallthrough]];
+            default: {  // three or four
                 int order[4], count = 0;
                 double enter[4];
                 for (unsigned rest = in; rest; rest &= rest - 1) {
