@@ -430,6 +430,8 @@ void AabbTree::Walk(Test& test, std::uint32_t mask, double& limit, Visit& visit)
             case 11:
             case 13:
             case 14:
+                // Three by branches too where that pays (the slab test, whose lines often
+                // enter three slots); elsewhere the shorter loop below serves as well.
                 if constexpr (Test::kThreeByBranches) {
                     if (in == 7) three(0, 1, 2);
                     else if (in == 11) three(0, 1, 3);
