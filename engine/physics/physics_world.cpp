@@ -255,8 +255,7 @@ void* PhysicsWorld::User(ColliderId id) const { return Get(id, "PhysicsWorld::Us
 
 // ---- broadphase upkeep -----------------------------------------------------------------------
 
-void PhysicsWorld::FlushBroadphase() const {
-    if (pending_.empty()) return;
+void PhysicsWorld::FlushPending() const {
     std::size_t n = 0;
     for (std::int32_t i : pending_) n += slots_[i].pending ? 1 : 0;
     if (n == 0) {
@@ -361,7 +360,7 @@ bool PhysicsWorld::Raycast(const RayParams& params, RaycastHit& hit) const {
     }
     double d[3];
     CheckCast("PhysicsWorld::Raycast", params.direction, params.maxDistance, d);
-    if (!pending_.empty()) FlushBroadphase();
+    FlushBroadphase();
 
     const double o[3] = {params.origin.x, params.origin.y, params.origin.z};
     const double grow[3] = {0, 0, 0};
@@ -388,7 +387,7 @@ bool PhysicsWorld::BoxCast(const BoxCastParams& params, RaycastHit& hit) const {
         OrientedBox::FromParts(params.center, params.halfExtents, params.rotation, "PhysicsWorld::BoxCast");
     double d[3];
     CheckCast("PhysicsWorld::BoxCast", params.direction, params.maxDistance, d);
-    if (!pending_.empty()) FlushBroadphase();
+    FlushBroadphase();
 
     double grow[3];
     mover.WorldHalfSize(grow);

@@ -160,8 +160,11 @@ public:
     // ---- broadphase inspection (tests and benchmarks) ----
     // Number of exact box or ray tests that the last query made.
     std::size_t LastQueryTests() const { return lastTests_; }
-    // Brings the tree up to date with every queued change (queries do this themselves).
-    void FlushBroadphase() const;
+    // Brings the tree up to date with every queued change (queries do this themselves; with
+    // nothing queued, as between most queries, it is one test).
+    void FlushBroadphase() const {
+        if (!pending_.empty()) FlushPending();
+    }
     const AabbTree& Broadphase() const { return tree_; }
     // Checks the tree against the records; returns a description of the first fault, or "".
     std::string ValidateBroadphase() const;
@@ -189,6 +192,7 @@ private:
     const Record& Get(ColliderId id, const char* what) const;
     void Queue(std::int32_t index, const Aabb& bounds);
     void TakeOutOfTree(std::int32_t index);
+    void FlushPending() const;
     void Rebuild() const;
 
     std::vector<Record> records_;
