@@ -44,6 +44,15 @@ void TutorialsDone(engine::Engine&) {
     game::Registry::SetTutorialBossLevelShown(true);
 }
 
+std::function<void(engine::Engine&)> ScreenWithPlayHintShown(int width, int height) {
+    return [width, height](engine::Engine& e) {
+        e.screen().width = width;
+        e.screen().height = height;
+        game::Registry::SetTutorialPlayShown(true);
+        game::Registry::SetTutorialPlayShownPhaseTwo(true);
+    };
+}
+
 std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values) {
     return [values](engine::Engine& e) {
         for (const auto& [key, value] : values) e.settings().SetInt(key, value);

@@ -48,6 +48,9 @@ app::LevelData UnitBlocksLevel(const std::string& file, std::vector<engine::Vect
 
 // A prepare step (see HeadlessGame) that stores every tutorial hint as completed: none shows.
 void TutorialsDone(engine::Engine& e);
+// A prepare step for a `width` x `height` screen on which the play hint (both phases) is
+// stored as shown, so that drags reach the blocks and the camera at once.
+std::function<void(engine::Engine&)> ScreenWithPlayHintShown(int width, int height);
 // A prepare step that stores `values` as integers in the settings store.
 std::function<void(engine::Engine&)> Seed(std::map<std::string, int> values);
 

@@ -13,7 +13,6 @@
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
 #include "game/game_manager.h"
-#include "game/registry.h"
 #include "play/block.h"
 #include "play/input_manager.h"
 #include "tests/support/headless_game.h"
@@ -35,12 +34,7 @@ public:
         setup.bossLevelFrequency = 0;
         setup.cameraRotateSensitivity = kSensitivity;
         setup.pivotRotation = {30, 45, 0};
-        game_ = std::make_unique<kbtest::HeadlessGame>(setup, [screenWidth](engine::Engine& e) {
-            e.screen().width = screenWidth;
-            e.screen().height = 2048;
-            game::Registry::SetTutorialPlayShown(true);
-            game::Registry::SetTutorialPlayShownPhaseTwo(true);
-        });
+        game_ = std::make_unique<kbtest::HeadlessGame>(setup, kbtest::ScreenWithPlayHintShown(screenWidth, 2048));
         game_->Frames(1);
         ASSERT_TRUE(im()->cameraParent);
     }
@@ -168,12 +162,7 @@ TEST(CameraCoast, ASteadySwipeCoastsOnByLessThanTheFingerTurned) {
     setup.levels = {kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}})};
     setup.bossLevels = setup.levels;
     setup.bossLevelFrequency = 0;
-    kbtest::HeadlessGame g(setup, [](engine::Engine& e) {
-        e.screen().width = 1080;
-        e.screen().height = 1920;
-        game::Registry::SetTutorialPlayShown(true);
-        game::Registry::SetTutorialPlayShownPhaseTwo(true);
-    });
+    kbtest::HeadlessGame g(setup, kbtest::ScreenWithPlayHintShown(1080, 1920));
     g.Seconds(0.3);
     play::InputManager* im = g.input();
     const float start = im->rotation.y;

@@ -11,7 +11,6 @@
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
-#include "game/registry.h"
 #include "play/block.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
@@ -37,12 +36,7 @@ public:
         app::SceneData setup;
         setup.levels.push_back(kbtest::UnitBlocksLevel("panel.json", {{0, 0, 0}}));
         setup.bossLevelFrequency = 0;
-        game_ = std::make_unique<kbtest::HeadlessGame>(setup, [width](engine::Engine& e) {
-            e.screen().width = width;
-            e.screen().height = 2048;
-            game::Registry::SetTutorialPlayShown(true);
-            game::Registry::SetTutorialPlayShownPhaseTwo(true);
-        });
+        game_ = std::make_unique<kbtest::HeadlessGame>(setup, kbtest::ScreenWithPlayHintShown(width, 2048));
         game_->Frames(1);
         Listen();
     }
