@@ -9,13 +9,13 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "app/dead_end.h"
-#include "app/level_solver.h"
+#include "puzzle/solver.h"
 #include "game/game_manager.h"
 #include "play/block.h"
 #include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
-#include "play/slide_rules.h"
+#include "puzzle/slide_rules.h"
 #include "presentation/ui_manager.h"
 
 namespace app {
@@ -67,7 +67,7 @@ bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
 float AxisDrag(play::Block* b, int axis, Vector2& dir) {
     play::InputManager* im = play::InputManager::Instance();
     engine::Transform* t = b->transform();
-    const auto axes = play::SlideAxes(t->rotation());
+    const auto axes = puzzle::SlideAxes(t->rotation());
     // Screen images of the six axes, as the block controller computes them.
     Vector3 a = im->cam->WorldToScreenPoint(t->position());
     Vector2 images[6];
@@ -133,8 +133,8 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
         Vector2 press;
         if (!PressSpot(e, b, press)) continue;
         engine::Transform* t = b->transform();
-        const auto axes = play::SlideAxes(t->rotation());
-        for (int i = 0; i < play::kSlideAxisCount; ++i) {
+        const auto axes = puzzle::SlideAxes(t->rotation());
+        for (int i = 0; i < puzzle::kSlideAxisCount; ++i) {
             if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
             Vector2 dir;
             const float margin = AxisDrag(b, i, dir);
@@ -149,23 +149,23 @@ bool Bot::PlanSolvedMove() {
     play::InputManager* im = play::InputManager::Instance();
     game::GameManager* gm = game::GameManager::Instance();
     std::vector<play::Block*> order;
-    const LevelData now = BoardNow(&order);
+    const puzzle::LevelData now = BoardNow(&order);
     if (now.blocks.empty()) return false;
     // First without the playable-move rule (it costs casts per board): a block this view does
     // not show is looked for by turning the camera; after a full turn without finding it, the
     // way is searched again over blocks the camera can touch.
-    SolverLimits limits;
+    puzzle::SolverLimits limits;
     limits.maxNodes = 300'000;
     const int left = gm->leftMoveCount();
-    CameraView view;
+    puzzle::CameraView view;
     if (im->cameraParent) {
         view.pivot = im->cameraParent->position();
         view.tilt = im->rotation.x;
     }
     if (im->cam) view.distance = im->cam->transform()->localPosition().magnitude();
-    const SolveResult r = SolveLevel(now, left > 0 ? left : -1, limits, blindTurns_ >= 8 ? &view : nullptr);
-    if ((r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) || r.moves.empty()) return false;
-    const SimMove& m = r.moves[0];
+    const puzzle::SolveResult r = puzzle::SolveLevel(now, left > 0 ? left : -1, limits, blindTurns_ >= 8 ? &view : nullptr);
+    if ((r.verdict != puzzle::Verdict::Fewest && r.verdict != puzzle::Verdict::Cleared) || r.moves.empty()) return false;
+    const puzzle::Move& m = r.moves[0];
     play::Block* b = order[static_cast<std::size_t>(m.block)];
     Vector2 press, dir;
     if (m.leaves || !PressSpot(engine_, b, press) || AxisDrag(b, m.axis, dir) < 8.0f) {
@@ -183,7 +183,7 @@ bool Bot::PlanSolvedMove() {
     // The finger follows the block until it has slid the distance, or (to what it meets) until
     // it stops moving.
     gesture_.track = b;
-    gesture_.trackAxis = play::SlideAxes(b->transform()->rotation())[static_cast<std::size_t>(m.axis)];
+    gesture_.trackAxis = puzzle::SlideAxes(b->transform()->rotation())[static_cast<std::size_t>(m.axis)];
     gesture_.trackFrom = b->transform()->position();
     gesture_.trackDistance = m.toContact ? m.distance + 0.5f : m.distance;
     gesture_.trackToContact = m.toContact;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
 #include "engine/ui/ui.h"
@@ -12,7 +13,7 @@
 #include "play/block.h"
 #include "play/block_manager.h"
 #include "play/input_manager.h"
-#include "play/slide_rules.h"
+#include "puzzle/slide_rules.h"
 #include "presentation/ui_manager.h"
 
 namespace app {
@@ -45,15 +46,15 @@ bool Ready(const std::future<T>& f) {
 
 }  // namespace
 
-LevelData BoardNow(std::vector<play::Block*>* order) {
-    LevelData now;
+puzzle::LevelData BoardNow(std::vector<play::Block*>* order) {
+    puzzle::LevelData now;
     now.file = "board";
     std::vector<const engine::BoxCollider*> own;
     for (const auto& ref : play::BlockManager::Instance()->allBlocks) {
         play::Block* b = ref.get();
         if (!b) continue;
         engine::Transform* t = b->transform();
-        BlockData bd;
+        puzzle::BlockData bd;
         bd.position = t->position();
         bd.rotation = t->eulerAngles();
         const engine::Quaternion back = engine::Quaternion::Inverse(t->rotation());
@@ -82,9 +83,9 @@ void DeadEndWatch::Update() {
     if (!gm || !level || level->totalMoveCount == -1 || gm->_levelPassed) return;
     if (pending_.valid()) {
         if (!Ready(pending_)) return;
-        const Verdict v = pending_.get();
+        const puzzle::Verdict v = pending_.get();
         // An answer for an older board says nothing about this one.
-        if (v == Verdict::Cannot && askedAt_ == gm->movesMade && gm->leftMoveCount() > 0) {
+        if (v == puzzle::Verdict::Cannot && askedAt_ == gm->movesMade && gm->leftMoveCount() > 0) {
             presentation::UIManager* ui = presentation::UIManager::Instance();
             if (ui->losePanel)
                 if (engine::GameObject* title = engine::GameObject::Find(ui->losePanel->name() + "_title"))
@@ -97,9 +98,9 @@ void DeadEndWatch::Update() {
     if (play::InputManager* im = play::InputManager::Instance(); im && im->hitBlock) return;  // mid-move
     askedAt_ = gm->movesMade;
     const int left = gm->leftMoveCount();
-    SolverLimits limits;
+    puzzle::SolverLimits limits;
     limits.maxNodes = maxNodes;
-    pending_ = RunAside([board = BoardNow(), left, limits] { return SolveLevel(board, left, limits).verdict; });
+    pending_ = RunAside([board = BoardNow(), left, limits] { return puzzle::SolveLevel(board, left, limits).verdict; });
 }
 
 // A question still being answered is waited for (its thread must not outlive the scene); one
@@ -122,12 +123,12 @@ void HintControl::Ask() {
     if (play::InputManager* im = play::InputManager::Instance(); im && im->hitBlock) return;
     order_.clear();
     std::vector<play::Block*> order;
-    LevelData board = BoardNow(&order);
+    puzzle::LevelData board = BoardNow(&order);
     for (play::Block* b : order) order_.emplace_back(b);
     if (budget) gm->MoveMade();  // the price
     askedAt_ = gm->movesMade;
     const int left = budget ? gm->leftMoveCount() : -1;
-    CameraView view;
+    puzzle::CameraView view;
     if (play::InputManager* im = play::InputManager::Instance()) {
         if (im->cameraParent) {
             view.pivot = im->cameraParent->position();
@@ -136,19 +137,19 @@ void HintControl::Ask() {
         if (im->cam) view.distance = im->cam->transform()->localPosition().magnitude();
     }
     pending_ = RunAside([board = std::move(board), left, view] {
-        SolverLimits limits;
+        puzzle::SolverLimits limits;
         limits.maxNodes = 300'000;
-        return SolveLevel(board, left, limits, &view);
+        return puzzle::SolveLevel(board, left, limits, &view);
     });
 }
 
 void HintControl::Update() {
     if (!pending_.valid() || !Ready(pending_)) return;
-    const SolveResult r = pending_.get();
+    const puzzle::SolveResult r = pending_.get();
     game::GameManager* gm = game::GameManager::Instance();
     if (!gm || gm->_levelPassed || gm->movesMade != askedAt_) return;  // the board moved on
-    if ((r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) || r.moves.empty()) return;
-    const SimMove& m = r.moves[0];
+    if ((r.verdict != puzzle::Verdict::Fewest && r.verdict != puzzle::Verdict::Cleared) || r.moves.empty()) return;
+    const puzzle::Move& m = r.moves[0];
     play::Block* b = order_[static_cast<std::size_t>(m.block)].get();
     if (b) StartCoroutine(Show(b, m.axis));
 }
@@ -187,7 +188,7 @@ bool HintControl::HintedDrag(engine::Vector2& from, engine::Vector2& to) const {
     engine::Camera* cam = engine::Camera::main();
     if (!b || !cam) return false;
     engine::Transform* t = b->transform();
-    const auto axes = play::SlideAxes(t->rotation());
+    const auto axes = puzzle::SlideAxes(t->rotation());
     const Vector3 a = cam->WorldToScreenPoint(t->position());
     const Vector3 e = cam->WorldToScreenPoint(t->position() + axes[hintedAxis_]);
     const engine::Vector2 along{e.x - a.x, e.y - a.y};

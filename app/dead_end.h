@@ -24,7 +24,7 @@
 #include <future>
 #include <vector>
 
-#include "app/level_solver.h"
+#include "puzzle/solver.h"
 #include "engine/core/game_object.h"
 #include "engine/routine/routine.h"
 
@@ -38,7 +38,7 @@ class Block;
 namespace app {
 
 // The running scene's board; `order`, when given, receives the block of each LevelData block.
-LevelData BoardNow(std::vector<play::Block*>* order = nullptr);
+puzzle::LevelData BoardNow(std::vector<play::Block*>* order = nullptr);
 
 class DeadEndWatch : public engine::Behaviour {
 public:
@@ -49,7 +49,7 @@ public:
     void OnDestroy() override;
 
 private:
-    std::future<Verdict> pending_;
+    std::future<puzzle::Verdict> pending_;
     int askedAt_ = 0;  // movesMade when the pending question was asked
     engine::Ref<game::Level> level_;  // the level copy this scene plays
 };
@@ -72,7 +72,7 @@ public:
 
 private:
     engine::Routine Show(play::Block* block, int axis);
-    std::future<SolveResult> pending_;
+    std::future<puzzle::SolveResult> pending_;
     std::vector<engine::Ref<play::Block>> order_;
     engine::Ref<play::Block> hinted_;
     int hintedAxis_ = 0;  // 0/1 forward and back, 2/3 right and left, 4/5 up and down

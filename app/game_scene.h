@@ -23,6 +23,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/math/vector.h"
+#include "puzzle/level.h"
 
 namespace game {
 class Level;
@@ -33,39 +34,12 @@ struct GUIDebugSettings;
 
 namespace app {
 
-struct PieceData {
-    engine::Vector3 offset;
-    engine::Vector3 size{1, 1, 1};
-};
-
-struct BlockData {
-    engine::Vector3 position;
-    engine::Vector3 rotation;  // Euler degrees
-    std::vector<PieceData> pieces;  // empty: one unit cube (PiecesOf)
-    engine::Color color{0.9f, 0.3f, 0.3f, 1};
-    int variant = 0;
-    bool arrows = true;
-};
-
-// The pieces of `b`: its list, or one unit cube at its centre when the list is empty.
-inline std::vector<PieceData> PiecesOf(const BlockData& b) {
-    return b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
-}
-
-struct ObstacleData {
-    engine::Vector3 position;
-    engine::Vector3 size{1, 1, 1};
-    engine::Vector3 rotation;
-};
-
-struct LevelData {
-    std::string file;  // the level file's name; its hash is the template's identifier
-    int totalMoveCount = -1;
-    int levelIncome = -1;
-    int fewest = -1;  // the proved fewest moves that clear it; -1: not given
-    std::vector<BlockData> blocks;
-    std::vector<ObstacleData> obstacles;
-};
+// The level description lives with the puzzle; the app reads and writes it as it is.
+using puzzle::BlockData;
+using puzzle::LevelData;
+using puzzle::ObstacleData;
+using puzzle::PieceData;
+using puzzle::PiecesOf;
 
 struct SceneData {
     std::vector<LevelData> levels;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/level_solver.h"
+#include "puzzle/solver.h"
 #include "app/scene_files.h"
 
 namespace {
@@ -47,7 +47,7 @@ void BM_ShippedLevels(benchmark::State& state) {
     std::int64_t nodes = 0;
     int worst = 0;
     // Over playable moves, as `levels check` decides them.
-    app::CameraView view;
+    puzzle::CameraView view;
     view.pivot = scene.pivotPosition;
     view.tilt = scene.pivotRotation.x;
     view.distance = scene.cameraDistance;
@@ -55,9 +55,9 @@ void BM_ShippedLevels(benchmark::State& state) {
         nodes = 0;
         for (const auto* list : {&scene.levels, &scene.bossLevels})
             for (const app::LevelData& l : *list) {
-                const app::SolveResult r = app::SolveLevel(l, l.totalMoveCount, {}, &view);
+                const puzzle::SolveResult r = puzzle::SolveLevel(l, l.totalMoveCount, {}, &view);
                 nodes += r.nodes;
-                worst = std::max(worst, app::VerdictExitCode(r.verdict));
+                worst = std::max(worst, puzzle::VerdictExitCode(r.verdict));
             }
     }
     state.counters["levels"] = static_cast<double>(scene.levels.size() + scene.bossLevels.size());
@@ -68,11 +68,11 @@ BENCHMARK(BM_ShippedLevels)->Unit(benchmark::kMillisecond);
 
 void BM_WalledRoom(benchmark::State& state) {
     const app::LevelData l = WalledRoom();
-    app::SolveResult r;
-    for (auto _ : state) r = app::SolveLevel(l, -1);
+    puzzle::SolveResult r;
+    for (auto _ : state) r = puzzle::SolveLevel(l, -1);
     state.counters["blocks"] = static_cast<double>(l.blocks.size());
     state.counters["nodes"] = static_cast<double>(r.nodes);
-    state.counters["verdict"] = app::VerdictExitCode(r.verdict);
+    state.counters["verdict"] = puzzle::VerdictExitCode(r.verdict);
     state.counters["moves"] = static_cast<double>(r.moves.size());
 }
 BENCHMARK(BM_WalledRoom)->Unit(benchmark::kMillisecond);

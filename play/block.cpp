@@ -5,7 +5,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/tween/tween.h"
 #include "game/game_manager.h"
-#include "play/slide_rules.h"
+#include "puzzle/slide_rules.h"
 #include "presentation/sound_manager.h"
 
 namespace play {
@@ -38,7 +38,7 @@ std::vector<engine::BoxCollider*> CollidersOf(const Block& block) {
 bool CastFromCollider(const engine::BoxCollider& c, Vector3 dir, float maxDistance, engine::PhysicsHit& hit) {
     engine::BoxShape s = c.shape();
     return engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, maxDistance,
-                                    kStopperLayers, &c, c.group()) &&
+                                    puzzle::kStopperLayers, &c, c.group()) &&
            hit.transform->parent() != c.transform()->parent();
 }
 
@@ -49,7 +49,7 @@ bool ColliderCast::operator()(int piece, float reach, float& contact) {
 }
 
 bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, Vector3 dir) {
-    return CanLeave<float>(static_cast<int>(colliders.size()), ColliderCast{colliders, dir, {}});
+    return puzzle::CanLeave<float>(static_cast<int>(colliders.size()), ColliderCast{colliders, dir, {}});
 }
 
 engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,

@@ -14,7 +14,7 @@
 #include "play/block.h"
 #include "play/block_manager.h"
 #include "play/input_panel.h"
-#include "play/slide_rules.h"
+#include "puzzle/slide_rules.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 
@@ -138,7 +138,7 @@ void InputManager::Drag(Vector2 data) {
         bool blocked = false;
         Vector3 offset = NextPosition(block, colliders, direction * s, std::fabs(value), &blocked);
         block->transform()->SetPosition(block->transform()->position() + offset);
-        // A step that met something ends at most kStopGap short of it: the way out along the
+        // A step that met something ends at most puzzle::kStopGap short of it: the way out along the
         // same direction is blocked, so the leave check's casts could only confirm that.
         if (!blocked) LeaveIfClear(block, colliders, direction * s);
         return;
@@ -181,7 +181,7 @@ std::pair<Vector3, Vector2> InputManager::CalculateDirection() {
     Vector2 p = Normalise(startInput - PointerPosition());
     Block* block = hitBlock.get();
     engine::Transform* t = block->transform();
-    const auto candidates = SlideAxes(t->rotation());
+    const auto candidates = puzzle::SlideAxes(t->rotation());
     float best = 180.0f;
     Vector3 chosen;
     Vector2 chosen2D;
@@ -207,8 +207,8 @@ Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis
 Vector3 InputManager::NextPosition(Block* block, const std::vector<engine::BoxCollider*>& colliders, Vector3 dir,
                                    float dis, bool* blocked) {
     // The nearest contact's cast reports the same hit as a cast without a distance limit from
-    // the same box in the unchanged world, so the stop is kStopGap short of what it meets.
-    const SlideStep<float> step = SlideDistance(static_cast<int>(colliders.size()), dis, ColliderCast{colliders, dir, {}});
+    // the same box in the unchanged world, so the stop is puzzle::kStopGap short of what it meets.
+    const puzzle::SlideStep<float> step = puzzle::SlideDistance(static_cast<int>(colliders.size()), dis, ColliderCast{colliders, dir, {}});
     if (blocked) *blocked = step.blocked();
     if (step.blocked()) {
         if (block->model) {

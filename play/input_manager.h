@@ -4,8 +4,8 @@
 // that lands on a block picks it and fades every other block; the first drag past
 // `firstTouchSensitivity` screen pixels chooses one of the block's six axis directions; later
 // drag steps slide it along that direction as far as the drag asks and no farther than the
-// nearest thing in its way (stopping kStopGap short and starting the knock chain). After every
-// step the block leaves the cluster if nothing lies within kLeaveDistance in its direction
+// nearest thing in its way (stopping puzzle::kStopGap short and starting the knock chain). After every
+// step the block leaves the cluster if nothing lies within puzzle::kLeaveDistance in its direction
 // (the rules of play/slide_rules.h, which the level model and the solver use too). A
 // release ends the hold and counts one move if a direction was chosen. A touch on empty space
 // turns the camera pivot about the vertical instead, with a one-second coast on release of

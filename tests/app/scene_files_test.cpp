@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/level_sim.h"
+#include "puzzle/solver.h"
 #include "app/scene_files.h"
 #include "engine/core/resources.h"
 #include "play/block.h"
@@ -136,7 +136,8 @@ TEST(SceneFiles, EveryShippedLevelCanBeClearedWithinItsBudget) {
     for (const auto* list : {&s.levels, &s.bossLevels})
         for (const app::LevelData& l : *list) {
             ASSERT_GT(l.totalMoveCount, 0) << l.file;
-            EXPECT_TRUE(app::LevelSim(l).Solve(l.totalMoveCount).has_value()) << l.file;
+            const puzzle::Verdict v = puzzle::SolveLevel(l, l.totalMoveCount).verdict;
+            EXPECT_TRUE(v == puzzle::Verdict::Fewest || v == puzzle::Verdict::Cleared) << l.file;
         }
 }
 

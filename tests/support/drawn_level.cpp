@@ -7,8 +7,8 @@ namespace kbtest {
 
 using engine::Vector3;
 
-app::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget, bool slabs) {
-    app::LevelData l;
+puzzle::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget, bool slabs) {
+    puzzle::LevelData l;
     l.file = "drawn.json";
     l.totalMoveCount = budget;
     std::map<char, std::size_t> blockOf;
@@ -22,11 +22,11 @@ app::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget, bool
             if (c < 'A' || c > 'Z') continue;
             if (!blockOf.count(c)) {
                 blockOf[c] = l.blocks.size();
-                app::BlockData b;
+                puzzle::BlockData b;
                 b.position = at;
                 l.blocks.push_back(b);
             }
-            app::BlockData& b = l.blocks[blockOf[c]];
+            puzzle::BlockData& b = l.blocks[blockOf[c]];
             b.pieces.push_back({at - b.position, {0.98f, 0.98f, 0.98f}});
         }
     if (slabs) {

@@ -1,10 +1,11 @@
-// tests/support/drawn_level.h — flat levels drawn as rows of characters.
+// tests/support/drawn_level.h — flat levels drawn as rows of characters (plain support: it
+// needs only the level description).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "app/game_scene.h"
+#include "puzzle/level.h"
 
 namespace kbtest {
 
@@ -12,6 +13,6 @@ namespace kbtest {
 // letter make one block, its pieces 0.98 units wide). Rows run along z, columns along x; with
 // `slabs`, stone slabs lie above and below, so blocks move only across the drawing and leave
 // over its open edges.
-app::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget = -1, bool slabs = true);
+puzzle::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget = -1, bool slabs = true);
 
 }  // namespace kbtest

@@ -1,9 +1,9 @@
-// app/level_solver.h — the exact, bounded search for the fewest moves that clear a level.
+// puzzle/solver.h — the exact, bounded search for the fewest moves that clear a level.
 //
 // The search runs on a unit-grid model of the level: every box of a block or stone must fill
 // whole cells of a grid of unit cells (less a small gap, give or take a few hundredths) and every block must be turned by
 // quarter turns, which is how levels are built. On that grid the block controller's rules
-// (play/slide_rules.h, over casts that walk lanes of cells) are exact and cheap: a block leaves
+// (puzzle/slide_rules.h, over casts that walk lanes of cells) are exact and cheap: a block leaves
 // along a direction when no cell of another block or stone lies in front of any of its cells
 // (the level fits in the leave distance), and a slide stops in the cell before the nearest
 // thing it meets (kStopGap short of it is still that cell).
@@ -15,10 +15,10 @@
 // so the fewest moves are (blocks) + (slides): the search is a
 // breadth-first search over the number of slides in which leaving costs nothing (A* with the
 // blocks left as its bound), over integer states (one cell index per block) in which blocks of
-// the same shape are interchangeable. Every answer is replayed through LevelSim's casts, the
+// the same shape are interchangeable. Every answer is replayed through Board's casts, the
 // code the game runs, before it is reported.
 //
-// Owns nothing beyond one search; depends on app/level_sim and app/game_scene.
+// Owns nothing beyond one search; depends on puzzle/board.h (the replay) and puzzle/level.h.
 #pragma once
 
 #include <array>
@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scene.h"
-#include "app/level_sim.h"
+#include "puzzle/level.h"
+#include "puzzle/board.h"
 
-namespace app {
+namespace puzzle {
 
 // What the search may spend before it gives up.
 struct SolverLimits {
@@ -55,7 +55,7 @@ struct GridMove {
 
 struct SolveResult {
     Verdict verdict = Verdict::Unknown;
-    std::vector<SimMove> moves;  // the way found (Fewest, Cleared)
+    std::vector<Move> moves;  // the way found (Fewest, Cleared)
     std::vector<GridMove> path;  // the same on the grid
     std::int64_t nodes = 0;      // states stored
     std::string note;            // why the verdict is Unknown, when that is not the budget
@@ -82,11 +82,10 @@ public:
     static constexpr std::uint16_t kRemoved = 0xFFFF;
     State Start() const;
 
-    using Move = GridMove;
     // Every move from `s`, leaves first.
-    void Moves(const State& s, std::vector<Move>& out) const;
+    void Moves(const State& s, std::vector<GridMove>& out) const;
     // `s` after `m`.
-    void Apply(State& s, const Move& m) const;
+    void Apply(State& s, const GridMove& m) const;
 
     // Decides the fewest moves within `maxMoves` (-1: no budget). `allowed(state, block)`, when
     // given, says whether the block in a slot may be moved in a state (the playable-move rule).
@@ -97,10 +96,10 @@ public:
                           const std::function<bool(const State&, int)>& allowed = {}) const;
 
     // The moves of a solution as the block controller's moves (level block index, local axis).
-    std::vector<SimMove> ToSimMoves(const std::vector<Move>& moves) const;
+    std::vector<Move> ToMoves(const std::vector<GridMove>& path) const;
     // Puts `sim`'s blocks where `s` has them; the block in slot `slot` is then the level's
     // block RealBlockOfSlot(slot) (blocks of one shape stand in for each other).
-    void Place(const State& s, LevelSim& sim) const;
+    void Place(const State& s, Board& sim) const;
     int RealBlockOfSlot(int slot) const { return blocks_[static_cast<std::size_t>(slot)].real; }
 
 private:
@@ -115,7 +114,7 @@ private:
     // Who holds each cell in `s`: a slot, or kEmpty, kStone, kOutside.
     void Fill(const State& s, std::vector<std::int16_t>& owner) const;
     // The moves of the block in `slot`.
-    void SlotMoves(const State& s, const std::vector<std::int16_t>& owner, int slot, std::vector<Move>& out) const;
+    void SlotMoves(const State& s, const std::vector<std::int16_t>& owner, int slot, std::vector<GridMove>& out) const;
     // World offset from cell `from` to cell `to`.
     engine::Vector3 CellOffset(int from, int to) const;
     // Blocks of one shape sorted by anchor, so that equal boards share one key.
@@ -129,7 +128,7 @@ private:
     std::vector<int> runOf_;                      // slot -> its run
 };
 
-// The whole decision for a level: the grid search, each move replayed through LevelSim's casts
+// The whole decision for a level: the grid search, each move replayed through Board's casts
 // (a disagreement makes the verdict Unknown), and, with a camera given, only moves of blocks
 // that can be touched from some camera turn (a first search without the rule is kept when its
 // moves are all touchable; else, with `searchTouchable`, a second search tests every block it
@@ -148,8 +147,8 @@ struct Difficulty {
 // block in a random one of its six directions, all the way, until the budget is spent.
 Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int games = 200, unsigned seed = 1);
 
-// Replays `moves` from the start of `level` through LevelSim; returns "" when every move does
+// Replays `moves` from the start of `level` through Board; returns "" when every move does
 // what it says and the board ends empty, else what went wrong ("move 3: ...").
-std::string ReplayMoves(const LevelData& level, const std::vector<SimMove>& moves, const CameraView* camera = nullptr);
+std::string ReplayMoves(const LevelData& level, const std::vector<Move>& moves, const CameraView* camera = nullptr);
 
-}  // namespace app
+}  // namespace puzzle

@@ -1,4 +1,4 @@
-#include "app/level_solver.h"
+#include "puzzle/solver.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "engine/physics/box_sweep.h"
-#include "play/slide_rules.h"
+#include "puzzle/slide_rules.h"
 
-namespace app {
+namespace puzzle {
 
 using engine::Quaternion;
 using engine::Vector3;
@@ -84,8 +84,8 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         const Quaternion q = Quaternion::Euler(bd.rotation);
         if (!quarterTurns(q)) return refuse("blocks[" + std::to_string(b) + "] is not turned by quarter turns");
         std::array<int, 6> la{};
-        const auto axes = play::SlideAxes(q);
-        for (int i = 0; i < play::kSlideAxisCount; ++i) {
+        const auto axes = SlideAxes(q);
+        for (int i = 0; i < kSlideAxisCount; ++i) {
             int axis, sign;
             AxisOf(axes[static_cast<std::size_t>(i)], axis, sign);
             la[static_cast<std::size_t>(axis * 2 + (sign > 0 ? 0 : 1))] = i;
@@ -117,7 +117,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
     }
     // A box fills whole cells when each face lies at a cell boundary, up to 0.05 inside it or
     // 0.03 outside it (slides leave blocks a hundredth or two off their cells).
-    static_assert(play::kStopGap < 0.03f, "a block stopped short of a cell boundary must still fill its cell");
+    static_assert(kStopGap < 0.03f, "a block stopped short of a cell boundary must still fill its cell");
     auto cells = [&](const WorldBox& w, CellBox& c, std::string& fault) {
         for (int i = 0; i < 3; ++i) {
             const double a = w.lo[i] - offset[i] + 0.5, b = w.hi[i] - offset[i] - 0.5;
@@ -165,7 +165,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         stoneCells.push_back(c);
     }
     for (int i = 0; i < 3; ++i)
-        if (hi[i] - lo[i] + 1 > static_cast<int>(play::kLeaveDistance))
+        if (hi[i] - lo[i] + 1 > static_cast<int>(kLeaveDistance))
             return refuse("the level spans more than the leave distance");
 
     // The grid: the level's cells, room for a block to slide past the outermost stopper by its
@@ -255,7 +255,7 @@ void GridLevel::Fill(const State& s, std::vector<std::int16_t>& owner) const {
     }
 }
 
-void GridLevel::SlotMoves(const State& s, const std::vector<std::int16_t>& owner, int slot, std::vector<Move>& out) const {
+void GridLevel::SlotMoves(const State& s, const std::vector<std::int16_t>& owner, int slot, std::vector<GridMove>& out) const {
     const int anchor = s[static_cast<std::size_t>(slot)];
     const std::vector<int>& cells = blocks_[static_cast<std::size_t>(slot)].cells;
     const int pieces = static_cast<int>(cells.size());
@@ -273,8 +273,8 @@ void GridLevel::SlotMoves(const State& s, const std::vector<std::int16_t>& owner
             freeCells = t;
             return true;
         };
-        play::SlideStep<int> slide;
-        if (play::LeavesElseSlides(pieces, cast, slide)) {
+        SlideStep<int> slide;
+        if (LeavesElseSlides(pieces, cast, slide)) {
             out.push_back({slot, d, 0, true});
             continue;
         }
@@ -282,16 +282,16 @@ void GridLevel::SlotMoves(const State& s, const std::vector<std::int16_t>& owner
     }
 }
 
-void GridLevel::Moves(const State& s, std::vector<Move>& out) const {
+void GridLevel::Moves(const State& s, std::vector<GridMove>& out) const {
     std::vector<std::int16_t> owner;
     Fill(s, owner);
     out.clear();
     for (int j = 0; j < static_cast<int>(s.size()); ++j)
         if (s[static_cast<std::size_t>(j)] != kRemoved) SlotMoves(s, owner, j, out);
-    std::stable_partition(out.begin(), out.end(), [](const Move& m) { return m.cells == 0; });
+    std::stable_partition(out.begin(), out.end(), [](const GridMove& m) { return m.cells == 0; });
 }
 
-void GridLevel::Apply(State& s, const Move& m) const {
+void GridLevel::Apply(State& s, const GridMove& m) const {
     std::uint16_t& a = s[static_cast<std::size_t>(m.slot)];
     a = m.cells == 0 ? kRemoved : static_cast<std::uint16_t>(a + m.cells * stride_[m.dir]);
     Canonical(s);
@@ -309,7 +309,7 @@ Vector3 GridLevel::CellOffset(int from, int to) const {
     return {static_cast<float>(b[0] - a[0]), static_cast<float>(b[1] - a[1]), static_cast<float>(b[2] - a[2])};
 }
 
-void GridLevel::Place(const State& s, LevelSim& sim) const {
+void GridLevel::Place(const State& s, Board& sim) const {
     for (std::size_t j = 0; j < s.size(); ++j) {
         const int real = blocks_[j].real;
         if (s[j] == kRemoved) {
@@ -390,7 +390,7 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
 
     struct Node {
         std::int32_t parent;
-        Move move;
+        GridMove move;
         int slides;
         bool done;
     };
@@ -419,7 +419,7 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
                         freeCells = t;
                         return true;
                     };
-                    f = play::CanLeave<int>(static_cast<int>(cells.size()), cast) ? 1 : 0;
+                    f = CanLeave<int>(static_cast<int>(cells.size()), cast) ? 1 : 0;
                 }
             }
             h += f ? 0 : 1;
@@ -439,7 +439,7 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
     };
     push(0, mustSlide(start));
     std::vector<std::int16_t> owner;
-    std::vector<Move> moves;
+    std::vector<GridMove> moves;
     State s, child;
     std::int32_t goal = -1;
     bool outOfBudget = false;
@@ -461,12 +461,12 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
                 if (s[static_cast<std::size_t>(j)] != kRemoved && (!allowed || allowed(s, j))) SlotMoves(s, owner, j, moves);
             // Taking out a block that can leave is never worse than any other move (see the
             // header): when one can, that one leave is the only move tried.
-            for (const Move& m : moves)
+            for (const GridMove& m : moves)
                 if (m.cells == 0) {
                     moves = {m};
                     break;
                 }
-            for (const Move& m : moves) {
+            for (const GridMove& m : moves) {
                 const bool slide = m.cells != 0;
                 if (slide && slides + 1 > maxSlides) continue;
                 child = s;
@@ -497,13 +497,13 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
     }
     result.nodes = static_cast<std::int64_t>(table.size());
     if (goal >= 0) {
-        std::vector<Move> path;
+        std::vector<GridMove> path;
         for (std::int32_t i = goal; nodes[static_cast<std::size_t>(i)].parent >= 0; i = nodes[static_cast<std::size_t>(i)].parent)
             path.push_back(nodes[static_cast<std::size_t>(i)].move);
         std::reverse(path.begin(), path.end());
         result.verdict = Verdict::Fewest;
         result.path = path;
-        if (start == Start()) result.moves = ToSimMoves(path);
+        if (start == Start()) result.moves = ToMoves(path);
         return result;
     }
     if (!outOfBudget) {
@@ -511,7 +511,7 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
         return result;
     }
     // Out of budget: a quick way through, if there is one, still shows the level can be cleared.
-    std::vector<Move> path;
+    std::vector<GridMove> path;
     State at = start;
     for (int step = 0; step < (maxMoves < 0 ? 4 * n + 16 : maxMoves); ++step) {
         if (std::all_of(at.begin(), at.end(), [](std::uint16_t a) { return a == kRemoved; })) break;
@@ -519,14 +519,14 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
         moves.clear();
         for (int j = 0; j < n; ++j)
             if (at[static_cast<std::size_t>(j)] != kRemoved && (!allowed || allowed(at, j))) SlotMoves(at, owner, j, moves);
-        std::stable_partition(moves.begin(), moves.end(), [](const Move& m) { return m.cells == 0; });
+        std::stable_partition(moves.begin(), moves.end(), [](const GridMove& m) { return m.cells == 0; });
         if (moves.empty()) break;
         // A leave when there is one, else the first slide after which something can leave.
-        const Move* pick = moves[0].cells == 0 ? &moves[0] : nullptr;
+        const GridMove* pick = moves[0].cells == 0 ? &moves[0] : nullptr;
         for (std::size_t i = 0; !pick && i < moves.size(); ++i) {
             State next = at;
             Apply(next, moves[i]);
-            std::vector<Move> after;
+            std::vector<GridMove> after;
             Moves(next, after);
             if (!after.empty() && after[0].cells == 0) pick = &moves[i];
         }
@@ -538,27 +538,27 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
         (maxMoves < 0 || static_cast<int>(path.size()) <= maxMoves)) {
         result.verdict = Verdict::Cleared;
         result.path = path;
-        if (start == Start()) result.moves = ToSimMoves(path);
+        if (start == Start()) result.moves = ToMoves(path);
     }
     return result;
 }
 
-std::vector<SimMove> GridLevel::ToSimMoves(const std::vector<Move>& path) const {
+std::vector<Move> GridLevel::ToMoves(const std::vector<GridMove>& path) const {
     // Slots name blocks by shape and place; follow the level's own blocks through the moves.
     std::vector<int> realAnchor(blocks_.size());
     for (const GBlock& b : blocks_) realAnchor[static_cast<std::size_t>(b.real)] = b.anchor;
     std::vector<std::array<int, 6>> axes(blocks_.size());
     for (const GBlock& b : blocks_) axes[static_cast<std::size_t>(b.real)] = b.localAxis;
     State s = Start();
-    std::vector<SimMove> out;
-    for (const Move& m : path) {
+    std::vector<Move> out;
+    for (const GridMove& m : path) {
         const int anchor = s[static_cast<std::size_t>(m.slot)];
         const auto [f, e] = shapeRuns_[static_cast<std::size_t>(runOf_[static_cast<std::size_t>(m.slot)])];
         int real = -1;
         for (int j = f; j < e && real < 0; ++j)
             if (realAnchor[static_cast<std::size_t>(blocks_[static_cast<std::size_t>(j)].real)] == anchor)
                 real = blocks_[static_cast<std::size_t>(j)].real;
-        SimMove sm{real, axes[static_cast<std::size_t>(real)][static_cast<std::size_t>(m.dir)], m.cells == 0,
+        Move sm{real, axes[static_cast<std::size_t>(real)][static_cast<std::size_t>(m.dir)], m.cells == 0,
                    static_cast<float>(m.cells), m.toContact};
         out.push_back(sm);
         realAnchor[static_cast<std::size_t>(real)] = m.cells == 0 ? -1 : anchor + m.cells * stride_[m.dir];
@@ -579,7 +579,7 @@ Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int g
         return std::all_of(s.begin(), s.end(), [](std::uint16_t a) { return a == GridLevel::kRemoved; });
     };
     if (solved.verdict == Verdict::Fewest)
-        d.slides = static_cast<int>(std::count_if(solved.moves.begin(), solved.moves.end(), [](const SimMove& m) { return !m.leaves; }));
+        d.slides = static_cast<int>(std::count_if(solved.moves.begin(), solved.moves.end(), [](const Move& m) { return !m.leaves; }));
     // Rounds of taking out everything that can leave.
     std::vector<GridMove> moves;
     for (GridLevel::State s = start;;) {
@@ -649,23 +649,23 @@ Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int g
 
 // ---- the whole decision --------------------------------------------------------------------
 
-std::string ReplayMoves(const LevelData& level, const std::vector<SimMove>& moves, const CameraView* camera) {
-    LevelSim sim(level);
+std::string ReplayMoves(const LevelData& level, const std::vector<Move>& moves, const CameraView* camera) {
+    Board sim(level);
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        const SimMove& m = moves[i];
-        const std::string at = "move " + std::to_string(i + 1) + " (block " + std::to_string(m.block) + " " + play::SlideAxisName(m.axis) + ")";
+        const Move& m = moves[i];
+        const std::string at = "move " + std::to_string(i + 1) + " (block " + std::to_string(m.block) + " " + SlideAxisName(m.axis) + ")";
         if (m.block < 0 || m.block >= sim.blockCount() || !sim.present(m.block)) return at + ": the block is not on the board";
         if (camera && !sim.Touchable(m.block, *camera)) return at + ": the block cannot be touched from any camera turn";
         const bool free = sim.CanLeave(m.block, m.axis);
         if (m.leaves) {
             if (!free) return at + ": the block cannot leave that way";
-            sim.Remove(m.block);
+            sim.Apply(m);
             continue;
         }
         if (free) return at + ": the block would leave instead of sliding";
         const float limit = sim.SlideLimit(m.block, m.axis);
         if (m.toContact ? std::fabs(limit - m.distance) > 0.1f : !(m.distance < limit)) return at + ": the slide does not stop there";
-        sim.Move(m.block, sim.Axis(m.block, m.axis) * (m.toContact ? limit : m.distance));
+        sim.Apply(m);
     }
     if (sim.remaining() != 0) return "the moves leave " + std::to_string(sim.remaining()) + " blocks on the board";
     return "";
@@ -686,7 +686,7 @@ SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits&
     if (fault.empty() && camera && !searchTouchable) fault = ReplayMoves(level, r.moves, camera);
     if (fault.empty() && camera && searchTouchable && !ReplayMoves(level, r.moves, camera).empty()) {
         // The way found uses a block the player cannot touch: search again over touchable moves.
-        LevelSim sim(level);
+        Board sim(level);
         const GridLevel& g = *grid;
         auto allowed = [&](const GridLevel::State& s, int slot) {
             g.Place(s, sim);
@@ -706,4 +706,4 @@ SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits&
     return r;
 }
 
-}  // namespace app
+}  // namespace puzzle

@@ -1,6 +1,6 @@
-#include "play/slide_rules.h"
+#include "puzzle/slide_rules.h"
 
-namespace play {
+namespace puzzle {
 
 using engine::Vector3;
 
@@ -15,4 +15,4 @@ const char* SlideAxisName(int axis) {
     return (axis >= 0 && axis < kSlideAxisCount) ? names[axis] : "?";
 }
 
-}  // namespace play
+}  // namespace puzzle

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "play/slide_rules.h"
+#include "puzzle/slide_rules.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(SlideRules, APushStopsShortOfTheNearestContactAndLeavesOnlyWhenNothingIsWit
         int stopper;
         bool leaves;
     };
-    const float gap = play::kStopGap, leave = play::kLeaveDistance;
+    const float gap = puzzle::kStopGap, leave = puzzle::kLeaveDistance;
     const Case cases[] = {
         {"nothing met", {std::nullopt, std::nullopt}, 3, 3, -1, true},
         {"the nearest of two pieces' contacts", {2.5f, 1.5f}, 3, 1.5f - gap, 1, false},
@@ -43,12 +43,12 @@ TEST(SlideRules, APushStopsShortOfTheNearestContactAndLeavesOnlyWhenNothingIsWit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int pieces = static_cast<int>(c.contacts.size());
-        const play::SlideStep<float> step = play::SlideDistance(pieces, c.want, CastOver(c.contacts));
+        const puzzle::SlideStep<float> step = puzzle::SlideDistance(pieces, c.want, CastOver(c.contacts));
         EXPECT_FLOAT_EQ(step.distance, c.distance);
         EXPECT_EQ(step.stopper, c.stopper);
-        EXPECT_EQ(play::CanLeave<float>(pieces, CastOver(c.contacts)), c.leaves);
-        play::SlideStep<float> unlimited;
-        EXPECT_EQ(play::LeavesElseSlides(pieces, CastOver(c.contacts), unlimited), c.leaves);
+        EXPECT_EQ(puzzle::CanLeave<float>(pieces, CastOver(c.contacts)), c.leaves);
+        puzzle::SlideStep<float> unlimited;
+        EXPECT_EQ(puzzle::LeavesElseSlides(pieces, CastOver(c.contacts), unlimited), c.leaves);
     }
 }
 

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
-#include "app/cli.h"
-#include "app/level_sim.h"
-#include "app/level_tools.h"
+#include "puzzle/board.h"
+#include "puzzle/generator.h"
 
 namespace {
 
@@ -32,7 +30,7 @@ void Simulate(const double m[3][3], const double in[3], double out[3]) {
 }  // namespace
 
 TEST(BlockPalette, AnyTwoColoursDifferInLightnessForEveryEye) {
-    const auto& palette = app::BlockPalette();
+    const auto& palette = puzzle::BlockPalette();
     struct Eye {
         const char* name;
         const double (*matrix)[3];
@@ -55,24 +53,17 @@ TEST(BlockPalette, AnyTwoColoursDifferInLightnessForEveryEye) {
 
 TEST(BlockPalette, TouchingBlocksGetDifferentColours) {
     // A 3 x 3 x 2 slab of unit blocks: every block touches up to four others.
-    app::LevelData l;
+    puzzle::LevelData l;
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 2; ++y)
             for (int z = 0; z < 3; ++z) {
-                app::BlockData b;
+                puzzle::BlockData b;
                 b.position = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
                 b.pieces = {{{0, 0, 0}, {0.98f, 0.98f, 0.98f}}};
                 l.blocks.push_back(b);
             }
-    ASSERT_TRUE(app::ColourBlocks(l, 7));
-    const auto touching = app::TouchingBlocks(l);
+    ASSERT_TRUE(puzzle::ColourBlocks(l, 7));
+    const auto touching = puzzle::TouchingBlocks(l);
     EXPECT_EQ(touching.size(), 12u + 12u + 9u);  // along x, along z, and between the two layers
     for (auto [a, b] : touching) EXPECT_FALSE(l.blocks[static_cast<std::size_t>(a)].color == l.blocks[static_cast<std::size_t>(b)].color);
-}
-
-TEST(ShippedLevels, LevelsCheckPassesOverEveryShippedLevel) {
-    std::ostringstream out, err;
-    EXPECT_EQ(app::RunCommandLine({"levels", "check"}, out, err), 0) << out.str() << err.str();
-    EXPECT_EQ(out.str().find("touch and have the same colour"), std::string::npos);
-    EXPECT_EQ(out.str().find("unknown"), std::string::npos);
 }

@@ -1,8 +1,7 @@
-// play/slide_rules.h — how a block slides and when it leaves, for every model of the board.
+// puzzle/slide_rules.h — how a block slides and when it leaves, for every model of the board.
 //
-// The block controller (over the scene's colliders), the level model of app/level_sim (over a
-// physics world of its own) and the solver's unit grid (over cells) decide a push with these
-// rules, so that they cannot disagree on it. Each model gives a cast of one piece of the pushed
+// The board (over a physics world of its own, which the game's drags ask too) and the solver's
+// unit grid (over cells) decide a push with these rules, so that they cannot disagree on it. Each model gives a cast of one piece of the pushed
 // block: `cast(piece, reach, contact)` is true when the piece, swept along the push up to
 // `reach`, meets something that stops it (a piece of another block or an obstacle on one of
 // kStopperLayers, never a piece of its own block), with `contact` set to the distance of the
@@ -26,7 +25,7 @@
 #include "engine/math/vector.h"
 #include "engine/physics/physics_world.h"
 
-namespace play {
+namespace puzzle {
 
 // Distance within which a block's path must be clear for it to leave the cluster.
 inline constexpr float kLeaveDistance = 20.0f;
@@ -99,4 +98,4 @@ bool LeavesElseSlides(int pieces, Cast&& cast, SlideStep<D>& slide) {
     return !slide.blocked() || slide.contact > static_cast<D>(kLeaveDistance);
 }
 
-}  // namespace play
+}  // namespace puzzle

@@ -1,0 +1,58 @@
+// puzzle/generator.h — the level generator's search: clusters grown at random, kept when the
+// solver proves them clearable in a number of moves that meets the targets.
+//
+// A generated level is a cluster of blocks grown in an area of cells, with stones on its surface
+// (or, for a room, a stone floor, a rim with windows and lids), coloured so that no two touching
+// blocks share a colour, and decided by the exact solver over playable moves. Owns no state
+// beyond one search; depends on puzzle/solver.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "puzzle/board.h"
+#include "puzzle/level.h"
+
+namespace puzzle {
+
+struct GeneratorSettings {
+    std::string name = "generated.json";  // the level file's name (its identifier's source)
+    engine::Vector3Int size{3, 3, 3};       // play area in cells
+    int blocks = 10;
+    std::vector<std::string> variants{"unit"};  // "unit", "long" (two cells), "bar" (three), "ell" (three cells)
+    int obstacles = 0;  // stones on the cluster's surface
+    int slack = 2;      // budget beyond the fewest moves
+    int minSlides = 0;  // sliding moves a shortest way must need, at least
+    int maxSlides = 1000;
+    int minChain = 0;   // rounds of taking out what can leave, from the start
+    int maxChain = 1000;
+    bool room = false;  // the area stands on a stone floor, walled by a rim, partly lidded
+    int lids = 0;       // room: stones over columns of the area
+    int windows = 0;    // room: gaps in the rim
+    int tries = 200;    // clusters tried before giving up
+    int seed = 1;
+    CameraView view;    // the camera the playable-move rule uses
+};
+
+// Why a level could not be generated (too little room, or no cluster met the targets).
+struct GeneratorError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A level of exactly `blocks` blocks grown as one cluster, with stones on its surface, whose
+// fewest moves the solver proved over playable moves and whose measures meet the targets; its
+// budget is the fewest plus the slack, its `fewest` field filled, no two touching blocks of one
+// colour. Throws GeneratorError saying what could not be met.
+LevelData GenerateLevel(const GeneratorSettings& settings);
+
+// The block colours, dark to light; any two differ clearly in lightness, also as eyes with
+// red-green colour blindness see them.
+const std::array<engine::Color, 5>& BlockPalette();
+// Gives every block a colour of the palette, no two touching blocks the same (a seeded choice
+// among the free colours); false when the palette runs out for some block.
+bool ColourBlocks(LevelData& level, std::uint32_t seed);
+
+}  // namespace puzzle

@@ -1,0 +1,110 @@
+// The exact solver against hand-built levels with known answers, its budgets and its refusals,
+// and the playable-move rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "puzzle/board.h"
+#include "puzzle/solver.h"
+#include "tests/support/drawn_level.h"
+
+namespace {
+
+using engine::Vector3;
+
+int Slides(const std::vector<puzzle::Move>& moves) {
+    int n = 0;
+    for (const puzzle::Move& m : moves) n += !m.leaves;
+    return n;
+}
+
+}  // namespace
+
+TEST(LevelSolver, FindsTheFewestMovesOfHandBuiltLevels) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int slides;  // sliding moves of a shortest way (the rest are the blocks' leaves)
+    };
+    const Case cases[] = {
+        {"every block free", {".A.B."}, 0},
+        {"one slide to what it meets", {"###.#", "#A..#", "#####"}, 1},
+        {"one slide stopped short", {"##.##", "#A..#", "#####"}, 1},
+        {"three slides through a bend", {"####.###", "#A.#.###", "##...###", "########"}, 3},
+        {"out through the place another block left, stopping short", {"##.##", "#BA.#", "#####"}, 1},
+        {"seven slides in three rooms",
+         {"####.####.###.#",
+          "#A.#.#C.#.#E..#",
+          "##...##...#####",
+          "###############"},
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const puzzle::LevelData level = kbtest::DrawnLevel(c.rows);
+        const puzzle::SolveResult r = puzzle::SolveLevel(level, -1);
+        ASSERT_EQ(r.verdict, puzzle::Verdict::Fewest) << puzzle::VerdictText(r);
+        EXPECT_EQ(Slides(r.moves), c.slides);
+        EXPECT_EQ(r.moves.size(), level.blocks.size() + static_cast<std::size_t>(c.slides));
+        EXPECT_EQ(puzzle::ReplayMoves(level, r.moves), "");
+        EXPECT_EQ(puzzle::VerdictText(r), "fewest " + std::to_string(r.moves.size()) + " (proved)");
+        // One move fewer than the fewest is proved impossible.
+        const puzzle::SolveResult tight = puzzle::SolveLevel(level, static_cast<int>(r.moves.size()) - 1);
+        EXPECT_EQ(puzzle::VerdictText(tight), "cannot be cleared within the budget (proved)");
+    }
+}
+
+TEST(LevelSolver, ProvesALevelThatCannotBeClearedAndNamesEachVerdictsExitCode) {
+    // The blocks can shuffle about their room but no lane ever opens to the outside.
+    const puzzle::SolveResult r = puzzle::SolveLevel(kbtest::DrawnLevel({"######", "#A.B.#", "#..C.#", "######"}), -1);
+    EXPECT_EQ(r.verdict, puzzle::Verdict::Cannot);
+    EXPECT_GT(r.nodes, 1);
+    EXPECT_EQ(puzzle::VerdictExitCode(puzzle::Verdict::Fewest), 0);
+    EXPECT_EQ(puzzle::VerdictExitCode(puzzle::Verdict::Cannot), 1);
+    EXPECT_EQ(puzzle::VerdictExitCode(puzzle::Verdict::Cleared), 3);
+    EXPECT_EQ(puzzle::VerdictExitCode(puzzle::Verdict::Unknown), 4);
+}
+
+TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
+    const puzzle::LevelData bend = kbtest::DrawnLevel({"####.###", "#A.#.###", "##...###", "########"});
+    puzzle::SolverLimits tiny;
+    tiny.maxNodes = 3;
+    const puzzle::SolveResult r = puzzle::SolveLevel(bend, -1, tiny);
+    EXPECT_TRUE(r.verdict == puzzle::Verdict::Unknown || r.verdict == puzzle::Verdict::Cleared) << puzzle::VerdictText(r);
+    if (r.verdict == puzzle::Verdict::Unknown) EXPECT_EQ(puzzle::VerdictText(r), "unknown: search budget reached");
+    else EXPECT_NE(puzzle::VerdictText(r).find("(not proved fewest)"), std::string::npos);
+
+    puzzle::LevelData off = kbtest::DrawnLevel({"A.B"});
+    off.blocks[1].position.x += 0.4f;
+    const puzzle::SolveResult o = puzzle::SolveLevel(off, -1);
+    EXPECT_EQ(o.verdict, puzzle::Verdict::Unknown);
+    EXPECT_NE(puzzle::VerdictText(o).find("not on the unit grid"), std::string::npos);
+}
+
+TEST(LevelSolver, CountsOnlyMovesOfBlocksTheCameraCanReach) {
+    // Block A sits under a wide stone roof with its way down open: it could leave at once, but
+    // no camera turn looking down at the game's tilt sees any of it. Block B stands in the open.
+    puzzle::LevelData l;
+    l.file = "hidden.json";
+    puzzle::BlockData a, b;
+    a.position = {0, 0, 0};
+    b.position = {4, 1, 0};
+    l.blocks = {a, b};
+    l.obstacles.push_back({{0, 1, 0}, {4.98f, 0.98f, 4.98f}, {}});
+    for (int i = 0; i < 4; ++i) {
+        // Walls round A's sides, so only its underside is open.
+        const Vector3 side[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+        l.obstacles.push_back({side[i], {0.98f, 0.98f, 0.98f}, {}});
+    }
+    puzzle::CameraView view;
+    puzzle::Board sim(l);
+    EXPECT_FALSE(sim.Touchable(0, view));
+    EXPECT_TRUE(sim.Touchable(1, view));
+
+    EXPECT_EQ(puzzle::SolveLevel(l, -1).verdict, puzzle::Verdict::Fewest) << "without the rule A just leaves";
+    const puzzle::SolveResult r = puzzle::SolveLevel(l, -1, {}, &view);
+    EXPECT_EQ(r.verdict, puzzle::Verdict::Cannot) << puzzle::VerdictText(r);
+    const std::vector<puzzle::Move> plan = {{1, 0, true, 0}, {0, 5, true, 0}};
+    EXPECT_NE(puzzle::ReplayMoves(l, plan, &view).find("cannot be touched from any camera turn"), std::string::npos);
+}
