@@ -8,7 +8,6 @@
 #include "engine/physics/box_collider.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
-#include "app/dead_end.h"
 #include "puzzle/solver.h"
 #include "game/game_manager.h"
 #include "play/block.h"
@@ -24,6 +23,18 @@ using engine::Vector2;
 using engine::Vector3;
 
 namespace {
+
+// The scene's one object of class T, or null: the bot reads the scene, it never adds to it.
+template <class T>
+T* Find() {
+    return engine::Objects::FindObjectOfType<T>();
+}
+
+// The play area's object (the input panel), or null.
+engine::GameObject* PlayArea() {
+    play::InputPanel* panel = Find<play::InputPanel>();
+    return panel ? panel->gameObject() : nullptr;
+}
 
 // A screen point that presses `b`: the block's own position, a piece centre, or points on the
 // pieces' faces (the middle and four points towards the corners), where the pick ray reaches
@@ -55,7 +66,7 @@ bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
         engine::PhysicsHit hit;
         if (!engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"}))) continue;
         if (hit.collider->GetComponentInParent<play::Block>() != b) continue;
-        if (e.eventSystem().RaycastAt({sp.x, sp.y}) != play::InputPanel::Instance()->gameObject()) continue;
+        if (e.eventSystem().RaycastAt({sp.x, sp.y}) != PlayArea()) continue;
         press = {sp.x, sp.y};
         return true;
     }
@@ -65,14 +76,14 @@ bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
 // The drag direction that chooses local axis `axis` of `b`, and the angle from its image to the
 // nearest image of another axis (-1 when the axis points at the camera).
 float AxisDrag(play::Block* b, int axis, Vector2& dir) {
-    play::InputManager* im = play::InputManager::Instance();
+    engine::Camera* cam = Find<play::InputManager>()->AxisCamera();
     engine::Transform* t = b->transform();
     const auto axes = puzzle::SlideAxes(t->rotation());
     // Screen images of the six axes, as the block controller computes them.
-    Vector3 a = im->cam->WorldToScreenPoint(t->position());
+    Vector3 a = cam->WorldToScreenPoint(t->position());
     Vector2 images[6];
     for (int i = 0; i < 6; ++i) {
-        Vector3 end = im->cam->WorldToScreenPoint(t->position() + axes[i]);
+        Vector3 end = cam->WorldToScreenPoint(t->position() + axes[i]);
         images[i] = (Vector2{a.x, a.y} - Vector2{end.x, end.y}).normalized();
     }
     if (images[axis].sqrMagnitude() < 0.5f) return -1;
@@ -123,19 +134,22 @@ bool Bot::TapButton(const std::string& name) {
 bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
     best = {};
     engine::Camera* cam = engine::Camera::main();
-    play::InputManager* im = play::InputManager::Instance();
-    if (!cam || !im->cam) return false;
-    const auto& blocks = play::BlockManager::Instance()->allBlocks;
+    play::InputManager* im = Find<play::InputManager>();
+    play::BlockManager* blockManager = Find<play::BlockManager>();
+    if (!cam || !im || !im->AxisCamera() || !blockManager) return false;
+    const auto& blocks = blockManager->allBlocks;
 
+    const puzzle::Board& board = blockManager->board();
     for (const auto& ref : blocks) {
         play::Block* b = ref.get();
-        if (!b) continue;
+        const int id = blockManager->IdOf(b);
+        if (!b || id < 0 || !board.present(id)) continue;
         Vector2 press;
         if (!PressSpot(e, b, press)) continue;
         engine::Transform* t = b->transform();
         const auto axes = puzzle::SlideAxes(t->rotation());
         for (int i = 0; i < puzzle::kSlideAxisCount; ++i) {
-            if (!play::PathIsClear(play::CollidersOf(*b), axes[i])) continue;
+            if (!board.CanLeave(id, i)) continue;
             Vector2 dir;
             const float margin = AxisDrag(b, i, dir);
             if (margin > best.margin) best = {b, press, dir, margin};
@@ -146,10 +160,12 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
 
 bool Bot::PlanSolvedMove() {
     // The board as it stands, decided by the solver; the first move of its way is played.
-    play::InputManager* im = play::InputManager::Instance();
-    game::GameManager* gm = game::GameManager::Instance();
-    std::vector<play::Block*> order;
-    const puzzle::LevelData now = BoardNow(&order);
+    play::InputManager* im = Find<play::InputManager>();
+    game::GameManager* gm = Find<game::GameManager>();
+    play::BlockManager* blocks = Find<play::BlockManager>();
+    if (!im || !gm || !blocks) return false;
+    std::vector<int> ids;
+    const puzzle::LevelData now = blocks->board().ToLevel(&ids);
     if (now.blocks.empty()) return false;
     // First without the playable-move rule (it costs casts per board): a block this view does
     // not show is looked for by turning the camera; after a full turn without finding it, the
@@ -157,16 +173,12 @@ bool Bot::PlanSolvedMove() {
     puzzle::SolverLimits limits;
     limits.maxNodes = 300'000;
     const int left = gm->leftMoveCount();
-    puzzle::CameraView view;
-    if (im->cameraParent) {
-        view.pivot = im->cameraParent->position();
-        view.tilt = im->rotation.x;
-    }
-    if (im->cam) view.distance = im->cam->transform()->localPosition().magnitude();
+    const puzzle::CameraView view = im->View();
     const puzzle::SolveResult r = puzzle::SolveLevel(now, left > 0 ? left : -1, limits, blindTurns_ >= 8 ? &view : nullptr);
     if ((r.verdict != puzzle::Verdict::Fewest && r.verdict != puzzle::Verdict::Cleared) || r.moves.empty()) return false;
     const puzzle::Move& m = r.moves[0];
-    play::Block* b = order[static_cast<std::size_t>(m.block)];
+    play::Block* b = blocks->ViewOf(ids[static_cast<std::size_t>(m.block)]);
+    if (!b) return false;
     Vector2 press, dir;
     if (m.leaves || !PressSpot(engine_, b, press) || AxisDrag(b, m.axis, dir) < 8.0f) {
         // A leave this view does not show (the greedy drag found none), or a slide it cannot play.
@@ -175,7 +187,7 @@ bool Bot::PlanSolvedMove() {
         return true;
     }
     blindTurns_ = 0;
-    const float threshold = im->firstTouchSensitivity;
+    const float threshold = im->DirectionThreshold();
     gesture_ = {};
     gesture_.points.push_back(press);
     // Past the threshold in one step (that chooses the direction), then slide.
@@ -188,7 +200,7 @@ bool Bot::PlanSolvedMove() {
     gesture_.trackDistance = m.toContact ? m.distance + 0.5f : m.distance;
     gesture_.trackToContact = m.toContact;
     gesture_.trackDir = dir;
-    gesture_.pixelsPerUnit = im->moveSensitivity * static_cast<float>(engine_.screen().width) / 1536.0f;
+    gesture_.pixelsPerUnit = im->SlideSensitivity() * static_cast<float>(engine_.screen().width) / 1536.0f;
     gestureActive_ = true;
     ++drags_;
     return true;
@@ -197,7 +209,7 @@ bool Bot::PlanSolvedMove() {
 bool Bot::PlanBlockDrag() {
     FreeDrag best;
     if (!FindFreeDrag(engine_, best)) return false;
-    const float threshold = play::InputManager::Instance()->firstTouchSensitivity;
+    const float threshold = Find<play::InputManager>()->DirectionThreshold();
 
     gesture_ = {};
     Vector2 p = best.press;
@@ -226,7 +238,7 @@ void Bot::PlanCameraTurn() {
     // Drag across empty space near the bottom of the play area.
     const engine::ScreenInfo& s = engine_.screen();
     Vector2 from{s.width * 0.25f, s.height * 0.22f};
-    if (engine_.eventSystem().RaycastAt(from) != play::InputPanel::Instance()->gameObject()) from.y = s.height * 0.3f;
+    if (engine_.eventSystem().RaycastAt(from) != PlayArea()) from.y = s.height * 0.3f;
     gesture_ = {};
     for (int i = 0; i <= 6; ++i) gesture_.points.push_back(from + Vector2{s.width * 0.06f * i, 0});
     gestureActive_ = true;
@@ -274,20 +286,23 @@ void Bot::Act() {
     }
     if (!engine::Engine::Current().scene().FindObjectOfType<game::GameManager>()) return;
 
-    presentation::UIManager* ui = presentation::UIManager::Instance();
+    presentation::UIManager* ui = Find<presentation::UIManager>();
+    game::GameManager* gm = Find<game::GameManager>();
+    play::InputManager* im = Find<play::InputManager>();
+    play::BlockManager* blocks = Find<play::BlockManager>();
+    if (!ui || !gm || !im || !blocks) return;
     if (ui->askForBossPanel && ui->askForBossPanel->activeInHierarchy()) {
         if (TapButton("boss_play")) return;
     }
     if (TapButton("success")) return;
     if (TapButton("restart")) return;
-    game::GameManager* gm = game::GameManager::Instance();
     if (gm->_levelPassed) return;
     // The cover must have faded before the board is worth reading.
     if (gm->canvasGroup && gm->canvasGroup->alpha() > 0.01f) return;
-    if (play::BlockManager::Instance()->allBlocks.empty()) return;
+    if (blocks->allBlocks.empty()) return;
     // Plans are made on a still view: a camera that still coasts would move the blocks away
     // from where the finger lands.
-    if (engine::Transform* pivot = play::InputManager::Instance()->cameraParent.get()) {
+    if (engine::Transform* pivot = im->CameraPivot()) {
         const Vector3 e = pivot->eulerAngles();
         // Still: turned by less than a hundredth of a degree since the last frame (or waited
         // for a second).

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/bot.h"
-#include "app/dead_end.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
@@ -24,9 +23,11 @@
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "play/block.h"
+#include "play/dead_end.h"
 #include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
+#include "play/tutorial_progress.h"
 #include "presentation/analytics.h"
 #include "presentation/sound_effects.h"
 #include "presentation/sound_manager.h"
@@ -357,7 +358,12 @@ constexpr float kHintLine = 420, kHandSize = 230;
 struct GameSceneParts {
     GameObject* pivot = nullptr;
     engine::Camera* cam = nullptr;
-    HintControl* hintControl = nullptr;
+    play::DeadEndWatch* deadEnd = nullptr;
+    play::HintControl* hintControl = nullptr;
+    play::InputPanel* panel = nullptr;
+    play::InputManager* input = nullptr;
+    play::BlockManager* blocks = nullptr;
+    presentation::SoundManager* sounds = nullptr;
     game::GameManager* gm = nullptr;
     presentation::Options* options = nullptr;
     presentation::UIManager* ui = nullptr;
@@ -389,16 +395,22 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
     parts.gm = gm;
 
-    scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();
+    parts.blocks = scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();
+    parts.blocks->gameManager = gm;
 
     auto* im = scene.CreateGameObject("InputManager")->AddComponent<play::InputManager>();
-    im->firstTouchSensitivity = setup.firstTouchSensitivity;
-    im->firstTouchShortSideShare = setup.firstTouchShortSideShare;
-    im->moveSensitivity = setup.moveSensitivity;
-    im->dragAlongAxisImage = setup.dragAlongAxisImage;
-    im->cameraRotateSensitivity = setup.cameraRotateSensitivity;
-    im->cameraAfterTurnStrength = setup.cameraAfterTurnStrength;
+    play::InputSettings input;
+    input.firstTouchSensitivity = setup.firstTouchSensitivity;
+    input.firstTouchShortSideShare = setup.firstTouchShortSideShare;
+    input.moveSensitivity = setup.moveSensitivity;
+    input.dragAlongAxisImage = setup.dragAlongAxisImage;
+    input.cameraRotateSensitivity = setup.cameraRotateSensitivity;
+    input.cameraAfterTurnStrength = setup.cameraAfterTurnStrength;
+    im->Configure(input);
     im->cam = parts.cam;
+    im->blockManager = parts.blocks;
+    im->gameManager = gm;
+    parts.input = im;
 
     GameObject* soundGo = scene.CreateGameObject("SoundManager");
     auto* source = soundGo->AddComponent<engine::AudioSource>();
@@ -407,10 +419,22 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     for (const presentation::SoundEffect& e : presentation::kSoundEffects)
         sm->*e.clip = assets.sounds[static_cast<std::size_t>(e.type)].get();
     sm->playReleaseTime = setup.playReleaseTime;
+    im->soundManager = sm;
+    parts.blocks->soundManager = sm;
+    parts.sounds = sm;
 
     scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
     parts.ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();
+
+    auto* tutorial = scene.CreateGameObject("TutorialProgress")->AddComponent<play::TutorialProgress>();
+    tutorial->input = im;
+    tutorial->ui = parts.ui;
+
+    // The dead-end watch and the hint read the board, the level flow and the orbit.
+    const play::BoardWatchers watchers{gm, parts.blocks, im, parts.ui};
+    parts.deadEnd->scene = watchers;
+    parts.hintControl->scene = watchers;
 }
 
 // The canvas, scaled to the screen; returns its root.
@@ -425,10 +449,10 @@ Transform* AddCanvas(engine::Scene& scene, const SceneData& setup) {
 }
 
 // The play area: under everything else, so buttons and panels take their touches first.
-void AddPlayArea(Ui& u, Transform* root) {
+void AddPlayArea(Ui& u, Transform* root, GameSceneParts& parts) {
     GameObject* panelGo = u.Stretch("InputPanel", root);
     Ui::Img(panelGo, {1, 1, 1, 0}, "", true);
-    panelGo->AddComponent<play::InputPanel>();
+    parts.input->panel = panelGo->AddComponent<play::InputPanel>();
 }
 
 // Top band: a row for the boss close control (left) and the money box (right), then the title
@@ -506,7 +530,7 @@ GameObject* AddHint(Ui& u, Transform* tutorial, const std::string& name, const s
 // The hint button (bottom centre: one move for the next move of a shortest way) with its hand,
 // and the tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
 void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
-    HintControl* hintControl = parts.hintControl;
+    play::HintControl* hintControl = parts.hintControl;
     presentation::UIManager* ui = parts.ui;
     GameObject* hintButton = u.At("hint", root, {0.5f, 0}, {0, 130}, {170, 170});
     Ui::Img(hintButton, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
@@ -517,7 +541,7 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
     GameObject* tutorial = u.Stretch("TutorialPanel", root);
     ui->tutorialPanel = tutorial;
     // The hint button's hand: shows the hinted drag while a hint is under way.
-    GameObject* hintHand = AddHand(u, "HintHand", root, [hc = engine::Ref<HintControl>(hintControl)](Vector2& from, Vector2& to) {
+    GameObject* hintHand = AddHand(u, "HintHand", root, [hc = engine::Ref<play::HintControl>(hintControl)](Vector2& from, Vector2& to) {
         return hc && hc->HintedDrag(from, to);
     });
     hintHand->SetActive(false);
@@ -567,11 +591,12 @@ void AddSuccessPanel(Ui& u, Transform* root, presentation::UIManager* ui) {
 }
 
 // Failure: what happened, and the way on.
-void AddFailurePanel(Ui& u, Transform* root, presentation::UIManager* ui) {
+void AddFailurePanel(Ui& u, Transform* root, const GameSceneParts& parts) {
+    presentation::UIManager* ui = parts.ui;
     GameObject* lose = AddPanel(u, root, "LosePanel", "Out of Moves");
     GameObject* left = u.At("BlocksLeftText", lose->transform(), {0.5f, 0.5f}, {0, 40}, {1000, 130});
     ui->blocksLeftText = Ui::Label(left, "", 80, true, kDark, false);
-    ui->blocksLeft = [] { return play::BlocksLeftInLevel(); };
+    ui->blocksLeft = [blocks = engine::Ref<play::BlockManager>(parts.blocks)] { return blocks ? blocks->BlocksLeft() : 0; };
     GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
     Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });
@@ -661,20 +686,20 @@ void AddDeveloperTools(engine::Scene& scene, const SceneData& setup, GameAssets&
 void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& assets) {
     GameSceneParts parts;
     AddCamera(scene, setup, parts);
-    scene.CreateGameObject("DeadEndWatch")->AddComponent<DeadEndWatch>();
-    parts.hintControl = scene.CreateGameObject("HintControl")->AddComponent<HintControl>();
+    parts.deadEnd = scene.CreateGameObject("DeadEndWatch")->AddComponent<play::DeadEndWatch>();
+    parts.hintControl = scene.CreateGameObject("HintControl")->AddComponent<play::HintControl>();
     AddManagers(scene, setup, assets, parts);
 
     // The canvas, back to front: what is made later is drawn over and touched before.
     Transform* root = AddCanvas(scene, setup);
     Ui u{scene};
-    AddPlayArea(u, root);
+    AddPlayArea(u, root, parts);
     AddTopBand(u, root, parts);
     AddSwitches(u, root, parts.options);
     AddHints(u, root, parts);
     AddBossClose(u, root, parts);
     AddSuccessPanel(u, root, parts.ui);
-    AddFailurePanel(u, root, parts.ui);
+    AddFailurePanel(u, root, parts);
     AddBossOffer(u, root, parts);
     AddMoneyImages(u, root, setup, parts.ui);
     AddCover(u, root, setup, parts.gm);

@@ -4,8 +4,6 @@
 
 #include "engine/physics/box_collider.h"
 #include "engine/tween/tween.h"
-#include "game/game_manager.h"
-#include "puzzle/slide_rules.h"
 #include "presentation/sound_manager.h"
 
 namespace play {
@@ -42,16 +40,6 @@ bool CastFromCollider(const engine::BoxCollider& c, Vector3 dir, float maxDistan
            hit.transform->parent() != c.transform()->parent();
 }
 
-bool ColliderCast::operator()(int piece, float reach, float& contact) {
-    if (!CastFromCollider(*colliders[static_cast<std::size_t>(piece)], dir, reach, hit)) return false;
-    contact = hit.distance;
-    return true;
-}
-
-bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, Vector3 dir) {
-    return puzzle::CanLeave<float>(static_cast<int>(colliders.size()), ColliderCast{colliders, dir, {}});
-}
-
 engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
                                  float soundPitch) {
     engine::Transform* modelTransform = model ? model->transform() : nullptr;
@@ -73,17 +61,17 @@ engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine
     }
 
     // The knock's sound, with its haptic preset.
-    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Negative, 0.0f, soundPitch);
+    if (presentation::SoundManager* sounds = knock.sounds.get())
+        sounds->PlaySound(presentation::SoundType::Negative, 0.0f, soundPitch);
 
     // The bump: out by 0.2 along dir and back.
-    game::GameManager* gm = game::GameManager::Instance();
     if (modelTransform) {
-        engine::Tweens::Move(modelTransform, modelTransform->position() + dir * 0.2f, gm->blockModelHitDuration)
+        engine::Tweens::Move(modelTransform, modelTransform->position() + dir * 0.2f, knock.hitDuration)
             .SetLoops(2, engine::LoopType::Yoyo);
     }
 
     // The knock reaches the blocks in front after a short wait.
-    co_await engine::WaitForSeconds{gm->controlForNewBlockFrequency};
+    co_await engine::WaitForSeconds{knock.nextDelay};
 
     // Pass the knock on, one tenth higher.
     for (const auto& n : hits)

@@ -15,11 +15,13 @@
 #include "engine/render/renderer.h"
 #include "engine/physics/box_collider.h"
 #include "engine/routine/routine.h"
+#include "presentation/sound_manager.h"
+#include "puzzle/board.h"
 
 namespace play {
 
-// Colliders on this layer can be knocked (and, named "Block", picked).
-inline constexpr int kBlockLayer = 7;
+// Colliders on this layer can be knocked (and, named "Block", picked): the board's block layer.
+inline constexpr int kBlockLayer = puzzle::kBlockLayer;
 // Renderers on this layer keep their colour when other blocks fade.
 inline constexpr int kArrowLayer = 8;
 
@@ -28,6 +30,15 @@ public:
     engine::Ref<engine::MeshRenderer> model;
     int blockVariant = 0;
     engine::Vector3 modelStartPosition;
+
+    // What a knock needs, handed in by the block list when it gathers the blocks: the sounds
+    // (none: a silent knock), the bump's duration and the wait before the knock passes on.
+    struct Knock {
+        engine::Ref<presentation::SoundManager> sounds;
+        float hitDuration = 0.08f;
+        float nextDelay = 0.06f;
+    };
+    Knock knock;
 
     // Finds the model and remembers where it rests.
     void Start() override;
@@ -75,18 +86,5 @@ std::vector<engine::BoxCollider*> CollidersOf(const Block& block);
 // the block's own other pieces are left out).
 bool CastFromCollider(const engine::BoxCollider& collider, engine::Vector3 dir, float maxDistance,
                       engine::PhysicsHit& hit);
-
-// The slide rules' cast of piece `piece` of `colliders` along `dir` (CastFromCollider); the
-// last hit is kept in `hit`.
-struct ColliderCast {
-    const std::vector<engine::BoxCollider*>& colliders;
-    engine::Vector3 dir;
-    engine::PhysicsHit hit;
-    bool operator()(int piece, float reach, float& contact);
-};
-
-// True when nothing of another object lies within the leave distance in front of any of
-// `colliders` along `dir` (no colliders: free).
-bool PathIsClear(const std::vector<engine::BoxCollider*>& colliders, engine::Vector3 dir);
 
 }  // namespace play

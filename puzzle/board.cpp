@@ -32,6 +32,15 @@ Board::Board(const LevelData& level) : stones_(level.obstacles) {
     Build();
 }
 
+Board::Board(std::vector<BoardBlock> blocks, std::vector<ObstacleData> stones)
+    : blocks_(std::move(blocks)), stones_(std::move(stones)) {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        blocks_[i].id = static_cast<int>(i);
+        start_.push_back(blocks_[i].position);
+    }
+    Build();
+}
+
 Board::Board(const Board& o)
     : blocks_(o.blocks_), start_(o.start_), stones_(o.stones_), moves_(o.moves_), undo_(o.undo_), version_(o.version_) {
     Build();
@@ -206,6 +215,17 @@ std::optional<Move> Board::Undo() {
     Sync(m.block);
     ++version_;
     return m;
+}
+
+void Board::SetPieces(int id, std::vector<PieceData> pieces) {
+    BoardBlock& b = blocks_[static_cast<std::size_t>(id)];
+    b.pieces = std::move(pieces);
+    std::vector<Piece>& list = pieces_[static_cast<std::size_t>(id)];
+    for (Piece& p : list) world_->Remove(p.collider);
+    list.clear();
+    for (const PieceData& p : b.pieces) list.push_back({world_->Add(ShapeAt(b, p, b.position), kBlockLayer, GroupOf(id), nullptr)});
+    Sync(id);
+    ++version_;
 }
 
 void Board::Place(int id, Vector3 position, bool present) {

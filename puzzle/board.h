@@ -91,6 +91,9 @@ class Board {
 public:
     // The board of `level` at its start: blocks get the ids 0.. in the level's order.
     explicit Board(const LevelData& level);
+    // A board of these blocks (their ids are renumbered 0.. in this order) and stones: for a
+    // board read off something that already holds the blocks' turns exactly.
+    Board(std::vector<BoardBlock> blocks, std::vector<ObstacleData> stones);
     Board(const Board& other);
     Board& operator=(const Board& other);
     Board(Board&&) noexcept;
@@ -141,6 +144,8 @@ public:
     // Puts block `id` at `position`, on the board or off it, outside the move history (which it
     // clears): for models that keep their own account of moves, such as the solver's grid.
     void Place(int id, engine::Vector3 position, bool present);
+    // Gives block `id` these pieces (a block whose boxes changed); the move history stays.
+    void SetPieces(int id, std::vector<PieceData> pieces);
 
 private:
     struct Piece {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dead_end.h"
+#include "play/dead_end.h"
 #include "app/game_scene.h"
 #include "engine/core/scene.h"
 #include "engine/tween/tween.h"
@@ -718,7 +718,7 @@ TEST(Screens, ALevelThatCanNoLongerBeClearedFailsAtOnceWithTheMovesLeft) {
 TEST(Screens, TheHintButtonPaysAMoveAndShowsTheNextMoveOfAShortestWay) {
     HeadlessGame g(Scene(5, 12, 2));
     g.Seconds(0.3);
-    auto* hint = engine::Objects::FindObjectOfType<app::HintControl>();
+    auto* hint = engine::Objects::FindObjectOfType<play::HintControl>();
     ASSERT_NE(hint, nullptr);
     ASSERT_TRUE(g.Tap("hint"));
     EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "the price";

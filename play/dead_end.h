@@ -1,0 +1,96 @@
+// play/dead_end.h — the watch that tells a dead end at once, and the hint.
+//
+// Both read the live board (BlockManager::board) and answer from a copy of it: a worker thread
+// (or, where the platform has no threads, the frame that picks the answer up) searches the copy
+// with the solver, and the answer is used only while the board's version is still the one it
+// was asked for; an answer for an older board is dropped.
+//
+// DeadEndWatch looks at the board after each counted move (a new board, or fewer moves left),
+// when no block is held: it asks, within a
+// small budget, whether the level can still be cleared with the moves left. When the solver
+// proves it cannot, the failure panel opens at once with the title "No Way Out" (the restart is
+// on it) instead of letting the player spend the remaining moves. The search leaves out the
+// playable-move rule: without it more boards can be cleared, so a proof that none can holds for
+// the player too.
+//
+// HintControl answers the hint button: for one move of the budget it shows the next move of a
+// shortest way from the board as it stands (over playable moves, from the camera's orbit as it
+// stands): every other block fades as while holding one, only the hinted block's arrows of the
+// axis to drag along stay on, and the hint's hand (when the scene gives one) shows the drag
+// from the block in the direction to take, for two seconds. Not given on the last move, nor
+// while a hint is under way, nor while a block is held.
+//
+// State: the pending answers and the board versions they are for. The level flow, the block
+// list and the block controller are handed in by the scene builder; with one missing, nothing
+// is asked. Depends on the solver (puzzle/), game/ and presentation/.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/routine/routine.h"
+#include "game/game_manager.h"
+#include "play/block.h"
+#include "play/block_manager.h"
+#include "play/input_manager.h"
+#include "presentation/ui_manager.h"
+#include "puzzle/solver.h"
+
+namespace play {
+
+// What a watch or a hint needs of the scene, handed in by the scene builder.
+struct BoardWatchers {
+    engine::Ref<game::GameManager> gameManager;
+    engine::Ref<BlockManager> blockManager;
+    engine::Ref<InputManager> input;
+    engine::Ref<presentation::UIManager> ui;
+};
+
+class DeadEndWatch : public engine::Behaviour {
+public:
+    // Boards the search may store for one answer.
+    std::int64_t maxNodes = 100'000;
+    BoardWatchers scene;
+
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    std::future<puzzle::Verdict> pending_;
+    // The board's version and the moves left the last question was asked for.
+    std::uint64_t askedAt_ = 0;
+    int askedLeft_ = -1;
+};
+
+class HintControl : public engine::Behaviour {
+public:
+    // Boards the search may store for one hint.
+    std::int64_t maxNodes = 300'000;
+    BoardWatchers scene;
+
+    // The hint button: pays one move and asks for the next move of a shortest way.
+    void Ask();
+    void Update() override;
+    void OnDestroy() override;
+    // The block hinted now (none when no hint shows).
+    Block* hinted() const;
+    // The drag the hint shows, in screen pixels: from the hinted block along the direction to
+    // take, a fifth of the screen's shorter side long; false when no hint shows or the camera
+    // sees that direction end-on. The hand's gesture.
+    bool HintedDrag(engine::Vector2& from, engine::Vector2& to) const;
+
+    // Switched on while a hint shows: a tutorial hand whose gesture is HintedDrag.
+    engine::Ref<engine::GameObject> hand;
+
+private:
+    engine::Routine Show(Block* block, int axis);
+    std::future<puzzle::SolveResult> pending_;
+    std::vector<int> ids_;        // board id of each block of the asked board
+    std::uint64_t askedAt_ = 0;   // the board's version the pending hint was asked for
+    engine::Ref<Block> hinted_;
+    int hintedAxis_ = 0;  // 0/1 forward and back, 2/3 right and left, 4/5 up and down
+};
+
+}  // namespace play
