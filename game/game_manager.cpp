@@ -5,6 +5,8 @@
 #include "engine/input/input.h"
 #include "engine/services/haptics.h"
 #include "engine/tween/tween.h"
+#include "game/level.h"
+#include "game/level_choice.h"
 #include "game/registry.h"
 #include "presentation/analytics.h"
 #include "presentation/sound_manager.h"
@@ -13,44 +15,12 @@
 
 namespace game {
 
-using engine::Ref;
-using engine::Transform;
-
-// ---- Level -------------------------------------------------------------------------------
-
-void Level::Start() {
-    for (Transform* child : transform()->children())
-        if (child->gameObject()->layer() == kObstacleLayer) obstacles.emplace_back(child);
-}
-
-int Level::CalculateIncome() {
-    if (levelIncome == -1) levelIncome = blockCount;
-    return levelIncome;
-}
-
-void Level::LevelEnd(float delay) {
-    for (const Ref<Transform>& t : obstacles)
-        if (t) engine::Tweens::Scale(t.get(), engine::Vector3::zero(), 0.25f).SetDelay(delay);
-}
-
-// ---- GameManager -------------------------------------------------------------------------
-
 int GameManager::LevelNumber() const {
     return Registry::IsBossLevel() ? Registry::BossLevelIndex() + 1 : Registry::LevelIndex() + 1;
 }
 
-namespace {
-Level* Wrapped(const std::vector<Level*>& list, int index) {
-    if (list.empty()) return nullptr;
-    int n = static_cast<int>(list.size());
-    if (index >= n) index %= n;
-    if (index < 0) index = 0;  // stored indices are never negative; guard damaged values
-    return list[static_cast<std::size_t>(index)];
-}
-}  // namespace
-
-Level* GameManager::CurrentLevel() const { return Wrapped(levels, Registry::LevelIndex()); }
-Level* GameManager::CurrentBossLevel() const { return Wrapped(bossLevels, Registry::BossLevelIndex()); }
+Level* GameManager::CurrentLevel() const { return WrappedTemplate(levels, Registry::LevelIndex()); }
+Level* GameManager::CurrentBossLevel() const { return WrappedTemplate(bossLevels, Registry::BossLevelIndex()); }
 
 int GameManager::leftMoveCount() const {
     Level* t = PlayedTemplate();
@@ -65,31 +35,24 @@ void GameManager::Awake() {
     screens->SetFacts(this, this);
     screens->onReloadRequested.AddListener(engine::Callback<void(bool)>::Bind(this, &GameManager::ReloadScene));
 
-    // Reshuffle at the start of every pass after the first.
-    int n = static_cast<int>(levels.size());
-    int index = Registry::LevelIndex();
-    if (n > 0 && index % n == 0 && index != 0 && !Registry::LevelShuffled()) {
-        toolkit::ListExtensions::Shuffle(levels);
-        Registry::SaveLevelList(levels);
+    // The level this scene plays, from the stored progress; only what the choice changed is
+    // stored (the new order with its shuffle flag, the boss flag that fell due).
+    const Progress stored = Registry::LoadProgress();
+    LevelChoice choice = ChooseLevel(stored, levels, bossLevels, bossLevelFrequency);
+    if (choice.reshuffled) {
+        Registry::SaveLevelOrder(choice.progress.levelOrder);
         Registry::SetLevelShuffled(true);
     }
-    // The stored order, when it names at least one template.
-    if (!Registry::LoadLevelList().empty()) levels = Registry::LoadLevelList();
-
-    // A boss level falls due before every ordinary level whose number is a multiple of the
-    // frequency; a frequency of 0 never offers one.
-    int number = Registry::LevelIndex() + 1;
-    int remainder = bossLevelFrequency != 0 ? number % bossLevelFrequency : number;
-    if (remainder == 0 && !Registry::IsBossLevel() && !Registry::IsBossLevelAsked()) Registry::SetIsBossLevel(true);
-
-    played_ = Registry::IsBossLevel() ? CurrentBossLevel() : CurrentLevel();
+    levels = std::move(choice.levels);
+    if (choice.bossLevelSet) Registry::SetIsBossLevel(true);
+    played_ = choice.played;
     LoadLevel();
 
     Level* t = PlayedTemplate();
     income = t ? t->CalculateIncome() : 0;
 
     screens->Initialize();
-    if (Registry::IsBossLevel()) {
+    if (choice.offerOpens) {
         screens->OpenAskForBossLevelPanel();
         Registry::SetIsBossLevelAsked(true);
     }
@@ -111,7 +74,7 @@ void GameManager::Update() {
         Registry::SaveLevelList(levels);
     }
     if (engine::Input::GetKeyDown(engine::KeyCode::B)) {
-        std::vector<Level*> stored = Registry::LoadLevelList();
+        std::vector<Level*> stored = Registry::LoadLevelList(levels);
         if (!stored.empty()) levels = stored;
     }
 }

@@ -77,7 +77,7 @@ TEST(LevelFlow, WorkedExampleOfTheLevelOrder) {
         kbtest::PassLevelByDraggingOut(g);
     }
     // The stored order names the three templates once each.
-    std::vector<game::Level*> stored = Registry::LoadLevelList();
+    std::vector<game::Level*> stored = Registry::LoadLevelList(g.gm()->levels);
     EXPECT_EQ(stored.size(), 3u);
 }
 
@@ -324,7 +324,7 @@ TEST(LevelFlow, DeveloperKeysReshuffleAndReloadTheOrder) {
     g.PressKey(engine::KeyCode::B);
     EXPECT_EQ(g.gm()->levels, authored);
     g.PressKey(engine::KeyCode::A);
-    std::vector<game::Level*> after = Registry::LoadLevelList();
+    std::vector<game::Level*> after = Registry::LoadLevelList(g.gm()->levels);
     EXPECT_EQ(after, g.gm()->levels);
     EXPECT_EQ(after.size(), 4u);
 }
