@@ -8,9 +8,6 @@
 #include "game/level.h"
 #include "game/level_choice.h"
 #include "game/registry.h"
-#include "presentation/analytics.h"
-#include "presentation/sound_manager.h"
-#include "presentation/ui_manager.h"
 #include "toolkit/list_extensions.h"
 
 namespace game {
@@ -31,9 +28,10 @@ void GameManager::Awake() {
     engine::Application::SetTargetFrameRate(60);
     engine::Input::SetMultiTouchEnabled(false);
     // The screens show this scene's facts and hand their reload requests up to this manager.
-    presentation::UIManager* screens = presentation::UIManager::Instance();
-    screens->SetFacts(this, this);
-    screens->onReloadRequested.AddListener(engine::Callback<void(bool)>::Bind(this, &GameManager::ReloadScene));
+    if (presentation::UIManager* screens = uiManager.get()) {
+        screens->SetFacts(this, this);
+        screens->onReloadRequested.AddListener(engine::Callback<void(bool)>::Bind(this, &GameManager::ReloadScene));
+    }
 
     // The level this scene plays, from the stored progress; only what the choice changed is
     // stored (the new order with its shuffle flag, the boss flag that fell due).
@@ -51,20 +49,20 @@ void GameManager::Awake() {
     Level* t = PlayedTemplate();
     income = t ? t->CalculateIncome() : 0;
 
-    screens->Initialize();
+    if (uiManager) uiManager->Initialize();
     if (choice.offerOpens) {
-        screens->OpenAskForBossLevelPanel();
+        if (uiManager) uiManager->OpenAskForBossLevelPanel();
         Registry::SetIsBossLevelAsked(true);
     }
 }
 
 void GameManager::LoadLevel() {
-    presentation::Analytics::Instance()->SendLevelStart(Registry::LevelIndex() + 1);
+    if (analytics) analytics->SendLevelStart(Registry::LevelIndex() + 1);
     if (Level* t = PlayedTemplate()) {
         engine::GameObject* copy = engine::Objects::Instantiate(*t->gameObject());
         copy_ = copy->GetComponent<Level>();
     }
-    presentation::UIManager::Instance()->UpdateMoveCountText();
+    if (uiManager) uiManager->UpdateMoveCountText();
     if (canvasGroup) engine::Tweens::Fade(canvasGroup.get(), 0.0f, 0.25f);
 }
 
@@ -83,29 +81,29 @@ void GameManager::MoveMade() {
     Level* t = PlayedTemplate();
     if (!t || t->totalMoveCount == -1) return;
     ++movesMade;
-    presentation::UIManager::Instance()->UpdateMoveCountText();
+    if (uiManager) uiManager->UpdateMoveCountText();
     if (_levelPassed) RecordBestPossible();
     if (!_levelPassed && leftMoveCount() <= 0) LevelFailed();
 }
 
 void GameManager::LevelPassed() {
-    presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
+    if (analytics) analytics->SendLevelComplete(Registry::LevelIndex() + 1, true);
     _levelPassed = true;
-    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::LevelCompleted, 1.0f, 1.0f);
+    if (soundManager) soundManager->PlaySound(presentation::SoundType::LevelCompleted, 1.0f, 1.0f);
     // The pay is stored with the step to the next level: a pass can no longer be replayed, so
     // its money must not wait for the success panel (the count-up only shows it).
     Registry::SavePass(Registry::IsBossLevel(), income);
     if (Level* copy = copy_.get()) copy->LevelEnd(obstacleDestroyDelay);
     onLevelEnded.Invoke();
-    presentation::UIManager::Instance()->OpenLevelSuccessPanel(income);
+    if (uiManager) uiManager->OpenLevelSuccessPanel(income);
     Registry::SetLevelShuffled(false);
 }
 
 void GameManager::LevelFailed() {
-    presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
-    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
+    if (analytics) analytics->SendLevelComplete(Registry::LevelIndex() + 1, false);
+    if (soundManager) soundManager->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
     onLevelEnded.Invoke();
-    presentation::UIManager::Instance()->OpenLevelFailedPanel();
+    if (uiManager) uiManager->OpenLevelFailedPanel();
 }
 
 void GameManager::ReloadScene(bool isBossLevel) {

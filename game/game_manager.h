@@ -9,8 +9,10 @@
 // the cover in and loads the game scene (build number 1) anew. Progress lives in Registry;
 // nothing else survives a reload except the incomes worked out on the templates.
 //
-// The level flow drives the screens below it (presentation/: it calls UIManager, SoundManager
-// and Analytics, hands UIManager the facts to show and listens to its reload requests). The
+// The level flow drives the screens below it (presentation/: it calls the UIManager,
+// SoundManager and Analytics it is handed by the scene builder, and skips what it would have
+// done with one that is missing; it hands the UIManager the facts to show and listens to its
+// reload requests). It never makes a manager itself. The
 // blocks above it (play/) report moves (MoveMade) and the emptied board (LevelPassed) and
 // listen to onLevelEnded to stop their input; the level flow never names them.
 #pragma once
@@ -21,6 +23,8 @@
 #include "engine/events/event.h"
 #include "engine/ui/canvas_group.h"
 #include "game/level.h"
+#include "presentation/analytics.h"
+#include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 #include "toolkit/mono_singleton.h"
 
@@ -41,6 +45,11 @@ public:
     float controlForNewBlockFrequency = 0;
     engine::Ref<engine::CanvasGroup> canvasGroup;
     float obstacleDestroyDelay = 0;
+    // The screens, sounds and analytics events this level flow drives, set by the scene
+    // builder; with one missing (or destroyed), what would go to it is skipped.
+    engine::Ref<presentation::UIManager> uiManager;
+    engine::Ref<presentation::SoundManager> soundManager;
+    engine::Ref<presentation::Analytics> analytics;
     bool _levelPassed = false;
 
     // Raised when the level is passed or failed, before the result panel opens: the block
