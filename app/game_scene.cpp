@@ -387,6 +387,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     gm->blockModelHitDuration = setup.blockModelHitDuration;
     gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;
     gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
+    gm->developerKeys = setup.dev;
     parts.gm = gm;
 
     scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();

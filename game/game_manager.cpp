@@ -67,6 +67,7 @@ void GameManager::LoadLevel() {
 }
 
 void GameManager::Update() {
+    if (!developerKeys) return;
     if (engine::Input::GetKeyDown(engine::KeyCode::A)) {
         toolkit::ListExtensions::Shuffle(levels);
         Registry::SaveLevelList(levels);

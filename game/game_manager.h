@@ -50,6 +50,8 @@ public:
     engine::Ref<presentation::UIManager> uiManager;
     engine::Ref<presentation::SoundManager> soundManager;
     engine::Ref<presentation::Analytics> analytics;
+    // The developer keys (Update) are read only when this is set: with the developer tools on.
+    bool developerKeys = false;
     bool _levelPassed = false;
 
     // Raised when the level is passed or failed, before the result panel opens: the block
@@ -68,7 +70,8 @@ public:
 
     // The scene-start step: the level choice and what it stores, level creation, texts, the offer.
     void Awake() override;
-    // Developer keys: A reshuffles and stores the order, B reloads the stored order.
+    // Developer keys, with developerKeys set: A reshuffles and stores the order, B reloads the
+    // stored order.
     void Update() override;
 
     void LoadLevel();
