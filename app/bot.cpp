@@ -146,8 +146,6 @@ bool FindFreeDrag(engine::Engine& e, FreeDrag& best) {
         if (!b || id < 0 || !board.present(id)) continue;
         Vector2 press;
         if (!PressSpot(e, b, press)) continue;
-        engine::Transform* t = b->transform();
-        const auto axes = puzzle::SlideAxes(t->rotation());
         for (int i = 0; i < puzzle::kSlideAxisCount; ++i) {
             if (!board.CanLeave(id, i)) continue;
             Vector2 dir;

@@ -393,6 +393,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     gm->blockModelHitDuration = setup.blockModelHitDuration;
     gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;
     gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
+    gm->developerKeys = setup.dev;
     parts.gm = gm;
 
     parts.blocks = scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();
@@ -423,9 +424,13 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     parts.blocks->soundManager = sm;
     parts.sounds = sm;
 
-    scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
+    auto* analytics = scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
     parts.ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();
+    // The level flow drives these three; it is handed them (it makes none itself).
+    gm->uiManager = parts.ui;
+    gm->soundManager = sm;
+    gm->analytics = analytics;
 
     auto* tutorial = scene.CreateGameObject("TutorialProgress")->AddComponent<play::TutorialProgress>();
     tutorial->input = im;
@@ -672,8 +677,9 @@ void AddDeveloperTools(engine::Scene& scene, const SceneData& setup, GameAssets&
     }
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;
-    inspector->AddInt("Level", [] { return game::GameManager::Instance()->LevelNumber(); }, index);
-    inspector->AddInt("Moves Left", [] { return game::GameManager::Instance()->leftMoveCount(); }, index);
+    const engine::Ref<game::GameManager> gm(parts.gm);
+    inspector->AddInt("Level", [gm] { return gm ? gm->LevelNumber() : 0; }, index);
+    inspector->AddInt("Moves Left", [gm] { return gm ? gm->leftMoveCount() : 0; }, index);
     inspector->AddInt("Money", [] { return game::Registry::MoneyCount(); }, index);
     inspector->AddFloat("Time Scale", [] { return engine::Time::timeScale(); }, index);
     // Erasing the saved data starts the game over from a fresh scene.

@@ -5,52 +5,19 @@
 #include "engine/input/input.h"
 #include "engine/services/haptics.h"
 #include "engine/tween/tween.h"
+#include "game/level.h"
+#include "game/level_choice.h"
 #include "game/registry.h"
-#include "presentation/analytics.h"
-#include "presentation/sound_manager.h"
-#include "presentation/ui_manager.h"
 #include "toolkit/list_extensions.h"
 
 namespace game {
-
-using engine::Ref;
-using engine::Transform;
-
-// ---- Level -------------------------------------------------------------------------------
-
-void Level::Start() {
-    for (Transform* child : transform()->children())
-        if (child->gameObject()->layer() == kObstacleLayer) obstacles.emplace_back(child);
-}
-
-int Level::CalculateIncome() {
-    if (levelIncome == -1) levelIncome = blockCount;
-    return levelIncome;
-}
-
-void Level::LevelEnd(float delay) {
-    for (const Ref<Transform>& t : obstacles)
-        if (t) engine::Tweens::Scale(t.get(), engine::Vector3::zero(), 0.25f).SetDelay(delay);
-}
-
-// ---- GameManager -------------------------------------------------------------------------
 
 int GameManager::LevelNumber() const {
     return Registry::IsBossLevel() ? Registry::BossLevelIndex() + 1 : Registry::LevelIndex() + 1;
 }
 
-namespace {
-Level* Wrapped(const std::vector<Level*>& list, int index) {
-    if (list.empty()) return nullptr;
-    int n = static_cast<int>(list.size());
-    if (index >= n) index %= n;
-    if (index < 0) index = 0;  // stored indices are never negative; guard damaged values
-    return list[static_cast<std::size_t>(index)];
-}
-}  // namespace
-
-Level* GameManager::CurrentLevel() const { return Wrapped(levels, Registry::LevelIndex()); }
-Level* GameManager::CurrentBossLevel() const { return Wrapped(bossLevels, Registry::BossLevelIndex()); }
+Level* GameManager::CurrentLevel() const { return WrappedTemplate(levels, Registry::LevelIndex()); }
+Level* GameManager::CurrentBossLevel() const { return WrappedTemplate(bossLevels, Registry::BossLevelIndex()); }
 
 int GameManager::leftMoveCount() const {
     Level* t = PlayedTemplate();
@@ -61,57 +28,52 @@ void GameManager::Awake() {
     engine::Application::SetTargetFrameRate(60);
     engine::Input::SetMultiTouchEnabled(false);
     // The screens show this scene's facts and hand their reload requests up to this manager.
-    presentation::UIManager* screens = presentation::UIManager::Instance();
-    screens->SetFacts(this, this);
-    screens->onReloadRequested.AddListener(engine::Callback<void(bool)>::Bind(this, &GameManager::ReloadScene));
+    if (presentation::UIManager* screens = uiManager.get()) {
+        screens->SetFacts(this, this);
+        screens->onReloadRequested.AddListener(engine::Callback<void(bool)>::Bind(this, &GameManager::ReloadScene));
+    }
 
-    // Reshuffle at the start of every pass after the first.
-    int n = static_cast<int>(levels.size());
-    int index = Registry::LevelIndex();
-    if (n > 0 && index % n == 0 && index != 0 && !Registry::LevelShuffled()) {
-        toolkit::ListExtensions::Shuffle(levels);
-        Registry::SaveLevelList(levels);
+    // The level this scene plays, from the stored progress; only what the choice changed is
+    // stored (the new order with its shuffle flag, the boss flag that fell due).
+    const Progress stored = Registry::LoadProgress();
+    LevelChoice choice = ChooseLevel(stored, levels, bossLevels, bossLevelFrequency);
+    if (choice.reshuffled) {
+        Registry::SaveLevelOrder(choice.progress.levelOrder);
         Registry::SetLevelShuffled(true);
     }
-    // The stored order, when it names at least one template.
-    if (!Registry::LoadLevelList().empty()) levels = Registry::LoadLevelList();
-
-    // A boss level falls due before every ordinary level whose number is a multiple of the
-    // frequency; a frequency of 0 never offers one.
-    int number = Registry::LevelIndex() + 1;
-    int remainder = bossLevelFrequency != 0 ? number % bossLevelFrequency : number;
-    if (remainder == 0 && !Registry::IsBossLevel() && !Registry::IsBossLevelAsked()) Registry::SetIsBossLevel(true);
-
-    played_ = Registry::IsBossLevel() ? CurrentBossLevel() : CurrentLevel();
+    levels = std::move(choice.levels);
+    if (choice.bossLevelSet) Registry::SetIsBossLevel(true);
+    played_ = choice.played;
     LoadLevel();
 
     Level* t = PlayedTemplate();
     income = t ? t->CalculateIncome() : 0;
 
-    screens->Initialize();
-    if (Registry::IsBossLevel()) {
-        screens->OpenAskForBossLevelPanel();
+    if (uiManager) uiManager->Initialize();
+    if (choice.offerOpens) {
+        if (uiManager) uiManager->OpenAskForBossLevelPanel();
         Registry::SetIsBossLevelAsked(true);
     }
 }
 
 void GameManager::LoadLevel() {
-    presentation::Analytics::Instance()->SendLevelStart(Registry::LevelIndex() + 1);
+    if (analytics) analytics->SendLevelStart(Registry::LevelIndex() + 1);
     if (Level* t = PlayedTemplate()) {
         engine::GameObject* copy = engine::Objects::Instantiate(*t->gameObject());
         copy_ = copy->GetComponent<Level>();
     }
-    presentation::UIManager::Instance()->UpdateMoveCountText();
+    if (uiManager) uiManager->UpdateMoveCountText();
     if (canvasGroup) engine::Tweens::Fade(canvasGroup.get(), 0.0f, 0.25f);
 }
 
 void GameManager::Update() {
+    if (!developerKeys) return;
     if (engine::Input::GetKeyDown(engine::KeyCode::A)) {
         toolkit::ListExtensions::Shuffle(levels);
         Registry::SaveLevelList(levels);
     }
     if (engine::Input::GetKeyDown(engine::KeyCode::B)) {
-        std::vector<Level*> stored = Registry::LoadLevelList();
+        std::vector<Level*> stored = Registry::LoadLevelList(levels);
         if (!stored.empty()) levels = stored;
     }
 }
@@ -120,29 +82,29 @@ void GameManager::MoveMade() {
     Level* t = PlayedTemplate();
     if (!t || t->totalMoveCount == -1) return;
     ++movesMade;
-    presentation::UIManager::Instance()->UpdateMoveCountText();
+    if (uiManager) uiManager->UpdateMoveCountText();
     if (_levelPassed) RecordBestPossible();
     if (!_levelPassed && leftMoveCount() <= 0) LevelFailed();
 }
 
 void GameManager::LevelPassed() {
-    presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
+    if (analytics) analytics->SendLevelComplete(Registry::LevelIndex() + 1, true);
     _levelPassed = true;
-    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::LevelCompleted, 1.0f, 1.0f);
+    if (soundManager) soundManager->PlaySound(presentation::SoundType::LevelCompleted, 1.0f, 1.0f);
     // The pay is stored with the step to the next level: a pass can no longer be replayed, so
     // its money must not wait for the success panel (the count-up only shows it).
     Registry::SavePass(Registry::IsBossLevel(), income);
     if (Level* copy = copy_.get()) copy->LevelEnd(obstacleDestroyDelay);
     onLevelEnded.Invoke();
-    presentation::UIManager::Instance()->OpenLevelSuccessPanel(income);
+    if (uiManager) uiManager->OpenLevelSuccessPanel(income);
     Registry::SetLevelShuffled(false);
 }
 
 void GameManager::LevelFailed() {
-    presentation::Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
-    presentation::SoundManager::Instance()->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
+    if (analytics) analytics->SendLevelComplete(Registry::LevelIndex() + 1, false);
+    if (soundManager) soundManager->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
     onLevelEnded.Invoke();
-    presentation::UIManager::Instance()->OpenLevelFailedPanel();
+    if (uiManager) uiManager->OpenLevelFailedPanel();
 }
 
 void GameManager::ReloadScene(bool isBossLevel) {

@@ -1,16 +1,18 @@
 // game/game_manager.h — the level flow: which level a scene plays, move counting, pass,
 // failure and the scene reload.
 //
-// GameManager (scene singleton) decides at scene start whether the ordinary or the boss level
-// plays, reshuffles the ordinary levels at the start of each later pass, creates a copy of
-// the chosen Level template, counts moves against that template's budget and carries out a
-// pass (storing the next level and the level's pay in one write) or a failure; every path ends
-// in ReloadScene, which fades the cover in and loads the game scene (build number 1) anew.
-// Level is the root component of a level template and of its copy. Progress lives in
-// Registry; nothing else survives a reload except the incomes worked out on the templates.
+// GameManager (scene singleton) reads the stored progress at scene start, lets ChooseLevel
+// (game/level_choice.h) pick the ordinary or the boss level, the reshuffle and the boss offer,
+// stores what that choice changed, creates a copy of the chosen Level template (game/level.h),
+// counts moves against that template's budget and carries out a pass (storing the next level
+// and the level's pay in one write) or a failure; every path ends in ReloadScene, which fades
+// the cover in and loads the game scene (build number 1) anew. Progress lives in Registry;
+// nothing else survives a reload except the incomes worked out on the templates.
 //
-// The level flow drives the screens below it (presentation/: it calls UIManager, SoundManager
-// and Analytics, hands UIManager the facts to show and listens to its reload requests). The
+// The level flow drives the screens below it (presentation/: it calls the UIManager,
+// SoundManager and Analytics it is handed by the scene builder, and skips what it would have
+// done with one that is missing; it hands the UIManager the facts to show and listens to its
+// reload requests). It never makes a manager itself. The
 // blocks above it (play/) report moves (MoveMade) and the emptied board (LevelPassed) and
 // listen to onLevelEnded to stop their input; the level flow never names them.
 #pragma once
@@ -20,6 +22,9 @@
 #include "engine/core/game_object.h"
 #include "engine/events/event.h"
 #include "engine/ui/canvas_group.h"
+#include "game/level.h"
+#include "presentation/analytics.h"
+#include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 #include "toolkit/mono_singleton.h"
 
@@ -27,26 +32,6 @@ namespace game {
 
 // The scene number of the game scene, loaded by every reload.
 inline constexpr int kGameSceneIndex = 1;
-// Direct children of a level root on this layer are its obstacles.
-inline constexpr int kObstacleLayer = 9;
-
-class Level : public engine::Behaviour {
-public:
-    int totalMoveCount = 0;     // move budget; -1: no budget
-    int levelIncome = -1;       // pay; -1: one unit per block, worked out on first request
-    int fewest = -1;            // the proved fewest moves that clear it; -1: not known
-    int fileId = 0;             // identifier of the level's file (the template's), kept by copies
-    int blockCount = 0;         // the blocks the level holds, active ones, set by whoever builds it
-    std::vector<engine::Ref<engine::Transform>> obstacles;
-
-    // Gathers the direct children of the root that sit on the obstacle layer.
-    void Start() override;
-    // The reward, working it out (one unit per block: blockCount) when levelIncome is -1.
-    int CalculateIncome();
-    // Shrinks every obstacle to zero over 0.25 s, starting after `delay` seconds.
-    void LevelEnd(float delay);
-};
-
 // GameManager is also the screens' facts (presentation::ScreenFacts, privately): it hands itself
 // to UIManager at scene start.
 class GameManager : public toolkit::MonoSingleton<GameManager>, private presentation::ScreenFacts {
@@ -60,6 +45,13 @@ public:
     float controlForNewBlockFrequency = 0;
     engine::Ref<engine::CanvasGroup> canvasGroup;
     float obstacleDestroyDelay = 0;
+    // The screens, sounds and analytics events this level flow drives, set by the scene
+    // builder; with one missing (or destroyed), what would go to it is skipped.
+    engine::Ref<presentation::UIManager> uiManager;
+    engine::Ref<presentation::SoundManager> soundManager;
+    engine::Ref<presentation::Analytics> analytics;
+    // The developer keys (Update) are read only when this is set: with the developer tools on.
+    bool developerKeys = false;
     bool _levelPassed = false;
 
     // Raised when the level is passed or failed, before the result panel opens: the block
@@ -76,9 +68,10 @@ public:
     // against this level's budget.
     Level* PlayedTemplate() const { return played_; }
 
-    // The scene-start step: reshuffle, stored order, boss check, level creation, texts.
+    // The scene-start step: the level choice and what it stores, level creation, texts, the offer.
     void Awake() override;
-    // Developer keys: A reshuffles and stores the order, B reloads the stored order.
+    // Developer keys, with developerKeys set: A reshuffles and stores the order, B reloads the
+    // stored order.
     void Update() override;
 
     void LoadLevel();

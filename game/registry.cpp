@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "engine/services/settings_store.h"
-#include "game/game_manager.h"
+#include "game/level.h"
 
 namespace game {
 
@@ -64,18 +64,31 @@ void Registry::SavePass(bool bossLevel, int pay) {
         engine::Settings::SetInts({{levelKey, LevelIndex() + 1}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}});
 }
 
-void Registry::SaveLevelList(const std::vector<Level*>& levels) {
+Progress Registry::LoadProgress() {
+    Progress p;
+    p.levelIndex = LevelIndex();
+    p.bossLevelIndex = BossLevelIndex();
+    p.isBossLevel = IsBossLevel();
+    p.isBossLevelAsked = IsBossLevelAsked();
+    p.levelShuffled = LevelShuffled();
+    p.levelOrder = LoadLevelOrder();
+    return p;
+}
+
+void Registry::SaveLevelList(const std::vector<Level*>& levels) { SaveLevelOrder(LevelOrderOf(levels)); }
+
+void Registry::SaveLevelOrder(const std::vector<std::int32_t>& order) {
     std::string text;
-    for (Level* l : levels) {
-        text += std::to_string(l->GetInstanceID());
+    for (std::int32_t id : order) {
+        text += std::to_string(id);
         text += ',';
     }
     engine::Settings::SetString(levelListKey, text);
 }
 
-std::vector<Level*> Registry::LoadLevelList() {
+std::vector<std::int32_t> Registry::LoadLevelOrder() {
     std::string text = engine::Settings::GetString(levelListKey, "");
-    std::vector<Level*> result;
+    std::vector<std::int32_t> result;
     std::size_t start = 0;
     while (true) {
         std::size_t comma = text.find(',', start);
@@ -86,15 +99,16 @@ std::vector<Level*> Registry::LoadLevelList() {
         // A plain decimal with an optional leading minus; anything else is skipped.
         if (!piece.empty() && !(piece[0] == '+')) {
             auto [ptr, ec] = std::from_chars(b, e, id);
-            if (ec == std::errc() && ptr == e) {
-                for (Level* l : GameManager::Instance()->levels)
-                    if (l && l->GetInstanceID() == id) result.push_back(l);
-            }
+            if (ec == std::errc() && ptr == e) result.push_back(id);
         }
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
     return result;
+}
+
+std::vector<Level*> Registry::LoadLevelList(const std::vector<Level*>& templates) {
+    return MatchLevelOrder(LoadLevelOrder(), templates);
 }
 
 void Registry::ClearRegistry() { engine::Settings::DeleteAll(); }

@@ -4,12 +4,16 @@
 // one read of the store and every write one write (SavePass writes several keys at once);
 // nothing is cached. Booleans are stored as
 // 1 and 0 and read as true when above 0. The level order is one text: each template's object
-// identifier in decimal followed by a comma ("12,7,30,"). Depends on the settings store and on
-// GameManager::Instance() (to turn stored identifiers back into level templates).
+// identifier in decimal followed by a comma ("12,7,30,"); the templates it names are found among
+// the ones the caller hands in. Depends on the settings store and on the level choice's
+// Progress and order matching (game/level_choice.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "game/level_choice.h"
 
 namespace game {
 
@@ -52,14 +56,21 @@ public:
     // IsBossLevelAsked cleared, or for a boss level BossLevelIndex + 1 and IsBossLevel
     // cleared) together with MoneyCount + `pay`. Quitting at any moment keeps both or neither.
     static void SavePass(bool bossLevel, int pay);
+    // The progress a scene start chooses its level from (the indices, the boss and shuffle
+    // flags and the stored order), read in one go.
+    static Progress LoadProgress();
     // Stores the order of `levels` (their object identifiers).
     static void SaveLevelList(const std::vector<Level*>& levels);
+    static void SaveLevelOrder(const std::vector<std::int32_t>& order);
+    // The identifiers of the stored order; pieces that are not a plain decimal (an optional
+    // leading minus, no spaces) or out of the 32-bit range are skipped.
+    static std::vector<std::int32_t> LoadLevelOrder();
     // Levels (by file identifier) cleared in their best possible count, kept as "id,id,".
     static bool ClearedInBestPossible(int fileId);
     static void MarkClearedInBestPossible(int fileId);
-    // The templates of GameManager::Instance()->levels in the stored order; identifiers that
+    // The templates of `templates` in the stored order (MatchLevelOrder): identifiers that
     // match no template are skipped.
-    static std::vector<Level*> LoadLevelList();
+    static std::vector<Level*> LoadLevelList(const std::vector<Level*>& templates);
     // Erases every key of the settings store (the sound and vibration switches too).
     static void ClearRegistry();
 };

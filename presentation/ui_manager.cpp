@@ -159,20 +159,20 @@ engine::Routine UIManager::MoneyCountUp() {
 
 engine::Routine UIManager::MoneyImages() {
     for (std::size_t i = 0; i < moneyImages.size(); ++i) {
-        if (MoneyImage* m = moneyImages[i].get()) StartCoroutine(m->Animate());
+        if (MoneyImage* m = moneyImages[i].get()) StartCoroutine(m->Animate(this));
         co_await engine::WaitForSeconds{0.05f};
     }
 }
 
-engine::Routine MoneyImage::Animate() {
+engine::Routine MoneyImage::Animate(engine::Ref<UIManager> host) {
     // The routine runs on the UIManager, so it outlives this image if the image is destroyed
     // while it waits: the image is read through a Ref and the routine ends once it is missing.
     engine::Ref<engine::Transform> t(transform());
     engine::Tweens::Scale(t.get(), Vector3::one(), 0.125f).SetEase(engine::Ease::OutBack);
     co_await engine::WaitForSeconds{0.3f};
     if (!t) co_return;
-    UIManager* ui = UIManager::Instance();
-    Vector3 to = ui->moneyImageTransform ? ui->moneyImageTransform->position() : t->position();
+    const UIManager* ui = host.get();
+    Vector3 to = ui && ui->moneyImageTransform ? ui->moneyImageTransform->position() : t->position();
     engine::Tweens::Move(t.get(), to, 0.125f);
     co_await engine::WaitForSeconds{0.1f};
     if (t) t->SetLocalScale(Vector3::zero());

@@ -8,7 +8,8 @@
 // from the old total up to it and asks for the reload). It decides nothing and stores nothing:
 // its buttons' requests go up as events (onReloadRequested) that the level flow listens to.
 // Depends on the engine (UI, tweens, routines, haptics) and the toolkit's scene singleton.
-// MoneyImage is one flying coin of the count-up; Hand is a hand sprite that follows the pointer
+// MoneyImage is one flying coin of the count-up (it flies to the money image of the UIManager
+// that runs its flight, handed to it); Hand is a hand sprite that follows the pointer
 // and, between touches, shows the gesture its hint teaches.
 #pragma once
 
@@ -56,10 +57,12 @@ protected:
     ~ScreenFacts() = default;
 };
 
+class UIManager;
+
 class MoneyImage : public engine::Behaviour {
 public:
-    // The flight of this image, as a routine hosted by the UIManager.
-    engine::Routine Animate();
+    // The flight of this image to `host`'s money image, as a routine hosted by `host`.
+    engine::Routine Animate(engine::Ref<UIManager> host);
 };
 
 // While a finger is down the hand follows it (pressing). While no finger is down and a

@@ -167,8 +167,9 @@ TEST_F(CommandLine, InputScriptDrivesTheGameAndBadScriptsAreRefused) {
     // A tap on empty space at the bottom of the screen turns nothing but ends the first hint.
     Write("script.txt", "# end the first hint\nat 0.5 down 300 300\nat 0.6 up\nat 0.7 key A\n");
     std::string trace = (root / "trace.jsonl").string();
-    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string(),
-                   "--trace", trace, "--frames", "90"}),
+    // The developer key A (stores a reshuffled order) is read with the developer tools on.
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--dev", "--input",
+                   (root / "script.txt").string(), "--trace", trace, "--frames", "90"}),
               0)
         << err.str();
     bool hintDone = false, orderStored = false;

@@ -4,7 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/services/settings_store.h"
-#include "game/game_manager.h"
+#include "game/level.h"
 #include "game/registry.h"
 
 using game::Level;
@@ -14,16 +14,13 @@ namespace {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A GameManager in the scene whose `levels` hold three templates with ids 12, 7 and 30.
+        // Three templates with ids 12, 7 and 30, the ones the stored order is matched against.
         engine::Scene& store = e.templates();
         for (int id : {12, 7, 30}) {
             auto* l = store.CreateGameObject("L" + std::to_string(id))->AddComponent<Level>();
             l->SetInstanceID(id);
             templates.push_back(l);
         }
-        // The GameManager's scene-start step is not wanted here: build without waking.
-        e.scene().BeginBuild();
-        e.scene().CreateGameObject("GameManager")->AddComponent<game::GameManager>()->levels = templates;
     }
     engine::Engine e;
     std::vector<Level*> templates;
@@ -40,7 +37,8 @@ TEST_F(RegistryTest, FreshInstallReadsDefaults) {
     EXPECT_FALSE(Registry::TutorialPlayShownPhaseTwo());
     EXPECT_FALSE(Registry::TutorialBossLevelShown());
     EXPECT_FALSE(Registry::LevelShuffled());
-    EXPECT_TRUE(Registry::LoadLevelList().empty());
+    EXPECT_TRUE(Registry::LoadLevelList(templates).empty());
+    EXPECT_EQ(Registry::LoadProgress(), game::Progress{});
 }
 
 TEST_F(RegistryTest, BooleansAreStoredAsOneAndZeroAndReadAsAboveZero) {
@@ -55,31 +53,48 @@ TEST_F(RegistryTest, BooleansAreStoredAsOneAndZeroAndReadAsAboveZero) {
     }
 }
 
+TEST_F(RegistryTest, ProgressReadsEachOfItsKeys) {
+    engine::Settings::SetInt("LevelKey", 7);
+    engine::Settings::SetInt("BossLevelKey", 2);
+    engine::Settings::SetInt("IsBossLevelKey", 1);
+    engine::Settings::SetInt("LevelShuffled", 1);
+    engine::Settings::SetString("LevelListKey", "30,12,");
+    EXPECT_EQ(Registry::LoadProgress(), (game::Progress{7, 2, true, false, true, {30, 12}}));
+    engine::Settings::SetInt("IsBossLevelKey", 0);
+    engine::Settings::SetInt("IsBossLevelAskedKey", 1);
+    engine::Settings::SetInt("LevelShuffled", 0);
+    EXPECT_EQ(Registry::LoadProgress(), (game::Progress{7, 2, false, true, false, {30, 12}}));
+}
+
 TEST_F(RegistryTest, LevelOrderTextRoundTrips) {
     Registry::SaveLevelList(templates);
     EXPECT_EQ(engine::Settings::GetString("LevelListKey"), "12,7,30,");
-    EXPECT_EQ(Registry::LoadLevelList(), templates);
+    EXPECT_EQ(Registry::LoadLevelList(templates), templates);
+    EXPECT_EQ(Registry::LoadLevelOrder(), (std::vector<std::int32_t>{12, 7, 30}));
     Registry::SaveLevelList({});
     EXPECT_EQ(engine::Settings::GetString("LevelListKey"), "");
-    EXPECT_TRUE(Registry::LoadLevelList().empty());
+    EXPECT_TRUE(Registry::LoadLevelList(templates).empty());
 }
 
 TEST_F(RegistryTest, DamagedOrderTextKeepsWhatStillMatches) {
     struct Case {
         const char* text;
-        std::vector<int> ids;
+        std::vector<std::int32_t> parsed;  // the identifiers read from the text
+        std::vector<int> ids;              // the templates they name
     };
     const Case cases[] = {
-        {"30,99,12,", {30, 12}},      // an id of no template is skipped
-        {"7,x,30,", {7, 30}},         // a non-numeric piece is skipped
-        {"7,7,", {7, 7}},             // stored twice, found twice
-        {" 7,+12,12", {12}},          // spaces and signs other than minus do not parse
-        {"99999999999,-5,", {}},      // out of range, no match
+        {"30,99,12,", {30, 99, 12}, {30, 12}},  // an id of no template is skipped
+        {"7,x,30,", {7, 30}, {7, 30}},          // a non-numeric piece is skipped
+        {"7,7,", {7, 7}, {7, 7}},               // stored twice, found twice
+        {" 7,+12,12", {12}, {12}},              // spaces and signs other than minus do not parse
+        {"99999999999,-5,", {-5}, {}},          // out of range; a negative id parses, matches none
     };
     for (const Case& c : cases) {
         engine::Settings::SetString("LevelListKey", c.text);
+        EXPECT_EQ(Registry::LoadLevelOrder(), c.parsed) << c.text;
+        EXPECT_EQ(Registry::LoadProgress().levelOrder, c.parsed) << c.text;
         std::vector<int> got;
-        for (Level* l : Registry::LoadLevelList()) got.push_back(l->GetInstanceID());
+        for (Level* l : Registry::LoadLevelList(templates)) got.push_back(l->GetInstanceID());
         EXPECT_EQ(got, c.ids) << c.text;
     }
 }

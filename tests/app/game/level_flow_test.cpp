@@ -1,7 +1,7 @@
 // End-to-end level flow through the headless fixture: which level each scene start plays, the
 // stored progress after a pass, a failure, a restart and a declined boss offer, the analytics
 // calls each sends, the move counter on the clearing move, the boss offer covering its level,
-// and the pay stored with the pass.
+// the pay stored with the pass, and the developer keys, read only with the developer tools on.
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
@@ -77,7 +77,7 @@ TEST(LevelFlow, WorkedExampleOfTheLevelOrder) {
         kbtest::PassLevelByDraggingOut(g);
     }
     // The stored order names the three templates once each.
-    std::vector<game::Level*> stored = Registry::LoadLevelList();
+    std::vector<game::Level*> stored = Registry::LoadLevelList(g.gm()->levels);
     EXPECT_EQ(stored.size(), 3u);
 }
 
@@ -313,18 +313,35 @@ TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
     EXPECT_EQ(obstacle->localScale(), Vector3::zero());
 }
 
-TEST(LevelFlow, DeveloperKeysReshuffleAndReloadTheOrder) {
-    app::SceneData setup;
-    for (const char* f : {"a.json", "b.json", "c.json", "d.json"}) setup.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}));
-    setup.bossLevels = {kbtest::UnitBlocksLevel("x.json", {{0, 0, 0}})};
-    kbtest::HeadlessGame g(setup);
-    g.Frames(1);
-    std::vector<game::Level*> authored = g.gm()->levels;
-    // B before any order was stored leaves the list as it is.
-    g.PressKey(engine::KeyCode::B);
-    EXPECT_EQ(g.gm()->levels, authored);
-    g.PressKey(engine::KeyCode::A);
-    std::vector<game::Level*> after = Registry::LoadLevelList();
-    EXPECT_EQ(after, g.gm()->levels);
-    EXPECT_EQ(after.size(), 4u);
+// The developer keys work only with the developer tools on (--dev): A reshuffles the order and
+// stores it, B takes the stored order back. Without the tools neither key does anything.
+TEST(LevelFlow, DeveloperKeysReshuffleAndReloadTheOrderOnlyWithTheDeveloperTools) {
+    for (bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "developer tools on" : "developer tools off");
+        app::SceneData setup;
+        for (const char* f : {"a.json", "b.json", "c.json", "d.json"}) setup.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}));
+        setup.bossLevels = {kbtest::UnitBlocksLevel("x.json", {{0, 0, 0}})};
+        setup.dev = dev;
+        kbtest::HeadlessGame g(setup);
+        g.Frames(1);
+        const std::vector<game::Level*> authored = g.gm()->levels;
+        const std::vector<game::Level*> reversed(authored.rbegin(), authored.rend());
+        // B before any order was stored leaves the list as it is.
+        g.PressKey(engine::KeyCode::B);
+        EXPECT_EQ(g.gm()->levels, authored);
+
+        g.PressKey(engine::KeyCode::A);
+        if (dev) {
+            std::vector<game::Level*> after = Registry::LoadLevelList(g.gm()->levels);
+            EXPECT_EQ(after, g.gm()->levels);
+            EXPECT_EQ(after.size(), 4u);
+        } else {
+            EXPECT_EQ(g.gm()->levels, authored);
+            EXPECT_FALSE(g.settings().HasKey(Registry::levelListKey));
+        }
+
+        Registry::SaveLevelList(reversed);
+        g.PressKey(engine::KeyCode::B);
+        EXPECT_EQ(g.gm()->levels, dev ? reversed : authored);
+    }
 }

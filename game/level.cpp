@@ -1,0 +1,25 @@
+#include "game/level.h"
+
+#include "engine/tween/tween.h"
+
+namespace game {
+
+using engine::Ref;
+using engine::Transform;
+
+void Level::Start() {
+    for (Transform* child : transform()->children())
+        if (child->gameObject()->layer() == kObstacleLayer) obstacles.emplace_back(child);
+}
+
+int Level::CalculateIncome() {
+    if (levelIncome == -1) levelIncome = blockCount;
+    return levelIncome;
+}
+
+void Level::LevelEnd(float delay) {
+    for (const Ref<Transform>& t : obstacles)
+        if (t) engine::Tweens::Scale(t.get(), engine::Vector3::zero(), 0.25f).SetDelay(delay);
+}
+
+}  // namespace game
