@@ -41,31 +41,55 @@ using puzzle::ObstacleData;
 using puzzle::PieceData;
 using puzzle::PiecesOf;
 
+// The scene's tuning values: one row per value the scene file sets, in the file's order,
+//     X(type, member, "key in the scene file", default, required or optional, check)
+// This table is the one place that says which key of the scene file sets which member of
+// SceneData and what the member holds when nothing sets it. SceneData declares its members from
+// it, each with its default, and the defaults are the values the shipped assets/scenes/game.json
+// writes: a scene built in code (SceneData{}, as the headless tests build them) plays like the
+// shipped game (a test in tests/app/scene_files_test.cpp holds the two equal). The scene file loader
+// (app/scene_files.cpp) reads each key into its member, refusing a file that leaves out a
+// required key, and checks the value with `check` (the loader's names for the value's kind and
+// range: a whole number within bounds, a number within bounds or above a bound, a vector of
+// coordinates or angles, true or false); an optional key the file leaves out keeps the default.
+// docs/levels.md lists every key with its range and meaning. Not in the table: the level lists,
+// which are no tuning values, and SceneData::dev, which only the code sets (the --dev switch).
+#define KB_SCENE_TUNING(X)                                                                                  \
+    /* level flow */                                                                                        \
+    X(int, bossLevelFrequency, "bossLevelFrequency", 3, required, Whole(0, 1000, "0 (never) to 1000"))      \
+    X(float, blockModelHitDuration, "blockModelHitDuration", 0.08f, required, Above(0, 10))                 \
+    X(float, controlForNewBlockFrequency, "controlForNewBlockFrequency", 0.1f, required, Span(0, 10))       \
+    X(float, obstacleDestroyDelay, "obstacleDestroyDelay", 0.5f, required, Span(0, 60))                     \
+    /* the cover starts opaque and fades away at level start */                                             \
+    X(float, coverAlpha, "coverAlpha", 1.0f, optional, Span(0, 1))                                          \
+    /* block controller and camera orbit */                                                                 \
+    X(float, firstTouchSensitivity, "firstTouchSensitivity", 20, optional, Span(0, 10000))                  \
+    /* above 0: the threshold is this share of the shorter screen side */                                   \
+    X(float, firstTouchShortSideShare, "firstTouchShortSideShare", 0.045f, optional, Span(0, 1))            \
+    X(float, moveSensitivity, "moveSensitivity", 1, optional, Above(0, 10000))                              \
+    /* drag lengths in lengths of the held axis's screen image */                                           \
+    X(bool, dragAlongAxisImage, "dragAlongAxisImage", true, optional, TrueOrFalse)                          \
+    X(float, cameraRotateSensitivity, "cameraRotateSensitivity", 0.25f, required, Span(-100, 100))          \
+    X(float, cameraAfterTurnStrength, "cameraAfterTurnStrength", 24, optional, Span(0, 10000))              \
+    X(engine::Vector3, pivotPosition, "pivotPosition", (engine::Vector3{0, 0, 0}), optional, Coordinates)   \
+    X(engine::Vector3, pivotRotation, "pivotRotation", (engine::Vector3{30, 45, 0}), optional, Angles)      \
+    X(float, cameraDistance, "cameraDistance", 16, optional, Above(0, 1000))                                \
+    X(float, fieldOfView, "fieldOfView", 40, optional, Span(1, 179))                                        \
+    /* sounds */                                                                                            \
+    X(float, playReleaseTime, "playReleaseTime", 0.06f, required, Span(0, 10))                              \
+    /* UI */                                                                                                \
+    X(engine::Vector2, referenceResolution, "referenceResolution", (engine::Vector2{1536, 3000}), optional, \
+      Span(1, 100000))                                                                                      \
+    /* the canvas scaler's blend: 0 matches the width, 1 the height */                                      \
+    X(float, canvasMatchWidthOrHeight, "canvasMatchWidthOrHeight", 1, optional, Span(0, 1))                 \
+    X(int, moneyImageCount, "moneyImageCount", 5, optional, Whole(0, 100, "0 to 100"))
+
 struct SceneData {
     std::vector<LevelData> levels;
     std::vector<LevelData> bossLevels;
-    int bossLevelFrequency = 3;
-    float blockModelHitDuration = 0.08f;
-    float controlForNewBlockFrequency = 0.06f;
-    float obstacleDestroyDelay = 0.5f;
-    float coverAlpha = 1.0f;  // the cover starts opaque and fades away at level start
-    // block controller and camera orbit
-    float firstTouchSensitivity = 20;
-    float firstTouchShortSideShare = 0;  // above 0: the threshold is this share of the shorter screen side
-    float moveSensitivity = 10;
-    bool dragAlongAxisImage = false;  // drag lengths in lengths of the held axis's screen image
-    float cameraRotateSensitivity = 0.25f;
-    float cameraAfterTurnStrength = 60;
-    engine::Vector3 pivotPosition{0, 0, 0};
-    engine::Vector3 pivotRotation{30, 45, 0};
-    float cameraDistance = 16;
-    float fieldOfView = 40;
-    // sounds
-    float playReleaseTime = 0.1f;
-    // UI
-    engine::Vector2 referenceResolution{1536, 2048};
-    float canvasMatchWidthOrHeight = 0;  // the canvas scaler's blend: 0 matches the width, 1 the height
-    int moneyImageCount = 5;
+#define KB_SCENE_MEMBER(type, member, key, value, need, check) type member = value;
+    KB_SCENE_TUNING(KB_SCENE_MEMBER)
+#undef KB_SCENE_MEMBER
     // Developer tools shown (the --dev switch; not read from the scene file).
     bool dev = false;
 };

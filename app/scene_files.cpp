@@ -478,44 +478,49 @@ struct SceneNames {
     std::vector<std::string> levels, bossLevels;
 };
 
+// The loader's names for the checks in the scene's tuning table (KB_SCENE_TUNING in
+// app/game_scene.h). ReadTuned picks the reader by the member's type and the check's kind, so a
+// row whose check does not fit its member's type does not compile.
+constexpr bool required = true, optional = false;
+struct WholeRange {
+    std::int64_t lo, hi;
+    const char* text;  // the range as messages say it
+};
+WholeRange Whole(std::int64_t lo, std::int64_t hi, const char* text) { return {lo, hi, text}; }
+Range Span(float lo, float hi) { return {lo, hi}; }
+Range Above(float lo, float hi) { return {lo, hi, true}; }
+const Range& Coordinates = kCoordinates;
+const Range& Angles = kAngles;
+struct Flag {};
+constexpr Flag TrueOrFalse{};
+
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, const WholeRange& r, int& out) {
+    out = static_cast<int>(ReadInt(c, j, path, r.lo, r.hi, r.text));
+}
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, float& out) {
+    out = ReadFloat(c, j, path, r);
+}
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, Vector3& out) {
+    out = ReadVector3(c, j, path, r);
+}
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, Vector2& out) {
+    out = ReadVector2(c, j, path, r);
+}
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, Flag, bool& out) { out = ReadBool(c, j, path); }
+
 SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
-    Fields f(c, root, "",
-             {"levels", "bossLevels", "bossLevelFrequency", "blockModelHitDuration", "controlForNewBlockFrequency",
-              "obstacleDestroyDelay", "coverAlpha", "firstTouchSensitivity", "firstTouchShortSideShare",
-              "moveSensitivity", "dragAlongAxisImage",
-              "cameraRotateSensitivity", "cameraAfterTurnStrength", "pivotPosition", "pivotRotation",
-              "cameraDistance", "fieldOfView", "playReleaseTime", "referenceResolution", "canvasMatchWidthOrHeight", "moneyImageCount"},
-             "the scene");
+#define KB_SCENE_KEY(type, member, key, value, need, check) , key
+    Fields f(c, root, "", {"levels", "bossLevels" KB_SCENE_TUNING(KB_SCENE_KEY)}, "the scene");
+#undef KB_SCENE_KEY
     SceneData s;
     names.levels = ReadLevelNames(c, f.Required("levels"), "levels");
     names.bossLevels = ReadLevelNames(c, f.Required("bossLevels"), "bossLevels");
 
-    auto real = [&](const char* key, float& out, const Range& r, bool required) {
-        const json* v = required ? &f.Required(key) : f.Optional(key);
-        if (v) out = ReadFloat(c, *v, f.Path(key), r);
-    };
-    s.bossLevelFrequency =
-        static_cast<int>(ReadInt(c, f.Required("bossLevelFrequency"), "bossLevelFrequency", 0, 1000, "0 (never) to 1000"));
-    real("blockModelHitDuration", s.blockModelHitDuration, {0, 10, true}, true);
-    real("controlForNewBlockFrequency", s.controlForNewBlockFrequency, {0, 10}, true);
-    real("obstacleDestroyDelay", s.obstacleDestroyDelay, {0, 60}, true);
-    real("coverAlpha", s.coverAlpha, {0, 1}, false);
-    real("firstTouchSensitivity", s.firstTouchSensitivity, {0, 10000}, false);
-    real("firstTouchShortSideShare", s.firstTouchShortSideShare, {0, 1}, false);
-    real("moveSensitivity", s.moveSensitivity, {0, 10000, true}, false);
-    if (const json* v = f.Optional("dragAlongAxisImage")) s.dragAlongAxisImage = ReadBool(c, *v, "dragAlongAxisImage");
-    real("cameraRotateSensitivity", s.cameraRotateSensitivity, {-100, 100}, true);
-    real("cameraAfterTurnStrength", s.cameraAfterTurnStrength, {0, 10000}, false);
-    if (const json* v = f.Optional("pivotPosition")) s.pivotPosition = ReadVector3(c, *v, "pivotPosition", kCoordinates);
-    if (const json* v = f.Optional("pivotRotation")) s.pivotRotation = ReadVector3(c, *v, "pivotRotation", kAngles);
-    real("cameraDistance", s.cameraDistance, {0, 1000, true}, false);
-    real("fieldOfView", s.fieldOfView, {1, 179}, false);
-    real("playReleaseTime", s.playReleaseTime, {0, 10}, true);
-    if (const json* v = f.Optional("referenceResolution"))
-        s.referenceResolution = ReadVector2(c, *v, "referenceResolution", {1, 100000});
-    real("canvasMatchWidthOrHeight", s.canvasMatchWidthOrHeight, {0, 1}, false);
-    if (const json* v = f.Optional("moneyImageCount"))
-        s.moneyImageCount = static_cast<int>(ReadInt(c, *v, "moneyImageCount", 0, 100, "0 to 100"));
+    // Each tuning value in the table's order; an optional one the file leaves out keeps its default.
+#define KB_READ_SCENE_VALUE(type, member, key, value, need, check) \
+    if (const json* v = (need) ? &f.Required(key) : f.Optional(key)) ReadTuned(c, *v, f.Path(key), check, s.member);
+    KB_SCENE_TUNING(KB_READ_SCENE_VALUE)
+#undef KB_READ_SCENE_VALUE
 
     // Every template needs its own identifier: no name twice, no two names with one hash.
     std::map<std::string, std::string> seen;       // name -> field

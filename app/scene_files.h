@@ -1,10 +1,11 @@
 // app/scene_files.h — the scene file and the level files: reading, checking and writing them.
 //
-// A scene file (assets/scenes/game.json) holds the scene's tuning values and two lists of
-// level file names, `levels` and `bossLevels`. Each name is looked up in the folder
-// `<scene file's folder>/../levels/`, and each level file holds one level template: its move
-// budget, income, blocks (position, rotation, box pieces, colour, variant, arrow markers) and
-// obstacles. docs/levels.md describes both formats field by field.
+// A scene file (assets/scenes/game.json) holds the scene's tuning values (the table
+// KB_SCENE_TUNING in app/game_scene.h names each key with its member of SceneData, its default
+// and its check) and two lists of level file names, `levels` and `bossLevels`. Each name is
+// looked up in the folder `<scene file's folder>/../levels/`, and each level file holds one
+// level template: its move budget, income, blocks (position, rotation, box pieces, colour,
+// variant, arrow markers) and obstacles. docs/levels.md describes both formats field by field.
 //
 // Everything is checked while it is read: JSON syntax, duplicate keys, unknown fields, missing
 // fields, types, ranges, empty lists, file and list sizes, level file names, and boxes of one

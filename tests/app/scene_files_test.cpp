@@ -131,6 +131,21 @@ TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
     EXPECT_EQ(s.levels[199].file, "level200.json");
 }
 
+// A scene built in code holds the shipped scene's tuning values, so tests that build their
+// scenes in code play like the shipped game. Each value is written in the shipped file itself
+// (not a default the loader filled in), and each must come out equal, to the last bit.
+TEST(SceneFiles, DefaultSceneDataHoldsEveryTuningValueOfTheShippedScene) {
+    std::ifstream text(ShippedScene());
+    const json file = json::parse(text);
+    const app::SceneData shipped = app::LoadSceneFile(ShippedScene());
+    const app::SceneData defaults{};
+#define KB_EXPECT_SHIPPED_DEFAULT(type, member, key, value, need, check)     \
+    EXPECT_TRUE(file.contains(key)) << key << " is not written in the shipped scene"; \
+    EXPECT_EQ(defaults.member, shipped.member) << key;
+    KB_SCENE_TUNING(KB_EXPECT_SHIPPED_DEFAULT)
+#undef KB_EXPECT_SHIPPED_DEFAULT
+}
+
 TEST(SceneFiles, EveryShippedLevelCanBeClearedWithinItsBudget) {
     const app::SceneData s = app::LoadSceneFile(ShippedScene());
     for (const auto* list : {&s.levels, &s.bossLevels})

@@ -18,9 +18,10 @@ namespace {
 
 const char* kScene = R"({"levels": ["cube.json"], "bossLevels": ["boss.json"], "bossLevelFrequency": 0,
  "blockModelHitDuration": 0.08, "controlForNewBlockFrequency": 0.06, "obstacleDestroyDelay": 0.5, "coverAlpha": 1,
- "firstTouchSensitivity": 20, "moveSensitivity": 10, "cameraRotateSensitivity": 0.25, "cameraAfterTurnStrength": 60,
- "pivotPosition": [0, 0, 0], "pivotRotation": [30, 45, 0], "cameraDistance": 16, "fieldOfView": 40,
- "playReleaseTime": 0.1, "referenceResolution": [1536, 2048], "moneyImageCount": 5})";
+ "firstTouchSensitivity": 20, "firstTouchShortSideShare": 0, "moveSensitivity": 10, "dragAlongAxisImage": false,
+ "cameraRotateSensitivity": 0.25, "cameraAfterTurnStrength": 60, "pivotPosition": [0, 0, 0], "pivotRotation": [30, 45, 0],
+ "cameraDistance": 16, "fieldOfView": 40, "playReleaseTime": 0.1, "referenceResolution": [1536, 2048],
+ "canvasMatchWidthOrHeight": 0, "moneyImageCount": 5})";
 
 using kbtest::Rgb;
 

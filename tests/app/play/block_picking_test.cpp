@@ -61,6 +61,12 @@ public:
         setup.bossLevelFrequency = 0;
         setup.blockModelHitDuration = 0.08f;
         setup.controlForNewBlockFrequency = 0.25f;
+        // The drag measured in reference pixels: a fixed 20 px threshold chooses the direction,
+        // and 10 reference px of drag slide the block one unit.
+        setup.firstTouchSensitivity = 20;
+        setup.firstTouchShortSideShare = 0;
+        setup.moveSensitivity = 10;
+        setup.dragAlongAxisImage = false;
         if (tune) tune(setup);
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [this](engine::Engine& e) {
             e.screen().width = screenWidth;

@@ -24,6 +24,7 @@ using engine::Vector3;
 namespace {
 
 constexpr float kSensitivity = 0.25f;  // degrees per reference pixel
+constexpr float kAfterTurnStrength = 60;  // the release coasts 60 times the drag's step
 const Vector2 kEmpty{150, 260};  // a point of the play area below the cluster, with no block under it
 
 class CameraOrbit : public ::testing::Test {
@@ -33,6 +34,7 @@ public:
         setup.levels.push_back(kbtest::UnitBlocksLevel("orbit.json", {{0, 0, 0}}));
         setup.bossLevelFrequency = 0;
         setup.cameraRotateSensitivity = kSensitivity;
+        setup.cameraAfterTurnStrength = kAfterTurnStrength;
         setup.pivotRotation = {30, 45, 0};
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, kbtest::ScreenWithPlayHintShown(screenWidth, 2048));
         game_->Frames(1);
@@ -126,7 +128,7 @@ TEST_F(CameraOrbit, TheCoastStepIsTheDragSpeedOverTheLastFiftyMilliseconds) {
     struct Case {
         const char* name;
         std::vector<float> steps;  // screen pixels a frame (0: the pointer rests)
-        float coast;               // degrees, with the default strength 60
+        float coast;               // degrees, with the strength 60 the fixture sets
     };
     const std::vector<float> steady(10, 8.0f);  // 2 degrees a frame
     std::vector<float> jolt = steady;

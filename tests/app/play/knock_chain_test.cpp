@@ -63,6 +63,12 @@ public:
         setup.bossLevelFrequency = 0;
         setup.blockModelHitDuration = hit;
         setup.controlForNewBlockFrequency = kFrequency;
+        // The push measured in reference pixels: 30 px choose the direction (the threshold is a
+        // fixed 20 px) and the 40 px step slides the block several units, up to its neighbour.
+        setup.firstTouchSensitivity = 20;
+        setup.firstTouchShortSideShare = 0;
+        setup.moveSensitivity = 10;
+        setup.dragAlongAxisImage = false;
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, TutorialsDone);
         game_->Frames(1);
         blocks_ = game_->BlocksLeft();

@@ -197,6 +197,11 @@ TEST(TutorialHints, TheSecondHintsHandSwipesAcrossEmptySpace) {
             for (int z = -1; z <= 1; ++z) cube.push_back({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
     setup.levels = {UnitLevel("cube.json", cube)};
     setup.bossLevelFrequency = 0;
+    // The UI matched by the width of a 1536 x 2048 reference: on the 1080 x 1920 screen the
+    // hint's line and the hand sit low enough that the row just below the cube is free for the
+    // swipe (matched by the height of 1536 x 3000, the UI is a tenth larger and no row is free).
+    setup.referenceResolution = {1536, 2048};
+    setup.canvasMatchWidthOrHeight = 0;
     kbtest::HeadlessGame g(setup, [](engine::Engine&) { game::Registry::SetTutorialPlayShown(true); });
     const std::vector<HandFrame> frames = Watch(g, "TutorialPlayPhaseTwo");
     ASSERT_TRUE(Active(g.ui()->tutorialPlayPhaseTwo));
