@@ -184,6 +184,11 @@ MoveResult Board::Apply(const Move& m) {
     Vector3 to = b.position;
     if (want > 0) {
         const SlideStep<float> step = SlideFrom(m.block, b.position, slideDir, want, &r.stoppedBy);
+        if (!step.blocked() && want == kUnlimited<float>) {
+            r = MoveResult{};
+            r.refusal = std::string("nothing stops block ") + std::to_string(m.block) + " " + SlideAxisName(m.axis) + ": it would leave";
+            return r;
+        }
         r.slid = back ? -step.distance : step.distance;
         if (step.distance > 0) to = b.position + Axis(m.block, m.axis) * r.slid;
     }

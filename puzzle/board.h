@@ -134,7 +134,8 @@ public:
 
     // ---- changes ----
     // Carries out `move` (see Move); refused, changing nothing, when the block is not on the
-    // board, the axis is not 0..5, or it asks to leave where the way is not clear.
+    // board, the axis is not 0..5, it asks to leave where the way is not clear, or it slides to
+    // what it meets and meets nothing.
     MoveResult Apply(const Move& move);
     // Takes back the last applied move that is not yet taken back: the block is where it was
     // before (on the board again if it left). Returns that move, or nothing when none is left.

@@ -1,0 +1,93 @@
+// The hint and the dead-end watch answer from a copy of the board: an answer that arrives for
+// an older board than the one in play is dropped.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/scene.h"
+#include "game/game_manager.h"
+#include "play/block.h"
+#include "play/block_manager.h"
+#include "play/dead_end.h"
+#include "puzzle/board.h"
+#include "tests/support/drawn_level.h"
+#include "tests/support/headless_game.h"
+
+namespace {
+
+using engine::Vector3;
+using kbtest::HeadlessGame;
+
+// A single block B in a walled corridor with one gap in its back wall, right in front of it: one
+// move takes it out; slid right against the wall, it needs two (back to the gap, then out).
+app::SceneData Corridor(int budget) {
+    app::SceneData setup;
+    setup.levels = {kbtest::DrawnLevel({"###.###",
+                                        "#..B..#",
+                                        "#######"},
+                                       budget)};
+    setup.bossLevels = setup.levels;
+    setup.bossLevelFrequency = 0;
+    return setup;
+}
+
+// Steps frames (with a little wall time each, for the worker) until `done` or about 1.5 s.
+template <class F>
+bool FramesUntil(HeadlessGame& g, F&& done) {
+    for (int i = 0; i < 1500; ++i) {
+        if (done()) return true;
+        g.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+bool Failed(HeadlessGame& g) {
+    for (const auto& r : g.analytics())
+        if (r.call == engine::AnalyticsCall::LevelFailed) return true;
+    return false;
+}
+
+TEST(BoardWatchers, TheDeadEndOfAnOlderBoardIsNotTold) {
+    for (bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "the move taken back before the answer arrives" : "the move kept");
+        HeadlessGame g(Corridor(2));
+        g.Seconds(0.3);
+        ASSERT_EQ(g.BlocksLeft().size(), 1u);
+        // Against the wall with one move left: two are needed.
+        g.DragBlock(g.BlocksLeft()[0], Vector3::right(), 900);
+        ASSERT_EQ(g.gm()->leftMoveCount(), 1);
+        ASSERT_EQ(g.BlocksLeft().size(), 1u);
+        // The watch asked at the release; the board goes back before its answer is picked up.
+        if (undo) {
+            ASSERT_TRUE(g.blocks()->Undo());
+        }
+        const bool told = FramesUntil(g, [&] { return Failed(g); });
+        EXPECT_EQ(told, !undo);
+    }
+}
+
+TEST(BoardWatchers, AHintForAnOlderBoardIsNotShown) {
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "the board changed before the answer arrived" : "the board as it was");
+        app::SceneData setup = Corridor(5);
+        HeadlessGame g(setup);
+        g.Seconds(0.3);
+        auto* hint = engine::Objects::FindObjectOfType<play::HintControl>();
+        ASSERT_NE(hint, nullptr);
+        hint->Ask();
+        ASSERT_EQ(g.gm()->leftMoveCount(), 4) << "the hint was asked";
+        if (moved) {
+            // A move on the live board before any frame could pick the answer up.
+            puzzle::Move m;
+            m.block = 0;
+            m.axis = 2;  // right, against the wall
+            ASSERT_TRUE(g.blocks()->Apply(m).applied);
+        }
+        const bool shown = FramesUntil(g, [&] { return hint->hinted() != nullptr; });
+        EXPECT_EQ(shown, !moved);
+    }
+}
+
+}  // namespace
