@@ -161,21 +161,23 @@ public:
         if (EndsLevel(r)) ended_.push_back(r.call == engine::AnalyticsCall::LevelCompleted);
     }
     void OnScene(engine::Engine& e) {
-        if (!e.scene().FindObjectOfType<game::GameManager>()) return;
-        game::GameManager* gm = game::GameManager::Instance();
+        game::GameManager* gm = e.scene().FindObjectOfType<game::GameManager>();
+        if (!gm) return;
         boss_ = game::Registry::IsBossLevel();
         number_ = gm->LevelNumber();
         game::Level* t = boss_ ? gm->CurrentBossLevel() : gm->CurrentLevel();
         budget_ = t ? t->totalMoveCount : -1;
-        blocks_ = static_cast<int>(play::BlockManager::Instance()->allBlocks.size());
+        auto* blocks = e.scene().FindObjectOfType<play::BlockManager>();
+        blocks_ = blocks ? static_cast<int>(blocks->allBlocks.size()) : 0;
         if (!blocks_)
             if (auto* copy = e.scene().FindObjectOfType<game::Level>())
                 blocks_ = static_cast<int>(copy->GetComponentsInChildren<play::Block>().size());
         ended_.clear();
     }
     void Poll(engine::Engine& e) {
+        game::GameManager* gm = e.scene().FindObjectOfType<game::GameManager>();
+        if (!gm) ended_.clear();
         for (bool passed : ended_) {
-            game::GameManager* gm = game::GameManager::Instance();
             std::ostringstream line;
             line << (boss_ ? "Boss level " : "Level ") << number_ << " (" << blocks_ << " blocks, "
                  << (budget_ < 0 ? std::string("no move limit") : std::to_string(budget_) + " moves") << "): ";

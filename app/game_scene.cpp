@@ -230,14 +230,15 @@ public:
     engine::Ref<devtools::DebugManager> debugManager;
     engine::Ref<devtools::FPSCounter> fpsCounter;
     engine::Ref<Transform> pivot;
+    engine::Ref<game::GameManager> gameManager;
     const GameAssets* assets = nullptr;
 
     static constexpr float kBlockAxis = 1.3f, kBlockAxisThickness = 0.07f;
     static constexpr float kPivotAxis = 3.0f, kPivotAxisThickness = 0.12f;
 
     void Start() override {
-        game::GameManager* gm = game::GameManager::Instance();
-        const game::Level* played = game::Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
+        game::GameManager* gm = gameManager.get();
+        const game::Level* played = gm ? gm->PlayedTemplate() : nullptr;
         const std::string name = assets ? assets->FileOf(played) : std::string();
         devtools::DebugManager* dm = debugManager.get();
         if (dm) dm->SetCurrentLevelName(name);
@@ -670,6 +671,7 @@ void AddDeveloperTools(engine::Scene& scene, const SceneData& setup, GameAssets&
         wiring->debugManager = tools.debugManager;
         wiring->fpsCounter = tools.fpsCounter;
         wiring->pivot = parts.pivot->transform();
+        wiring->gameManager = parts.gm;
         wiring->assets = &assets;
         // The inspector's corner button takes the top right corner: the money box keeps its row
         // and moves left of it (below it would meet the title's row).

@@ -60,8 +60,7 @@ void TraceWriter::OnSceneLoaded() {
     if (loads_ > 0) Emit(json{{"event", "reload"}, {"t", t}}.dump());
     ++loads_;
     // The scene-start step has run: the level it plays is known.
-    if (e_.scene().FindObjectOfType<game::GameManager>()) {
-        game::GameManager* gm = game::GameManager::Instance();
+    if (game::GameManager* gm = e_.scene().FindObjectOfType<game::GameManager>()) {
         Emit(json{{"event", "scene_start"}, {"t", t}, {"level", gm->LevelNumber()}, {"boss", game::Registry::IsBossLevel()}}
                  .dump());
     }
@@ -72,13 +71,14 @@ void TraceWriter::OnSceneLoaded() {
 
 void TraceWriter::Poll() {
     double t = e_.clock().time;
-    if (!e_.scene().FindObjectOfType<game::GameManager>()) return;
-    game::GameManager* gm = game::GameManager::Instance();
+    game::GameManager* gm = e_.scene().FindObjectOfType<game::GameManager>();
+    if (!gm) return;
     if (moves_ >= 0 && gm->movesMade != moves_)
         Emit(json{{"event", "move"}, {"t", t}, {"left", gm->leftMoveCount()}}.dump());
     moves_ = gm->movesMade;
 
-    presentation::UIManager* ui = presentation::UIManager::Instance();
+    presentation::UIManager* ui = e_.scene().FindObjectOfType<presentation::UIManager>();
+    if (!ui) return;
     auto panel = [&](const engine::Ref<engine::GameObject>& go, bool& shown, const char* name, bool byScale) {
         bool now = go && go->activeInHierarchy() && (!byScale || go->transform()->localScale().x > 0);
         if (now && !shown) Emit(json{{"event", "panel"}, {"t", t}, {"name", name}}.dump());
