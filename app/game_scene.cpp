@@ -27,6 +27,7 @@
 #include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
+#include "play/play_controls.h"
 #include "play/tutorial_progress.h"
 #include "presentation/analytics.h"
 #include "presentation/sound_effects.h"
@@ -349,6 +350,7 @@ const Color kWhite{1, 1, 1, 1};
 const Color kDark{0.16f, 0.18f, 0.24f, 1};
 const Color kPanel{0.98f, 0.97f, 0.95f, 1};
 const Color kPrimary{0.20f, 0.62f, 0.36f, 1};
+const Color kSecondary{0.30f, 0.36f, 0.50f, 1};
 const Color kCoin{0.98f, 0.78f, 0.20f, 1};
 
 // A tutorial hint's line of text sits kHintLine reference pixels above the bottom; its hand is
@@ -360,6 +362,7 @@ struct GameSceneParts {
     GameObject* pivot = nullptr;
     engine::Camera* cam = nullptr;
     play::DeadEndWatch* deadEnd = nullptr;
+    play::PlayControls* controls = nullptr;
     play::HintControl* hintControl = nullptr;
     play::InputPanel* panel = nullptr;
     play::InputManager* input = nullptr;
@@ -441,6 +444,10 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     const play::BoardWatchers watchers{gm, parts.blocks, im, parts.ui};
     parts.deadEnd->scene = watchers;
     parts.hintControl->scene = watchers;
+    parts.controls->blockManager = parts.blocks;
+    parts.controls->gameManager = gm;
+    parts.controls->input = im;
+    parts.controls->ui = parts.ui;
 }
 
 // The canvas, scaled to the screen; returns its root.
@@ -543,6 +550,27 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
     Ui::Btn(hintButton, hintControl, [hintControl] { hintControl->Ask(); });
     GameObject* hintMark = u.At("hint_text", hintButton->transform(), {0.5f, 0.5f}, {0, 0}, {150, 150});
     Ui::Label(hintMark, "?", 96, true, kWhite, true);
+    // The free hints left, on a badge at the button's top right.
+    GameObject* badge = u.At("hint_count", hintButton->transform(), {1, 1}, {-10, -10}, {80, 80});
+    Ui::Img(badge, kPrimary)->cornerRadius = 40;
+    GameObject* count = u.At("hint_count_text", badge->transform(), {0.5f, 0.5f}, {0, 0}, {80, 80});
+    hintControl->countText = Ui::Label(count, "", 52, true, kWhite, false);
+    // Said above the button when no free hint is left.
+    GameObject* none = u.At("hint_none", root, {0.5f, 0}, {0, 290}, {900, 90});
+    Ui::Label(none, "No free hints left", 60, true, kWhite, true);
+    none->SetActive(false);
+    hintControl->noHintsNote = none;
+
+    // Undo (left of the hint) and restart (right of it).
+    play::PlayControls* controls = parts.controls;
+    GameObject* undo = u.At("undo", root, {0.5f, 0}, {-250, 130}, {260, 130});
+    Ui::Img(undo, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 65;
+    Ui::Btn(undo, controls, [controls] { controls->Undo(); });
+    Ui::Label(u.At("undo_text", undo->transform(), {0.5f, 0.5f}, {0, 0}, {250, 120}), "Undo", 56, true, kWhite, true);
+    GameObject* restart = u.At("restart_play", root, {0.5f, 0}, {250, 130}, {260, 130});
+    Ui::Img(restart, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 65;
+    Ui::Btn(restart, controls, [controls] { controls->RestartLevel(); });
+    Ui::Label(u.At("restart_play_text", restart->transform(), {0.5f, 0.5f}, {0, 0}, {250, 120}), "Restart", 50, true, kWhite, true);
 
     GameObject* tutorial = u.Stretch("TutorialPanel", root);
     ui->tutorialPanel = tutorial;
@@ -603,10 +631,21 @@ void AddFailurePanel(Ui& u, Transform* root, const GameSceneParts& parts) {
     GameObject* left = u.At("BlocksLeftText", lose->transform(), {0.5f, 0.5f}, {0, 40}, {1000, 130});
     ui->blocksLeftText = Ui::Label(left, "", 80, true, kDark, false);
     ui->blocksLeft = [blocks = engine::Ref<play::BlockManager>(parts.blocks)] { return blocks ? blocks->BlocksLeft() : 0; };
-    GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {0, 200}, {620, 170});
+    // Why a dead end is one; shown only for a dead end.
+    GameObject* reason = u.At("LosePanel_reason", lose->transform(), {0.5f, 0.5f}, {0, -90}, {1080, 90});
+    ui->loseReasonText = Ui::Label(reason, "", 56, false, kDark, false);
+    reason->SetActive(false);
+    if (Transform* title = lose->transform()->Find("LosePanel_title")) ui->loseTitleText = title->GetComponent<engine::Text>();
+    // Undo (the board before the last move) beside Restart.
+    play::PlayControls* controls = parts.controls;
+    GameObject* undo = u.At("lose_undo", lose->transform(), {0.5f, 0}, {-255, 200}, {470, 170});
+    Ui::Img(undo, kSecondary, "", true)->cornerRadius = 85;
+    Ui::Btn(undo, controls, [controls] { controls->Undo(); });
+    Ui::Label(u.At("LoseUndoText", undo->transform(), {0.5f, 0.5f}, {0, 0}, {460, 150}), "Undo", 80, true, kWhite, false);
+    GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {255, 200}, {470, 170});
     Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
     Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });
-    GameObject* restartText = u.At("RestartText", restart->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
+    GameObject* restartText = u.At("RestartText", restart->transform(), {0.5f, 0.5f}, {0, 0}, {460, 150});
     Ui::Label(restartText, "Restart", 80, true, kWhite, false);
     lose->transform()->SetLocalScale(Vector3::zero());
     ui->losePanel = lose;
@@ -696,6 +735,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     AddCamera(scene, setup, parts);
     parts.deadEnd = scene.CreateGameObject("DeadEndWatch")->AddComponent<play::DeadEndWatch>();
     parts.hintControl = scene.CreateGameObject("HintControl")->AddComponent<play::HintControl>();
+    parts.controls = scene.CreateGameObject("PlayControls")->AddComponent<play::PlayControls>();
     AddManagers(scene, setup, assets, parts);
 
     // The canvas, back to front: what is made later is drawn over and touched before.

@@ -9,6 +9,7 @@
 #include "engine/services/settings_store.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
+#include "play/block_manager.h"
 #include "presentation/ui_manager.h"
 
 namespace app {
@@ -65,6 +66,7 @@ void TraceWriter::OnSceneLoaded() {
                  .dump());
     }
     moves_ = -1;
+    applied_ = -1;
     win_ = lose_ = ask_ = false;
     Poll();
 }
@@ -73,9 +75,16 @@ void TraceWriter::Poll() {
     double t = e_.clock().time;
     game::GameManager* gm = e_.scene().FindObjectOfType<game::GameManager>();
     if (!gm) return;
-    if (moves_ >= 0 && gm->movesMade != moves_)
+    if (moves_ >= 0 && gm->movesMade > moves_)
         Emit(json{{"event", "move"}, {"t", t}, {"left", gm->leftMoveCount()}}.dump());
     moves_ = gm->movesMade;
+    // A move taken back shortens the board's history.
+    if (auto* blocks = e_.scene().FindObjectOfType<play::BlockManager>()) {
+        const auto applied = static_cast<long>(blocks->board().history().size());
+        for (long n = applied; applied_ >= 0 && n < applied_; ++n)
+            Emit(json{{"event", "undo"}, {"t", t}, {"left", gm->leftMoveCount()}}.dump());
+        applied_ = applied;
+    }
 
     presentation::UIManager* ui = e_.scene().FindObjectOfType<presentation::UIManager>();
     if (!ui) return;

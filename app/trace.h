@@ -34,6 +34,7 @@ private:
     std::function<void(const std::string&)> out_;
     int logListener_ = 0, soundListener_ = 0, hapticListener_ = 0, analyticsListener_ = 0;
     int moves_ = -1;
+    long applied_ = -1;  // moves on the board's history at the last poll
     bool win_ = false, lose_ = false, ask_ = false;
     int loads_ = 0;
 };

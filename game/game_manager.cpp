@@ -100,11 +100,33 @@ void GameManager::LevelPassed() {
     Registry::SetLevelShuffled(false);
 }
 
-void GameManager::LevelFailed() {
+void GameManager::MoveUndone() {
+    Level* t = PlayedTemplate();
+    if (_levelPassed || !t || t->totalMoveCount == -1 || movesMade <= 0) return;
+    --movesMade;
+    if (uiManager) uiManager->UpdateMoveCountText();
+    if (_levelFailed && leftMoveCount() > 0) {
+        _levelFailed = false;
+        if (uiManager) uiManager->CloseLevelFailedPanel();
+        onLevelResumed.Invoke();
+    }
+}
+
+void GameManager::Fail() {
+    _levelFailed = true;
     if (analytics) analytics->SendLevelComplete(Registry::LevelIndex() + 1, false);
     if (soundManager) soundManager->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
     onLevelEnded.Invoke();
+}
+
+void GameManager::LevelFailed() {
+    Fail();
     if (uiManager) uiManager->OpenLevelFailedPanel();
+}
+
+void GameManager::LevelFailedAtDeadEnd(const std::string& reason) {
+    Fail();
+    if (uiManager) uiManager->OpenDeadEndPanel(reason);
 }
 
 void GameManager::ReloadScene(bool isBossLevel) {
@@ -120,8 +142,10 @@ void GameManager::ReloadScene(bool isBossLevel) {
 
 void GameManager::RecordBestPossible() {
     const Level* copy = copy_.get();
-    if (copy && copy->totalMoveCount != -1 && copy->fewest > 0 && movesMade <= copy->fewest)
+    if (copy && copy->totalMoveCount != -1 && copy->fewest > 0 && movesMade <= copy->fewest) {
         Registry::MarkClearedInBestPossible(copy->fileId);
+        Registry::SetFreeHints(Registry::FreeHints() + 1);
+    }
 }
 
 // ---- what the screens show ---------------------------------------------------------------

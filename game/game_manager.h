@@ -17,6 +17,7 @@
 // listen to onLevelEnded to stop their input; the level flow never names them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -53,10 +54,14 @@ public:
     // The developer keys (Update) are read only when this is set: with the developer tools on.
     bool developerKeys = false;
     bool _levelPassed = false;
+    bool _levelFailed = false;  // the failure panel is open (until a move is taken back)
 
     // Raised when the level is passed or failed, before the result panel opens: the block
     // controller stops its input.
     engine::Event<> onLevelEnded;
+    // Raised when a failed level plays on because its last move was taken back: the block
+    // controller takes touches again.
+    engine::Event<> onLevelResumed;
 
     int LevelNumber() const override;
     Level* CurrentLevel() const;
@@ -76,8 +81,14 @@ public:
 
     void LoadLevel();
     void MoveMade();
+    // A counted move was taken back: one more move is left. A failed level with moves left
+    // again plays on (the failure panel closes, onLevelResumed is raised). Nothing after a pass.
+    void MoveUndone();
     void LevelPassed();
     void LevelFailed();
+    // The level fails before its moves are spent: no way that clears it is left. As LevelFailed,
+    // with the failure panel saying why (`reason`) and standing clear of the board.
+    void LevelFailedAtDeadEnd(const std::string& reason);
     void ReloadScene(bool isBossLevel);
 
 private:
@@ -95,8 +106,10 @@ private:
     bool TutorialBossLevelShown() const override;
 
     // Marks the level as cleared in its best possible count when the moves made, the clearing
-    // move counted, are no more than its proved fewest.
+    // move counted, are no more than its proved fewest; such a clear earns a free hint.
     void RecordBestPossible();
+    // The failure: analytics, sound, input stopped; the panel is the caller's.
+    void Fail();
 
     Level* played_ = nullptr;
     engine::Ref<Level> copy_;  // the copy of played_ in the scene, made by LoadLevel

@@ -1,5 +1,6 @@
 #include "game/registry.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/services/settings_store.h"
@@ -21,6 +22,7 @@ const std::string Registry::isBossLevelAskedKey = "IsBossLevelAskedKey";
 const std::string Registry::levelListKey = "LevelListKey";
 const std::string Registry::levelShuffledKey = "LevelShuffled";
 const std::string Registry::bestPossibleKey = "BestPossibleKey";
+const std::string Registry::freeHintsKey = "FreeHintsKey";
 
 namespace {
 bool GetBool(const std::string& key) { return GetInt(key, 0) > 0; }
@@ -45,6 +47,8 @@ bool Registry::TutorialBossLevelShown() { return GetBool(tutorialBossLevelShownK
 void Registry::SetTutorialBossLevelShown(bool v) { SetBool(tutorialBossLevelShownKey, v); }
 bool Registry::LevelShuffled() { return GetBool(levelShuffledKey); }
 void Registry::SetLevelShuffled(bool v) { SetBool(levelShuffledKey, v); }
+int Registry::FreeHints() { return std::max(GetInt(freeHintsKey, kFirstFreeHints), 0); }
+void Registry::SetFreeHints(int v) { SetInt(freeHintsKey, std::max(v, 0)); }
 
 bool Registry::ClearedInBestPossible(int fileId) {
     const std::string list = "," + engine::Settings::GetString(bestPossibleKey, "");

@@ -32,6 +32,9 @@ public:
     static const std::string levelListKey;
     static const std::string levelShuffledKey;
     static const std::string bestPossibleKey;
+    static const std::string freeHintsKey;
+    // Free hints a new player starts with.
+    static constexpr int kFirstFreeHints = 3;
 
     static int LevelIndex();
     static void SetLevelIndex(int v);
@@ -51,6 +54,9 @@ public:
     static void SetTutorialBossLevelShown(bool v);
     static bool LevelShuffled();
     static void SetLevelShuffled(bool v);
+    // The free hints left (kFirstFreeHints until the key is written; never below 0).
+    static int FreeHints();
+    static void SetFreeHints(int v);
 
     // Stores a pass and its pay in one write of the store: the next level (LevelIndex + 1 and
     // IsBossLevelAsked cleared, or for a boss level BossLevelIndex + 1 and IsBossLevel

@@ -7,8 +7,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
+#include "game/registry.h"
 #include "play/block.h"
 #include "play/block_manager.h"
 #include "play/input_manager.h"
@@ -51,6 +53,12 @@ void Settle(std::future<T>& f) {
 
 bool Holding(const BoardWatchers& s) { return s.input && s.input->Holding(); }
 
+// "3 moves cannot clear 22 blocks".
+std::string DeadEndReason(int moves, int blocks) {
+    return std::to_string(moves) + (moves == 1 ? " move" : " moves") + " cannot clear " + std::to_string(blocks) +
+           (blocks == 1 ? " block" : " blocks");
+}
+
 }  // namespace
 
 // ---- the dead end --------------------------------------------------------------------------
@@ -66,16 +74,11 @@ void DeadEndWatch::Update() {
         const puzzle::Verdict v = pending_.get();
         // An answer for an older board, or for more moves than are left, says nothing of this one.
         if (v == puzzle::Verdict::Cannot && askedAt_ == board.version() && askedLeft_ == gm->leftMoveCount() &&
-            gm->leftMoveCount() > 0) {
-            presentation::UIManager* ui = scene.ui.get();
-            if (ui && ui->losePanel)
-                if (engine::GameObject* title = engine::GameObject::Find(ui->losePanel->name() + "_title"))
-                    if (auto* text = title->GetComponent<engine::Text>()) text->SetText("No Way Out");
-            gm->LevelFailed();
-        }
+            gm->leftMoveCount() > 0 && !gm->_levelFailed)
+            gm->LevelFailedAtDeadEnd(DeadEndReason(gm->leftMoveCount(), board.remaining()));
         return;
     }
-    if (gm->movesMade == 0 || gm->leftMoveCount() <= 0) return;
+    if (gm->movesMade == 0 || gm->leftMoveCount() <= 0 || gm->_levelFailed) return;
     if (askedLeft_ == gm->leftMoveCount() && askedAt_ == board.version()) return;  // asked already
     if (Holding(scene)) return;  // mid-move
     askedAt_ = board.version();
@@ -89,20 +92,35 @@ void DeadEndWatch::OnDestroy() { Settle(pending_); }
 
 // ---- the hint --------------------------------------------------------------------------------
 
+void HintControl::Start() { ShowCount(); }
+
+void HintControl::ShowCount() {
+    const int n = game::Registry::FreeHints();
+    if (n == countShown_ || !countText) return;
+    countShown_ = n;
+    countText->SetText(std::to_string(n));
+}
+
 void HintControl::Ask() {
     game::GameManager* gm = scene.gameManager.get();
     BlockManager* blocks = scene.blockManager.get();
     const game::Level* level = gm ? gm->PlayedTemplate() : nullptr;
-    if (!gm || !blocks || !level || gm->_levelPassed || pending_.valid() || hinted_) return;
+    if (!gm || !blocks || !level || gm->_levelPassed || gm->_levelFailed || pending_.valid() || hinted_) return;
+    // Only while the play area takes touches: not behind a panel or the boss offer, nor mid-move.
+    if (!scene.input || !scene.input->TakesTouches() || Holding(scene)) return;
+    if (presentation::UIManager* ui = scene.ui.get(); ui && ui->askForBossPanel && ui->askForBossPanel->activeInHierarchy()) return;
     const bool budget = level->totalMoveCount != -1;
-    if (budget && gm->leftMoveCount() <= 1) return;  // the last move is the player's own
-    if (Holding(scene)) return;
-    if (budget) gm->MoveMade();  // the price
+    if (budget && gm->leftMoveCount() <= 0) return;
+    if (game::Registry::FreeHints() <= 0) {
+        if (noHintsNote) noHintsNote->SetActive(true);
+        noteUntil_ = engine::Time::timeAsDouble() + showFor;
+        return;
+    }
     const puzzle::Board& board = blocks->board();
     ids_.clear();
     askedAt_ = board.version();
     const int left = budget ? gm->leftMoveCount() : -1;
-    const puzzle::CameraView view = scene.input ? scene.input->View() : puzzle::CameraView{};
+    const puzzle::CameraView view = scene.input->View();
     pending_ = RunAside([now = board.ToLevel(&ids_), left, view, nodes = maxNodes] {
         puzzle::SolverLimits limits;
         limits.maxNodes = nodes;
@@ -111,42 +129,57 @@ void HintControl::Ask() {
 }
 
 void HintControl::Update() {
+    ShowCount();
+    const double now = engine::Time::timeAsDouble();
+    if (noteUntil_ >= 0 && now >= noteUntil_) {
+        if (noHintsNote) noHintsNote->SetActive(false);
+        noteUntil_ = -1;
+    }
+    BlockManager* blocks = scene.blockManager.get();
+    // A hint shows a move of the board it was found for: a changed board ends it.
+    if (hinted_ && (now >= shownUntil_ || !blocks || blocks->board().version() != shownAt_)) EndHint();
     if (!pending_.valid() || !Ready(pending_)) return;
     const puzzle::SolveResult r = pending_.get();
     game::GameManager* gm = scene.gameManager.get();
-    BlockManager* blocks = scene.blockManager.get();
-    if (!gm || !blocks || gm->_levelPassed) return;
+    if (!gm || !blocks || gm->_levelPassed || gm->_levelFailed) return;
     if (blocks->board().version() != askedAt_) return;  // the board moved on: the answer is for an older one
     if ((r.verdict != puzzle::Verdict::Fewest && r.verdict != puzzle::Verdict::Cleared) || r.moves.empty()) return;
     const puzzle::Move& m = r.moves[0];
-    if (Block* b = blocks->ViewOf(ids_[static_cast<std::size_t>(m.block)])) StartCoroutine(Show(b, m.axis));
+    if (Block* b = blocks->ViewOf(ids_[static_cast<std::size_t>(m.block)])) Show(b, m.axis);
 }
 
-engine::Routine HintControl::Show(Block* block, int axis) {
+void HintControl::Show(Block* block, int axis) {
+    game::Registry::SetFreeHints(game::Registry::FreeHints() - 1);
+    ShowCount();
     hinted_ = block;
     hintedAxis_ = axis;
+    shownAt_ = scene.blockManager->board().version();
+    shownUntil_ = engine::Time::timeAsDouble() + showFor;
+    // One hand at a time: the tutorial's hints step aside while the hint shows.
+    presentation::UIManager* ui = scene.ui.get();
+    tutorialHidden_ = ui && ui->tutorialPanel && ui->tutorialPanel->activeSelf();
+    if (tutorialHidden_) ui->tutorialPanel->SetActive(false);
     if (hand) hand->SetActive(true);
-    engine::Ref<Block> keep = block;
-    engine::Ref<InputManager> input = scene.input;
-    if (input) input->ChangeVisibility(true, block);
+    if (scene.input) scene.input->ChangeVisibility(true, block);
     // Only the arrows of the axis to drag along: axis 0/1 forward, 2/3 right, 4/5 up.
-    auto* arrows = block->GetComponent<Arrow>();
-    engine::Ref<engine::GameObject> markers[3];
-    if (arrows) {
-        markers[0] = arrows->forwardArrows;
-        markers[1] = arrows->rightArrows;
-        markers[2] = arrows->upArrows;
+    for (auto& m : markers_) m = nullptr;
+    if (auto* arrows = block->GetComponent<Arrow>()) {
+        markers_[0] = arrows->forwardArrows;
+        markers_[1] = arrows->rightArrows;
+        markers_[2] = arrows->upArrows;
         for (int i = 0; i < 3; ++i)
-            if (markers[i]) markers[i]->SetActive(i == axis / 2);
+            if (markers_[i]) markers_[i]->SetActive(i == axis / 2);
     }
-    co_await engine::WaitForSeconds{2.0f};
+}
+
+void HintControl::EndHint() {
     if (hand) hand->SetActive(false);
-    if (keep) {
-        for (auto& mk : markers)
-            if (mk) mk->SetActive(true);
-        // The player may hold a block by now: the fade is the hold's then.
-        if (input && !input->Holding()) input->ChangeVisibility(false, keep.get());
-    }
+    for (auto& m : markers_)
+        if (m) m->SetActive(true);
+    // The player may hold a block by now: the fade is the hold's then.
+    if (Block* b = hinted_.get(); b && scene.input && !scene.input->Holding()) scene.input->ChangeVisibility(false, b);
+    if (presentation::UIManager* ui = scene.ui.get(); tutorialHidden_ && ui && ui->tutorialPanel) ui->tutorialPanel->SetActive(true);
+    tutorialHidden_ = false;
     hinted_ = nullptr;
 }
 

@@ -13,12 +13,15 @@
 // playable-move rule: without it more boards can be cleared, so a proof that none can holds for
 // the player too.
 //
-// HintControl answers the hint button: for one move of the budget it shows the next move of a
-// shortest way from the board as it stands (over playable moves, from the camera's orbit as it
-// stands): every other block fades as while holding one, only the hinted block's arrows of the
-// axis to drag along stay on, and the hint's hand (when the scene gives one) shows the drag
-// from the block in the direction to take, for two seconds. Not given on the last move, nor
-// while a hint is under way, nor while a block is held.
+// HintControl answers the hint button: it shows the next move of a shortest way from the board
+// as it stands (over playable moves, from the camera's orbit as it stands): every other block
+// fades as while holding one, only the hinted block's arrows of the axis to drag along stay on,
+// and the hint's hand (when the scene gives one) shows the drag from the block in the direction
+// to take, for two seconds, or until the board changes. A hint costs no move: it uses one of the
+// player's free hints (Registry::FreeHints, shown on the button), and with none left the button
+// says so. It is given only while the play area takes touches (no panel, no boss offer, no
+// block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
+// so two hands never show at once.
 //
 // State: the pending answers and the board versions they are for. The level flow, the block
 // list and the block controller are handed in by the scene builder; with one missing, nothing
@@ -68,10 +71,17 @@ class HintControl : public engine::Behaviour {
 public:
     // Boards the search may store for one hint.
     std::int64_t maxNodes = 300'000;
+    // How long a hint shows, in seconds.
+    float showFor = 2.0f;
     BoardWatchers scene;
+    // The button's count of free hints, and the note that none is left (shown for `showFor`);
+    // either may be missing.
+    engine::Ref<engine::Text> countText;
+    engine::Ref<engine::GameObject> noHintsNote;
 
-    // The hint button: pays one move and asks for the next move of a shortest way.
+    // The hint button: asks for the next move of a shortest way (or says that no free hint is left).
     void Ask();
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
     // The block hinted now (none when no hint shows).
@@ -85,12 +95,20 @@ public:
     engine::Ref<engine::GameObject> hand;
 
 private:
-    engine::Routine Show(Block* block, int axis);
+    void Show(Block* block, int axis);
+    void EndHint();
+    void ShowCount();
     std::future<puzzle::SolveResult> pending_;
     std::vector<int> ids_;        // board id of each block of the asked board
     std::uint64_t askedAt_ = 0;   // the board's version the pending hint was asked for
     engine::Ref<Block> hinted_;
     int hintedAxis_ = 0;  // 0/1 forward and back, 2/3 right and left, 4/5 up and down
+    std::uint64_t shownAt_ = 0;   // the board's version the hint shows a move of
+    double shownUntil_ = 0;       // game time the hint ends
+    double noteUntil_ = -1;       // game time the no-hints note ends
+    engine::Ref<engine::GameObject> markers_[3];  // the hinted block's arrows (forward, right, up)
+    bool tutorialHidden_ = false; // the tutorial's hints were hidden for this hint
+    int countShown_ = -1;         // the count the button shows
 };
 
 }  // namespace play

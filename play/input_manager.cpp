@@ -38,8 +38,10 @@ void InputManager::Start() {
     FitFirstTouchSensitivity();
     StartInput();
     // A passed or failed level stops the input until the scene is loaded anew.
-    if (game::GameManager* gm = gameManager.get())
+    if (game::GameManager* gm = gameManager.get()) {
         gm->onLevelEnded.AddListener(engine::Callback<void()>::Bind(this, &InputManager::StopInput));
+        gm->onLevelResumed.AddListener(engine::Callback<void()>::Bind(this, &InputManager::StartInput));
+    }
 }
 
 void InputManager::FitFirstTouchSensitivity() {
@@ -50,7 +52,8 @@ void InputManager::FitFirstTouchSensitivity() {
 
 void InputManager::StartInput() {
     InputPanel* p = panel.get();
-    if (!p) return;
+    if (!p || _listening) return;
+    _listening = true;
     p->OnPointerDownEvent.AddListener(engine::Callback<void()>::Bind(this, &InputManager::Down));
     p->OnDragDelta.AddListener(engine::Callback<void(Vector2)>::Bind(this, &InputManager::Drag));
     p->OnPointerUpEvent.AddListener(engine::Callback<void()>::Bind(this, &InputManager::Up));
@@ -59,6 +62,7 @@ void InputManager::StartInput() {
 void InputManager::StopInput() {
     InputPanel* p = panel.get();
     if (!p) return;
+    _listening = false;
     p->OnPointerDownEvent.RemoveListener(engine::Callback<void()>::Bind(this, &InputManager::Down));
     p->OnDragDelta.RemoveListener(engine::Callback<void(Vector2)>::Bind(this, &InputManager::Drag));
     p->OnPointerUpEvent.RemoveListener(engine::Callback<void()>::Bind(this, &InputManager::Up));

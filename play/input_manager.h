@@ -16,7 +16,8 @@
 //     the vertical, with a one-second coast on release of `cameraAfterTurnStrength` times the
 //     drag's measured step; Rotate(value) turns it by quarter turns from its starting angles.
 //
-// It raises onTouched at every pointer down it hears and onCameraTurned at every drag step that
+// A level that plays on after a failure (a move taken back: the level flow's onLevelResumed)
+// starts the input again. It raises onTouched at every pointer down it hears and onCameraTurned at every drag step that
 // turns the camera (the tutorial's progress listens: play/tutorial_progress.h). Input stops when
 // the level flow raises onLevelEnded (a pass or a failure); moves go down to
 // GameManager::MoveMade. Its tuning comes as one InputSettings (Configure). The managers it
@@ -105,6 +106,9 @@ public:
     void ChangeVisibility(bool visible, Block* currentBlock);
     // True while a block is held.
     bool Holding() const { return hitBlock.get() != nullptr; }
+    // True while the controller hears the panel (from its start until the level ends, and again
+    // when a failed level plays on).
+    bool TakesTouches() const { return _listening; }
     // Screen pixels of drag that choose a direction now (the screen-fitted threshold).
     float DirectionThreshold() const { return firstTouchSensitivity; }
     // The divisor that turns drag length into slide distance.
@@ -146,6 +150,7 @@ private:
     int _heldAxis = -1;           // the chosen axis of the held block (0..5)
     float _held = 0;              // how far the hold has slid it along that axis (signed)
     bool _holdApplied = false;    // the hold's move is on the board already (the block left)
+    bool _listening = false;      // subscribed to the panel
 };
 
 }  // namespace play

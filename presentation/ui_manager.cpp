@@ -108,6 +108,40 @@ void UIManager::OpenLevelSuccessPanel(int amount) {
     SetActive(closeBossLevelButton, false);
 }
 
+void UIManager::OpenDeadEndPanel(const std::string& reason) {
+    if (loseTitleText) loseTitleText->SetText("No Way Out");
+    if (loseReasonText) {
+        loseReasonText->SetText(reason);
+        loseReasonText->gameObject()->SetActive(true);
+    }
+    if (losePanel)
+        if (auto* r = losePanel->GetComponent<engine::RectTransform>()) {
+            if (!_losePlaceKept) {
+                _loseAnchor = r->anchorMin;
+                _losePosition = r->anchoredPosition();
+                _losePlaceKept = true;
+            }
+            r->anchorMin = r->anchorMax = {0.5f, 0};
+            r->SetAnchoredPosition({0, deadEndPanelHeight});
+        }
+    OpenLevelFailedPanel();
+}
+
+void UIManager::CloseLevelFailedPanel() {
+    if (losePanel) {
+        engine::Tweens::Kill(losePanel->transform());
+        losePanel->transform()->SetLocalScale(Vector3::zero());
+        if (auto* r = losePanel->GetComponent<engine::RectTransform>(); r && _losePlaceKept) {
+            r->anchorMin = r->anchorMax = _loseAnchor;
+            r->SetAnchoredPosition(_losePosition);
+            _losePlaceKept = false;
+        }
+    }
+    if (loseTitleText) loseTitleText->SetText("Out of Moves");
+    if (loseReasonText) loseReasonText->gameObject()->SetActive(false);
+    if (const ScreenFacts* f = Facts(); f && f->IsBossLevel()) SetActive(closeBossLevelButton, true);
+}
+
 void UIManager::OpenLevelFailedPanel() {
     if (blocksLeftText) {
         const int n = blocksLeft ? blocksLeft() : 0;

@@ -117,6 +117,13 @@ public:
     engine::Ref<engine::Text> blocksLeftText;
     // How many blocks are still in the level, for the failure panel; when empty it shows 0.
     std::function<int()> blocksLeft;
+    // The failure panel's title ("Out of Moves", or "No Way Out" for a dead end) and the line
+    // that says why a dead end is one; either may be missing.
+    engine::Ref<engine::Text> loseTitleText;
+    engine::Ref<engine::Text> loseReasonText;
+    // Where the failure panel stands for a dead end: low on the screen, so the board it explains
+    // stays in sight (anchored at the bottom centre, this far up in reference pixels).
+    float deadEndPanelHeight = 700;
 
     // Raised by the restart button (with whether this is a boss level) and at the end of the
     // money count-up (with false): the level flow reloads the scene.
@@ -134,6 +141,12 @@ public:
     void OpenAskForBossLevelPanel();
     void OpenLevelSuccessPanel(int income);
     void OpenLevelFailedPanel();
+    // The failure panel for a board that cannot be cleared any more: titled "No Way Out", with
+    // `reason` as its line of why, low on the screen; then it opens as OpenLevelFailedPanel.
+    void OpenDeadEndPanel(const std::string& reason);
+    // Closes the failure panel at once (a move was taken back and the level plays on) and puts
+    // it back as "Out of Moves" where it stands; the boss close control shows again in a boss level.
+    void CloseLevelFailedPanel();
 
     // ---- button operations ----
     void LevelSuccessPhase();
@@ -151,6 +164,10 @@ private:
 
     const ScreenFacts* _facts = nullptr;
     engine::Ref<const engine::Object> _factsOwner;
+    // The failure panel's own place, kept while it stands low for a dead end.
+    bool _losePlaceKept = false;
+    engine::Vector2 _loseAnchor;
+    engine::Vector2 _losePosition;
 };
 
 // "Level {0}"-style composite format with one integer argument.

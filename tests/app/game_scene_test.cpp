@@ -167,8 +167,16 @@ TEST(GameScene, ShippedLayoutIsReadableAndNothingOverlaps) {
             EXPECT_FALSE(Overlap(r, close)) << text << " runs into the close control";
             EXPECT_TRUE(Inside(r, g.engine().screen())) << text;
         }
-        for (const char* name : {"MoneyBox", "boss_close", "success", "LosePanel", "AskForBossPanel", "sounds", "vibrations"})
+        for (const char* name : {"MoneyBox", "boss_close", "success", "LosePanel", "AskForBossPanel", "sounds", "vibrations",
+                                 "hint", "undo", "restart_play"})
             EXPECT_TRUE(Inside(RectOf(g, name), g.engine().screen())) << name << " leaves the screen";
+        // The bottom row's controls stand apart, and clear of the failure panel above them.
+        const char* row[] = {"sounds", "undo", "hint", "restart_play", "vibrations"};
+        for (std::size_t i = 0; i < std::size(row); ++i) {
+            EXPECT_FALSE(Overlap(RectOf(g, row[i]), RectOf(g, "LosePanel"))) << row[i] << " is under the failure panel";
+            for (std::size_t j = i + 1; j < std::size(row); ++j)
+                EXPECT_FALSE(Overlap(RectOf(g, row[i]), RectOf(g, row[j]))) << row[i] << " runs into " << row[j];
+        }
     }
 }
 

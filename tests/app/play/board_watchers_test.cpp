@@ -7,6 +7,7 @@
 
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
+#include "game/registry.h"
 #include "play/block.h"
 #include "play/block_manager.h"
 #include "play/dead_end.h"
@@ -77,7 +78,7 @@ TEST(BoardWatchers, AHintForAnOlderBoardIsNotShown) {
         auto* hint = engine::Objects::FindObjectOfType<play::HintControl>();
         ASSERT_NE(hint, nullptr);
         hint->Ask();
-        ASSERT_EQ(g.gm()->leftMoveCount(), 4) << "the hint was asked";
+        ASSERT_EQ(g.gm()->leftMoveCount(), 5) << "a hint costs no move";
         if (moved) {
             // A move on the live board before any frame could pick the answer up.
             puzzle::Move m;
@@ -87,6 +88,7 @@ TEST(BoardWatchers, AHintForAnOlderBoardIsNotShown) {
         }
         const bool shown = FramesUntil(g, [&] { return hint->hinted() != nullptr; });
         EXPECT_EQ(shown, !moved);
+        EXPECT_EQ(game::Registry::FreeHints(), moved ? 3 : 2) << "only a hint that shows uses a free one";
     }
 }
 

@@ -715,13 +715,15 @@ TEST(Screens, ALevelThatCanNoLongerBeClearedFailsAtOnceWithTheMovesLeft) {
     EXPECT_EQ(engine::GameObject::Find("LosePanel_title")->GetComponent<engine::Text>()->text(), "No Way Out");
 }
 
-TEST(Screens, TheHintButtonPaysAMoveAndShowsTheNextMoveOfAShortestWay) {
+TEST(Screens, TheHintButtonUsesAFreeHintAndShowsTheNextMoveOfAShortestWay) {
     HeadlessGame g(Scene(5, 12, 2));
     g.Seconds(0.3);
     auto* hint = engine::Objects::FindObjectOfType<play::HintControl>();
     ASSERT_NE(hint, nullptr);
+    auto count = [] { return engine::GameObject::Find("hint_count_text")->GetComponent<engine::Text>()->text(); };
+    EXPECT_EQ(count(), "3") << "three free hints to start";
     ASSERT_TRUE(g.Tap("hint"));
-    EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "the price";
+    EXPECT_EQ(g.gm()->leftMoveCount(), 5) << "a hint costs no move";
     // The answer comes from a worker thread.
     for (int i = 0; i < 5000 && !hint->hinted(); ++i) {
         g.Frames(1);
@@ -748,8 +750,11 @@ TEST(Screens, TheHintButtonPaysAMoveAndShowsTheNextMoveOfAShortestWay) {
     EXPECT_NEAR(from.x, at.x, 0.5f);
     EXPECT_NEAR(from.y, at.y, 0.5f);
     EXPECT_GT(engine::Vector2::Dot((to - from).normalized(), engine::Vector2{plusX.x - at.x, plusX.y - at.y}.normalized()), 0.99f);
+    EXPECT_EQ(Registry::FreeHints(), 2);
+    EXPECT_EQ(count(), "2");
     ASSERT_TRUE(g.Tap("hint"));
-    EXPECT_EQ(g.gm()->leftMoveCount(), 4) << "no second hint while one shows";
+    g.Frames(2);
+    EXPECT_EQ(Registry::FreeHints(), 2) << "no second hint while one shows";
     g.Seconds(2.2);
     EXPECT_EQ(hint->hinted(), nullptr);
     EXPECT_FALSE(hint->hand->activeSelf());
