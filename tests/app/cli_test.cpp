@@ -163,6 +163,25 @@ TEST_F(CommandLine, DamagedSettingsStartWithDefaultsAndSaySoOnce) {
     EXPECT_TRUE(fs::exists(root / "data" / "settings.json.damaged"));
 }
 
+TEST_F(CommandLine, InputScriptsPressThePlayScreensControlsByName) {
+    // The hint shows (using a free hint), then the level starts again.
+    Write("script.txt", "at 0.5 press hint\nat 3.0 press undo\nat 3.2 press restart_play\n");
+    std::string trace = (root / "trace.jsonl").string();
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string(),
+                   "--trace", trace, "--frames", "300"}),
+              0)
+        << err.str();
+    bool hinted = false;
+    int reloads = 0;
+    for (const json& e : Trace(trace)) {
+        if (e["event"] == "setting" && e["key"] == "FreeHintsKey" && e["value"] == 2) hinted = true;
+        if (e["event"] == "reload") ++reloads;
+    }
+    EXPECT_TRUE(hinted) << "press hint";
+    EXPECT_EQ(reloads, 1) << "press restart_play";
+    EXPECT_EQ(err.str().find("no button"), std::string::npos) << err.str();
+}
+
 TEST_F(CommandLine, InputScriptDrivesTheGameAndBadScriptsAreRefused) {
     // A tap on empty space at the bottom of the screen turns nothing but ends the first hint.
     Write("script.txt", "# end the first hint\nat 0.5 down 300 300\nat 0.6 up\nat 0.7 key A\n");
