@@ -13,8 +13,8 @@ namespace {
 
 using engine::Vector3;
 
-// Axes of an unturned block: forward +z (down the rows), back -z, right +x, left -x, up, down.
-constexpr int kForward = 0, kBack = 1, kRight = 2, kLeft = 3;
+// Axes of an unturned block: forward +z (down the rows) and right +x.
+constexpr int kForward = 0, kRight = 2;
 
 puzzle::Move Slide(int block, int axis, float distance, bool toContact) {
     puzzle::Move m;
