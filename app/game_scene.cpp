@@ -27,6 +27,7 @@
 #include "play/block_manager.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
+#include "play/stone_fade.h"
 #include "play/tutorial_progress.h"
 #include "presentation/analytics.h"
 #include "presentation/sound_effects.h"
@@ -443,6 +444,15 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     parts.hintControl->scene = watchers;
 }
 
+// The stones that hide a block from the camera turn see-through; they read the live board,
+// the camera and the level flow.
+void AddStoneFade(engine::Scene& scene, const GameSceneParts& parts) {
+    auto* fade = scene.CreateGameObject("StoneFade")->AddComponent<play::StoneFade>();
+    fade->blockManager = parts.blocks;
+    fade->cam = parts.cam;
+    fade->gameManager = parts.gm;
+}
+
 // The canvas, scaled to the screen; returns its root.
 Transform* AddCanvas(engine::Scene& scene, const SceneData& setup) {
     const engine::ScreenInfo& screen = engine::Engine::Current().screen();
@@ -697,6 +707,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     parts.deadEnd = scene.CreateGameObject("DeadEndWatch")->AddComponent<play::DeadEndWatch>();
     parts.hintControl = scene.CreateGameObject("HintControl")->AddComponent<play::HintControl>();
     AddManagers(scene, setup, assets, parts);
+    AddStoneFade(scene, parts);
 
     // The canvas, back to front: what is made later is drawn over and touched before.
     Transform* root = AddCanvas(scene, setup);

@@ -205,6 +205,30 @@ TEST_F(Window, ABlockOfSeveralPiecesIsOneSeamlessShape) {
     EXPECT_LT(differ, 40) << "the pieces show seams the single box does not have";
 }
 
+// A stone in the line of sight to a block is drawn see-through: the block's red shows through
+// it, where an opaque stone would show only its own grey.
+TEST_F(Window, AStoneInFrontOfABlockShowsTheBlockThroughIt) {
+    std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
+    // The camera looks at the origin from above the (-x, -z) corner: the stone hangs in between.
+    std::ofstream(root / "levels" / "cube.json")
+        << R"({"totalMoveCount": 5, "blocks": [{"position": [0, 0, 0], "rotation": [0, 0, 0],
+              "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#E03C2C", "arrows": false}],
+              "obstacles": [{"position": [-1.5, 1.2, -1.5], "size": [1, 1, 1], "rotation": [0, 0, 0]}]})";
+    kbtest::Image img = Shot("stone", "", 60);
+    // The block's three faces, seen through the stone (clear of its outline): reddish, where the
+    // opaque stone is as grey as the sky behind it.
+    const int faces[3][2] = {{242, 490}, {300, 490}, {270, 447}};
+    for (const auto& f : faces) {
+        int red = 0, all = 0;
+        for (int y = f[1] - 8; y < f[1] + 8; ++y)
+            for (int x = f[0] - 8; x < f[0] + 8; ++x, ++all) {
+                Rgb p = img.At(x, y);
+                red += p.r > p.g + 25 && p.r > p.b + 25;
+            }
+        EXPECT_GT(red, all * 9 / 10) << "the face about " << f[0] << "," << f[1];
+    }
+}
+
 // The developer tools as drawn: the inspector's corner button in its black texture, the open
 // list on its dark backing over the sky, and the time-scale slider's fill up to its handle.
 TEST_F(Window, DeveloperToolsDrawTheCornerButtonTheListBackingAndTheSlider) {
