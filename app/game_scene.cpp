@@ -49,6 +49,9 @@ std::int32_t StableId(const std::string& text) { return static_cast<std::int32_t
 namespace {
 const Color kObstacleColor{0.46f, 0.47f, 0.50f, 1};
 const Color kArrowColor{1, 1, 1, 1};
+// Every block's model is drawn with a dark outline along its edges, the stones without: a pale
+// block without arrows still never looks like a stone.
+constexpr float kBlockOutline = 1.0f;
 
 void SetColors(engine::Renderer* r, Color c) {
     engine::Material* m = r->material();
@@ -89,6 +92,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
         GameObject* model = store.CreateGameObject("Model", go->transform());
         auto* mr = model->AddComponent<engine::MeshRenderer>();
         for (const PieceData& p : pieces) mr->parts.push_back({p.offset, p.size});
+        mr->outline = kBlockOutline;
         SetColors(mr, b.color);
 
         if (b.arrows) {
