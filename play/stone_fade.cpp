@@ -40,6 +40,9 @@ bool SegmentNear(Vector3 a, Vector3 b, Vector3 q, float r) {
 // True when the segment from `a` to `b` (both in a box's own frame) passes through that box,
 // the unit cube -0.5..0.5 (the slab test over the segment's length).
 bool SegmentThroughUnitBox(Vector3 a, Vector3 b) {
+    // Both ends beyond one face: the usual answer, found without a division.
+    for (int i = 0; i < 3; ++i)
+        if ((a[i] > 0.5f && b[i] > 0.5f) || (a[i] < -0.5f && b[i] < -0.5f)) return false;
     const Vector3 d = b - a;
     float enter = 0, leave = 1;
     for (int i = 0; i < 3; ++i) {
@@ -77,6 +80,13 @@ void StoneFade::Gather() {
         s.transform = stone;
         s.renderer = r;
         s.opaqueAlpha = DrawnAlpha(*r->material());
+        // Stones never move while the level is played: their boxes are read once.
+        const engine::Matrix4x4 world = stone->localToWorldMatrix();
+        s.toBox = stone->worldToLocalMatrix();
+        s.centre = stone->position();
+        // Half the sum of the box's edges bounds its half diagonal, however it is turned.
+        s.radius = 0.5f * (world.MultiplyVector({1, 0, 0}).magnitude() + world.MultiplyVector({0, 1, 0}).magnitude() +
+                           world.MultiplyVector({0, 0, 1}).magnitude());
         stones_.push_back(s);
     }
 }
@@ -103,15 +113,7 @@ void StoneFade::LateUpdate() {
 void StoneFade::Decide(Vector3 eye) {
     for (Stone& s : stones_) {
         s.hides = false;
-        engine::Transform* t = s.transform.get();
-        if (!t) continue;
-        const engine::Matrix4x4 world = t->localToWorldMatrix();
-        s.toBox = t->worldToLocalMatrix();
         s.eye = s.toBox.MultiplyPoint3x4(eye);
-        s.centre = t->position();
-        // Half the sum of the box's edges bounds its half diagonal, however it is turned.
-        s.radius = 0.5f * (world.MultiplyVector({1, 0, 0}).magnitude() + world.MultiplyVector({0, 1, 0}).magnitude() +
-                           world.MultiplyVector({0, 0, 1}).magnitude());
     }
     const puzzle::Board& board = blockManager->board();
     for (int id = 0; id < board.blockCount(); ++id) {
@@ -128,14 +130,12 @@ void StoneFade::Decide(Vector3 eye) {
                 // A stone already known to hide something, or too far from the line of sight to
                 // the piece to cover any of it, needs no closer look.
                 if (s.hides || !s.transform || !SegmentNear(eye, centre, s.centre, s.radius + reach)) continue;
-                if (SegmentThroughUnitBox(s.eye, s.toBox.MultiplyPoint3x4(centre))) {
-                    s.hides = true;
-                    continue;
-                }
-                for (int corner = 0; corner < 8 && !s.hides; ++corner) {
-                    const Vector3 point = centre + (corner & 1 ? ax : -ax) + (corner & 2 ? ay : -ay) + (corner & 4 ? az : -az);
-                    s.hides = SegmentThroughUnitBox(s.eye, s.toBox.MultiplyPoint3x4(point));
-                }
+                // The points in the stone's frame: the centre and its three half axes, once.
+                const Vector3 c = s.toBox.MultiplyPoint3x4(centre);
+                const Vector3 x = s.toBox.MultiplyVector(ax), y = s.toBox.MultiplyVector(ay), z = s.toBox.MultiplyVector(az);
+                s.hides = SegmentThroughUnitBox(s.eye, c);
+                for (int corner = 0; corner < 8 && !s.hides; ++corner)
+                    s.hides = SegmentThroughUnitBox(s.eye, c + (corner & 1 ? x : -x) + (corner & 2 ? y : -y) + (corner & 4 ? z : -z));
             }
         }
     }

@@ -7,10 +7,11 @@
 // A stone hides a block when the segment from the camera to one of a few points of one of the
 // block's pieces (its centre and its corners drawn in to kPointInset of the way) passes through
 // the stone's box. The blocks are read off the live board (BlockManager::board: what is on it
-// and where it rests), the stones' boxes off their transforms (a unit cube in each stone's own
-// frame, as it is drawn and collides). The stones are decided afresh only when the camera has
-// moved (an orbit turn, a new fit) or the board has changed (its version); other frames only
-// ease the alphas still on their way, and a frame with none allocates and computes nothing.
+// and where it rests), the stones' boxes off their transforms once, at the first frame (a unit
+// cube in each stone's own frame, as it is drawn and collides; stones never move while the
+// level is played). The stones are decided afresh only when the camera has moved (an orbit
+// turn, a new fit) or the board has changed (its version); other frames only ease the alphas
+// still on their way, and a frame with none allocates and computes nothing.
 // Once the level is passed or failed (GameManager::onLevelEnded) the stones are decided no
 // more; fades under way run to their end.
 //
@@ -64,15 +65,16 @@ private:
         float opaqueAlpha = 1;  // the alpha it was made with
         float shown = 0;        // 0 opaque .. 1 see-through, eased towards `hides`
         bool hides = false;     // lies between the camera and a block
-        // Worked out at each decision: the world-to-box matrix, the camera in the box's frame,
-        // and a world sphere around the box.
+        // The world-to-box matrix and a world sphere around the box (read once), and the
+        // camera in the box's frame (at each decision).
         engine::Matrix4x4 toBox;
-        engine::Vector3 eye;
         engine::Vector3 centre;
         float radius = 0;
+        engine::Vector3 eye;
     };
 
-    // Reads the level copy's stones and their alphas (once, at the first frame after every Start).
+    // Reads the level copy's stones, their boxes and their alphas (once, at the first frame,
+    // after every Start).
     void Gather();
     // Sets each stone's `hides` for the camera at `eye` and the board as it stands.
     void Decide(engine::Vector3 eye);
