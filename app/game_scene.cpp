@@ -28,6 +28,7 @@
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "play/play_controls.h"
+#include "play/stone_fade.h"
 #include "play/tutorial_progress.h"
 #include "presentation/analytics.h"
 #include "presentation/sound_effects.h"
@@ -49,6 +50,9 @@ std::int32_t StableId(const std::string& text) { return static_cast<std::int32_t
 namespace {
 const Color kObstacleColor{0.46f, 0.47f, 0.50f, 1};
 const Color kArrowColor{1, 1, 1, 1};
+// Every block's model is drawn with a dark outline along its edges, the stones without: a pale
+// block without arrows still never looks like a stone.
+constexpr float kBlockOutline = 1.0f;
 
 void SetColors(engine::Renderer* r, Color c) {
     engine::Material* m = r->material();
@@ -89,6 +93,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
         GameObject* model = store.CreateGameObject("Model", go->transform());
         auto* mr = model->AddComponent<engine::MeshRenderer>();
         for (const PieceData& p : pieces) mr->parts.push_back({p.offset, p.size});
+        mr->outline = kBlockOutline;
         SetColors(mr, b.color);
 
         if (b.arrows) {
@@ -450,6 +455,15 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     parts.controls->ui = parts.ui;
 }
 
+// The stones that hide a block from the camera turn see-through; they read the live board,
+// the camera and the level flow.
+void AddStoneFade(engine::Scene& scene, const GameSceneParts& parts) {
+    auto* fade = scene.CreateGameObject("StoneFade")->AddComponent<play::StoneFade>();
+    fade->blockManager = parts.blocks;
+    fade->cam = parts.cam;
+    fade->gameManager = parts.gm;
+}
+
 // The canvas, scaled to the screen; returns its root.
 Transform* AddCanvas(engine::Scene& scene, const SceneData& setup) {
     const engine::ScreenInfo& screen = engine::Engine::Current().screen();
@@ -737,6 +751,7 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     parts.hintControl = scene.CreateGameObject("HintControl")->AddComponent<play::HintControl>();
     parts.controls = scene.CreateGameObject("PlayControls")->AddComponent<play::PlayControls>();
     AddManagers(scene, setup, assets, parts);
+    AddStoneFade(scene, parts);
 
     // The canvas, back to front: what is made later is drawn over and touched before.
     Transform* root = AddCanvas(scene, setup);

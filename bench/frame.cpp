@@ -1,6 +1,8 @@
 // Cost of one headless frame of the game scene (managers, UI, camera, input panel) with a level
 // of 50 unit blocks: idle, and with 200 running tweens of the game's own kinds on the blocks
-// (see StartBlockTweens).
+// (see StartBlockTweens); and with the shipped room level that has the most stones and blocks,
+// idle and with the camera turning every frame (the stones that hide a block are then decided
+// afresh each frame).
 //
 // The program replaces the global allocation functions to count heap allocations; every
 // benchmark reports `allocs_per_frame`, the allocations made by the timed frames divided by
@@ -16,11 +18,16 @@
 #include <vector>
 
 #include "app/game_scene.h"
+#include "app/scene_files.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
+#include "game/level.h"
+#include "game/registry.h"
 #include "play/block.h"
+#include "play/input_manager.h"
+#include "play/stone_fade.h"
 
 // ---- allocation counter ------------------------------------------------------------------
 
@@ -146,6 +153,64 @@ BENCHMARK(BM_GameFrame_50Blocks_200Tweens)->Unit(benchmark::kMicrosecond);
 // The same with all 200 tweens looping.
 void BM_GameFrame_50Blocks_200LoopingTweens(benchmark::State& state) { RunFrames(state, Tweening::kAllLooping); }
 BENCHMARK(BM_GameFrame_50Blocks_200LoopingTweens)->Unit(benchmark::kMicrosecond);
+
+// The shipped scene with the level of most stones times blocks played first, its tutorial
+// hints stored as shown (their hands do not move over the frames).
+app::SceneData LargestRoomScene() {
+    app::SceneData s = app::LoadSceneFile(std::string(KB_SOURCE_DIR) + "/assets/scenes/game.json");
+    auto weight = [](const app::LevelData& l) { return l.blocks.size() * l.obstacles.size(); };
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < s.levels.size(); ++i)
+        if (weight(s.levels[i]) > weight(s.levels[largest])) largest = i;
+    if (!s.levels.empty()) std::swap(s.levels[0], s.levels[largest]);
+    s.bossLevelFrequency = 0;
+    return s;
+}
+
+void RunRoomFrames(benchmark::State& state, bool turning) {
+    engine::Engine e;
+    game::Registry::SetTutorialPlayShown(true);
+    game::Registry::SetTutorialPlayShownPhaseTwo(true);
+    app::GameInstall game(e, LargestRoomScene());
+    for (int i = 0; i < 120; ++i) e.Step();
+    auto* fade = e.scene().FindObjectOfType<play::StoneFade>();
+    auto* input = e.scene().FindObjectOfType<play::InputManager>();
+    engine::Transform* pivot = input ? input->CameraPivot() : nullptr;
+    if (!fade || !pivot) {
+        state.SkipWithError("the scene has no stone fade or no camera pivot");
+        return;
+    }
+    Vector3 angles = pivot->eulerAngles();
+    // Once round before measuring: every stone has been faded and brought back at least once.
+    for (int i = 0; i < 720; ++i) {
+        angles.y += 0.5f;
+        pivot->SetEulerAngles(angles);
+        e.Step();
+    }
+    const std::uint64_t decided = fade->decisions();
+    const std::uint64_t before = kb_bench::Allocations();
+    for (auto _ : state) {
+        if (turning) {
+            angles.y += 0.5f;
+            pivot->SetEulerAngles(angles);
+        }
+        e.Step();
+    }
+    const std::uint64_t made = kb_bench::Allocations() - before;
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["decisions_per_frame"] =
+        benchmark::Counter(static_cast<double>(fade->decisions() - decided), benchmark::Counter::kAvgIterations);
+    state.counters["blocks"] = static_cast<double>(e.scene().FindObjectsOfType<play::Block>().size());
+    state.counters["stones"] = static_cast<double>(e.scene().FindObjectOfType<game::Level>()->obstacles.size());
+}
+
+// One frame of the largest room level with nothing moving: the stones are not decided again.
+void BM_GameFrame_RoomLevel_Idle(benchmark::State& state) { RunRoomFrames(state, false); }
+BENCHMARK(BM_GameFrame_RoomLevel_Idle)->Unit(benchmark::kMicrosecond);
+
+// The same with the camera turning half a degree every frame: every frame decides the stones.
+void BM_GameFrame_RoomLevel_Turning(benchmark::State& state) { RunRoomFrames(state, true); }
+BENCHMARK(BM_GameFrame_RoomLevel_Turning)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -72,6 +72,8 @@ public:
     // whole scene: a pass advances the stored index, yet the clearing move is still counted
     // against this level's budget.
     Level* PlayedTemplate() const { return played_; }
+    // The copy of that template in this scene (made by LoadLevel; null before, or when none).
+    Level* LevelCopy() const { return copy_.get(); }
 
     // The scene-start step: the level choice and what it stores, level creation, texts, the offer.
     void Awake() override;

@@ -54,6 +54,9 @@ public:
     std::vector<BoxPart> parts;
     // Bevel size for cubes, in units of the smallest side (0: a plain box).
     float bevel = 0.06f;
+    // For cubes: the strength of a dark line drawn along the shape's edges, over the bevel's
+    // shading (0: none, 1: full); a third of the bevel's band wide, at least a pixel and a half.
+    float outline = 0;
 };
 
 struct Ray {

@@ -1,6 +1,7 @@
-// The game scene built from its data: the camera's distance fitted to each level's cluster, and
-// the screen layout with the shipped canvas values (readable, nothing overlapping, the same
-// whether a window starts at a size or is resized to it; the failure panel and the coins).
+// The game scene built from its data: the camera's distance fitted to each level's cluster, the
+// blocks' outlines that stones lack, and the screen layout with the shipped canvas values
+// (readable, nothing overlapping, the same whether a window starts at a size or is resized to
+// it; the failure panel and the coins).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "engine/ui/ui.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/renderer.h"
+#include "game/game_manager.h"
+#include "game/level.h"
 #include "game/registry.h"
 #include "play/block.h"
 #include "presentation/ui_manager.h"
@@ -92,6 +95,33 @@ TEST(GameScene, CameraDistanceFitsTheClusterBothWays) {
         EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end())) << "larger clusters are seen from farther";
         EXPECT_LT(distances.front(), 16.0f) << "one block is seen from closer than the scene's starting distance";
     }
+}
+
+// Whatever its colour and whether it has arrows, every block's body is drawn with the dark
+// outline along its edges; no stone is, so a pale block without arrows never passes for one.
+TEST(GameScene, EveryBlockHasAnOutlineAndNoStoneHas) {
+    app::LevelData level = kbtest::UnitBlocksLevel("outlines.json", {{0, 0, 0}, {2, 0, 0}});
+    level.blocks[1].arrows = false;
+    level.blocks[1].color = {0.46f, 0.47f, 0.50f, 1};  // the stones' own grey
+    app::BlockData bar = kbtest::UnitBlock({0, 0, 2});
+    bar.pieces.push_back({{1, 0, 0}, {kbtest::kUnitPiece, kbtest::kUnitPiece, kbtest::kUnitPiece}});
+    bar.arrows = false;
+    level.blocks.push_back(bar);
+    level.obstacles = {{{0, -1, 0}, {4, 1, 4}, {}}, {{-2, 0, 0}, {1, 1, 1}, {0, 45, 0}}};
+    app::SceneData setup;
+    setup.levels = {level};
+    setup.bossLevelFrequency = 0;
+    kbtest::HeadlessGame g(setup);
+    g.Frames(1);
+    const std::vector<play::Block*> blocks = g.engine().scene().FindObjectsOfType<play::Block>();
+    ASSERT_EQ(blocks.size(), 3u);
+    for (play::Block* b : blocks) {
+        ASSERT_NE(b->BodyRenderer(), nullptr);
+        EXPECT_EQ(b->BodyRenderer()->outline, 1.0f) << b->gameObject()->name();
+    }
+    const auto& stones = g.gm()->LevelCopy()->obstacles;
+    ASSERT_EQ(stones.size(), 2u);
+    for (const auto& t : stones) EXPECT_EQ(t->GetComponent<engine::MeshRenderer>()->outline, 0.0f) << t->gameObject()->name();
 }
 
 // ---- the screen layout with the shipped canvas values ---------------------------------------

@@ -159,7 +159,9 @@ TEST_F(Window, ScreenshotShowsBlocksFadedBlocksAndTitle) {
             heldSat += std::max({b.r, b.g, b.b}) - std::min({b.r, b.g, b.b});
         }
     EXPECT_LT(heldSat, plainSat * 0.85);
-    Rgb centre = held.At(270, 480);
+    // The held block's near corner is at the middle of the screen, on its dark outline: its
+    // right face is looked at just beside it.
+    Rgb centre = held.At(290, 480);
     EXPECT_TRUE(NearHue(centre, {224, 60, 44})) << centre.r << "," << centre.g << "," << centre.b;
 
     // The title: near-white text pixels in the top band, and none in an empty strip beside it.
@@ -203,6 +205,59 @@ TEST_F(Window, ABlockOfSeveralPiecesIsOneSeamlessShape) {
         }
     EXPECT_GT(shape, 5000) << "the bar is on screen";
     EXPECT_LT(differ, 40) << "the pieces show seams the single box does not have";
+}
+
+// A stone in the line of sight to a block is drawn see-through: the block's red shows through
+// it, where an opaque stone would show only its own grey.
+TEST_F(Window, AStoneInFrontOfABlockShowsTheBlockThroughIt) {
+    std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
+    // The camera looks at the origin from above the (-x, -z) corner: the stone hangs in between.
+    std::ofstream(root / "levels" / "cube.json")
+        << R"({"totalMoveCount": 5, "blocks": [{"position": [0, 0, 0], "rotation": [0, 0, 0],
+              "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#E03C2C", "arrows": false}],
+              "obstacles": [{"position": [-1.5, 1.2, -1.5], "size": [1, 1, 1], "rotation": [0, 0, 0]}]})";
+    kbtest::Image img = Shot("stone", "", 60);
+    // The block's three faces, seen through the stone (clear of its outline): reddish, where the
+    // opaque stone is as grey as the sky behind it.
+    const int faces[3][2] = {{242, 490}, {300, 490}, {270, 447}};
+    for (const auto& f : faces) {
+        int red = 0, all = 0;
+        for (int y = f[1] - 8; y < f[1] + 8; ++y)
+            for (int x = f[0] - 8; x < f[0] + 8; ++x, ++all) {
+                Rgb p = img.At(x, y);
+                red += p.r > p.g + 25 && p.r > p.b + 25;
+            }
+        EXPECT_GT(red, all * 9 / 10) << "the face about " << f[0] << "," << f[1];
+    }
+}
+
+// A block in the stones' own grey, without arrows, still differs from a stone of the same box:
+// it has a dark outline along its edges, a stone has none.
+TEST_F(Window, ABlockInStoneGreyHasTheOutlineAStoneHasNot) {
+    std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
+    // The same two boxes each time (so the same framing): the left one a block or a stone.
+    const std::string right = R"({"position": [1.5, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2C7CE0", "arrows": false})";
+    const std::string at = R"("position": [-1, 0, 0], "rotation": [0, 0, 0])";
+    std::ofstream(root / "levels" / "cube.json")
+        << R"({"totalMoveCount": 5, "blocks": [)" << right << ", {" << at
+        << R"(, "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#767880", "arrows": false}]})";
+    kbtest::Image block = Shot("grey_block", "", 45);
+    std::ofstream(root / "levels" / "cube.json")
+        << R"({"totalMoveCount": 5, "blocks": [)" << right << R"(], "obstacles": [{)" << at << R"(, "size": [0.98, 0.98, 0.98]}]})";
+    kbtest::Image stone = Shot("grey_stone", "", 45);
+    // Pixels darker than any lit or shaded part of the grey, on the left half of the screen.
+    auto dark = [](const kbtest::Image& img) {
+        int n = 0;
+        for (int y = 200; y < 760; ++y)
+            for (int x = 0; x < 270; ++x) {
+                Rgb p = img.At(x, y);
+                n += p.r + p.g + p.b < 85;
+            }
+        return n;
+    };
+    const int blockDark = dark(block), stoneDark = dark(stone);
+    EXPECT_GT(blockDark, 300) << "the block's outline";
+    EXPECT_LT(stoneDark, blockDark / 10) << "the stone has no outline";
 }
 
 // The developer tools as drawn: the inspector's corner button in its black texture, the open

@@ -25,8 +25,9 @@ namespace {
 // ---- shaders -----------------------------------------------------------------------------
 
 // One box per instance: its model matrix, colour, world size, edge width, the faces it shares
-// with other boxes of its mesh (bit 2 * axis for the + face, 2 * axis + 1 for the - face) and its
-// edges at the shape's inner corners (CreaseBit) come per instance.
+// with other boxes of its mesh (bit 2 * axis for the + face, 2 * axis + 1 for the - face), its
+// edges at the shape's inner corners (CreaseBit) and the strength of its outline come per
+// instance.
 const char* kBoxVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -38,6 +39,7 @@ layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iSizeEdge;
 layout(location = 8) in float iJoined;
 layout(location = 9) in float iCreases;
+layout(location = 10) in float iOutline;
 uniform mat4 uViewProj;
 uniform vec3 uLightDir;
 out vec2 vFace;          // the position on the face, along its two in-face axes u and v (-0.5..0.5)
@@ -46,6 +48,7 @@ flat out vec4 vJoined;   // 1 where the face's edge (u+, u-, v+, v-) lies along 
 flat out vec4 vCreased;  // 1 where that edge is an inner corner of the shape (an edge all the same)
 flat out vec4 vBase;     // the face's lit colour
 flat out float vEdge;    // edge width, world units
+flat out float vOutline; // the outline's strength, 0..1
 float Bit(int bits, int i) { return float((bits >> i) & 1); }
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -73,6 +76,7 @@ void main() {
     float diffuse = max(dot(n, -uLightDir), 0.0);
     vBase = vec4(iColor.rgb * (0.50 + 0.55 * diffuse), iColor.a);
     vEdge = iSizeEdge.w;
+    vOutline = iOutline;
     gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
 )";
@@ -85,7 +89,9 @@ flat in vec4 vJoined;
 flat in vec4 vCreased;
 flat in vec4 vBase;
 flat in float vEdge;
+flat in float vOutline;
 out vec4 fragColor;
+const vec3 kOutline = vec3(0.07, 0.08, 0.12);
 void main() {
     // Distance to the nearest edge of the face along u and along v, in world units. An edge
     // along a shared face is not an edge of the shape (it counts as far away), unless it is an
@@ -98,7 +104,13 @@ void main() {
     vec2 crease = mix(vec2(1e4), d, creased);
     float nearest = min(min(open.x, open.y), min(crease.x, crease.y));
     float edge = 1.0 - smoothstep(vEdge * 0.55, vEdge, nearest);
-    fragColor = vec4(vBase.rgb * (1.0 - 0.38 * edge), vBase.a);
+    vec3 rgb = vBase.rgb * (1.0 - 0.38 * edge);
+    // The outline: a dark line along the same edges, a third of the edge band wide but never
+    // under about a pixel and a half, its own edge smoothed over a pixel.
+    float pixel = max(fwidth(nearest), 1e-4);
+    float line = max(vEdge * 0.34, pixel * 1.5);
+    float rim = vOutline * (1.0 - smoothstep(line - pixel, line, nearest));
+    fragColor = vec4(mix(rgb, kOutline, rim), vBase.a);
 }
 )";
 
@@ -316,6 +328,7 @@ struct DrawBox {
     std::size_t part = 0;
     std::uint32_t joined = 0;   // faces shared with other boxes of the mesh (FaceBit)
     std::uint32_t creases = 0;  // edges at the shape's inner corners (CreaseBit)
+    float outline = 0;          // the outline's strength (MeshRenderer::outline)
 };
 
 // `s` without its rich-text tags, written into `out` (whose room is reused frame after frame).
@@ -482,7 +495,7 @@ struct GlRenderer::Impl {
             const DrawBox& b = boxes[i];
             instances.insert(instances.end(), b.model.m, b.model.m + 16);
             instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge,
-                                               static_cast<float>(b.joined), static_cast<float>(b.creases)});
+                                               static_cast<float>(b.joined), static_cast<float>(b.creases), b.outline});
         }
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
@@ -628,7 +641,7 @@ void GlRenderer::Impl::CollectBoxes(Scene& scene, const Matrix4x4& view, const V
             float depth = view.MultiplyPoint3x4(centre).z;
             float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
             DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi,
-                      joined[pi].joinedFaces, joined[pi].creases};
+                      joined[pi].joinedFaces, joined[pi].creases, Mathf::Clamp01(r->outline)};
             (c.a < 0.999f ? transparent : opaque).push_back(b);
         }
     }
@@ -855,11 +868,11 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glGenBuffers(1, &m.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    const GLsizei stride = 26 * sizeof(float);
-    for (int i = 0; i < 8; ++i) {
+    const GLsizei stride = 27 * sizeof(float);
+    for (int i = 0; i < 9; ++i) {
         glEnableVertexAttribArray(static_cast<GLuint>(2 + i));
         // Four floats each for the matrix, the colour and size-and-edge, then one each for the
-        // shared faces and the creases.
+        // shared faces, the creases and the outline.
         const std::size_t at = i < 6 ? static_cast<std::size_t>(i) * 4 : 24 + static_cast<std::size_t>(i - 6);
         glVertexAttribPointer(static_cast<GLuint>(2 + i), i < 6 ? 4 : 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at * sizeof(float)));
         glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
