@@ -313,6 +313,7 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
     const CameraView view = g.view;
     int best = 0;
     int bestSlides = -1;
+    int uncoloured = 0;  // clusters the palette could not colour
     for (int attempt = 0; attempt < g.tries; ++attempt) {
         LevelData level;
         level.file = g.name;
@@ -322,7 +323,10 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
             continue;
         }
         best = g.blocks;
-        if (!ColourBlocks(level, static_cast<std::uint32_t>(rng()))) continue;
+        if (!ColourBlocks(level, static_cast<std::uint32_t>(rng()))) {
+            ++uncoloured;
+            continue;
+        }
         SolverLimits limits;
         limits.maxNodes = 150'000;
         const SolveResult r = SolveLevel(level, -1, limits, &view, false);
@@ -345,6 +349,7 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
     else
         why << "no level of " << g.blocks << " blocks with " << g.minSlides << " to " << g.maxSlides << " slides and "
             << g.minChain << " to " << g.maxChain << " leave rounds in " << g.tries << " tries (most slides found: " << bestSlides
+            << (uncoloured > 0 ? "; " + std::to_string(uncoloured) + " clusters could not be coloured with the block colours" : std::string())
             << "; try more --tries, more --obstacles or another --seed)";
     throw GeneratorError(why.str());
 }
