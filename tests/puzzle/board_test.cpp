@@ -14,7 +14,7 @@ namespace {
 using engine::Vector3;
 
 // Axes of an unturned block: forward +z (down the rows), back -z, right +x, left -x, up, down.
-constexpr int kForward = 0, kBack = 1, kRight = 2, kLeft = 3;
+[[maybe_unused]] constexpr int kForward = 0, kBack = 1, kRight = 2, kLeft = 3;
 
 puzzle::Move Slide(int block, int axis, float distance, bool toContact) {
     puzzle::Move m;
