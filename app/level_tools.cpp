@@ -1,5 +1,6 @@
 #include "app/level_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -25,15 +26,17 @@ namespace {
 const char* kLevelsHelp =
     "usage: knockblock levels check [--solution] [--scene FILE] [FILES...]\n"
     "       knockblock levels new [options]\n"
+    "       knockblock levels colour [--seed N] [--fresh] FILES...\n"
     "\n"
     "check: decides each level (default: every level of the scene) with the exact solver over\n"
     "       moves of blocks the camera can touch, and prints its block count, its budget, the\n"
     "       verdict and how hard it plays (sliding moves of a shortest way, rounds of taking out\n"
     "       what can leave, first moves that keep a win, random drags that win); --solution\n"
     "       lists the moves. It also checks the level's fewest field and that no two touching\n"
-    "       blocks share a colour. Exit code: 0 every level proved, 3 some level cleared but not\n"
-    "       proved fewest, 4 some level undecided (search budget), 1 some level cannot be\n"
-    "       cleared within its budget or fails a check, 2 a file cannot be read.\n"
+    "       blocks (face to face or edge to edge; a corner alone is no touch) share a colour.\n"
+    "       Exit code: 0 every level proved, 3 some level cleared but not proved fewest, 4 some\n"
+    "       level undecided (search budget), 1 some level cannot be cleared within its budget\n"
+    "       or fails a check, 2 a file cannot be read.\n"
     "new:   writes a generated level that passes the check:\n"
     "  --size X Y Z       play area in cells (default 3 3 3)\n"
     "  --blocks N         blocks to place (default 10)\n"
@@ -47,7 +50,16 @@ const char* kLevelsHelp =
     "  --tries N          clusters tried before giving up (default 200)\n"
     "  --seed N           seed of the generator (default 1)\n"
     "  --scene FILE       scene whose camera the playable-move rule uses (default: the game's)\n"
-    "  --out FILE         where to write (default: standard output)\n";
+    "  --out FILE         where to write (default: standard output)\n"
+    "colour: recolours in place each level file in which touching blocks share a colour, with\n"
+    "       the five block colours, so that no two touching blocks share one; as few blocks as\n"
+    "       can be change colour, and nothing in the file but the colour values changes.\n"
+    "       Files that pass are left as they are. A level that five colours cannot colour is\n"
+    "       left too, and the blocks that make it so are named (see docs/levels.md).\n"
+    "  --seed N           seed of the choice of colours: one seed, one result (default 1)\n"
+    "  --fresh            colour every given file anew, passing or not, keeping no colour\n"
+    "       Exit code: 0 every level passes, 1 some level cannot be coloured, 2 a file cannot\n"
+    "       be read or written.\n";
 
 // ---- check -------------------------------------------------------------------------------
 
@@ -242,6 +254,78 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
 
 }  // namespace
 
+namespace {
+
+// ---- colour ------------------------------------------------------------------------------
+
+std::string IdList(const std::vector<int>& ids) {
+    std::string s;
+    for (std::size_t k = 0; k < ids.size(); ++k) s += (k == 0 ? "" : k + 1 == ids.size() ? " and " : ", ") + std::to_string(ids[k]);
+    return s;
+}
+
+int Colour(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std::ostream& err) {
+    std::uint32_t seed = 1;
+    bool fresh = false;
+    std::vector<std::string> files;
+    for (; i < a.size(); ++i) {
+        if (a[i] == "--seed") {
+            if (i + 1 >= a.size()) throw UsageError("--seed needs a value");
+            seed = static_cast<std::uint32_t>(ParseWholeNumber("--seed", a[++i], 0, 2147483647));
+        } else if (a[i] == "--fresh") {
+            fresh = true;
+        } else if (a[i] == "--help" || a[i] == "-h") {
+            out << kLevelsHelp;
+            return 0;
+        } else if (a[i].rfind("--", 0) == 0) {
+            throw UsageError("unknown option \"" + a[i] + "\" for levels colour");
+        } else {
+            files.push_back(a[i]);
+        }
+    }
+    if (files.empty()) throw UsageError("levels colour needs the level files to recolour");
+    int code = 0;
+    for (const std::string& f : files) {
+        try {
+            std::string text, problem;
+            if (!engine::ReadRegularFile(f, kMaxDataFileBytes, text, problem)) throw DataError(f, "", "the level file " + problem);
+            const LevelData before = LevelFromJson(text, f, fs::path(f).filename().string());
+            int clashes = 0;
+            for (auto [x, y] : puzzle::TouchingBlocks(before))
+                clashes += before.blocks[static_cast<std::size_t>(x)].color == before.blocks[static_cast<std::size_t>(y)].color;
+            if (clashes == 0 && !fresh) {
+                out << f << ": no touching blocks share a colour; left as it is\n";
+                continue;
+            }
+            LevelData level = before;
+            if (!(fresh ? puzzle::ColourBlocks(level, seed) : puzzle::RecolourBlocks(level, seed))) {
+                const std::vector<int> core = puzzle::UncolourableBlocks(before);
+                std::set<std::pair<int, int>> touching;
+                for (auto t : puzzle::TouchingBlocks(before)) touching.insert(t);
+                bool all = true;
+                for (std::size_t p = 0; p < core.size(); ++p)
+                    for (std::size_t q = p + 1; q < core.size(); ++q) all = all && touching.count({core[p], core[q]});
+                out << f << ": cannot be coloured with the " << puzzle::BlockPalette().size() << " block colours: blocks "
+                    << IdList(core) << (all ? " all touch each other" : " touch one another so that no colouring of them holds")
+                    << "; left as it is\n";
+                code = std::max(code, 1);
+                continue;
+            }
+            int changed = 0;
+            for (std::size_t b = 0; b < level.blocks.size(); ++b) changed += !(level.blocks[b].color == before.blocks[b].color);
+            if (changed > 0) engine::WriteFileAtomically(f, LevelTextWithColours(text, f, level));
+            out << f << ": " << clashes << (clashes == 1 ? " pair" : " pairs") << " of touching blocks shared a colour; "
+                << changed << " of " << level.blocks.size() << " blocks recoloured\n";
+        } catch (const std::exception& e) {  // a file that cannot be read, or written
+            err << "knockblock: " << e.what() << "\n";
+            code = 2;
+        }
+    }
+    return code;
+}
+
+}  // namespace
+
 int RunLevelsCommand(const std::vector<std::string>& args, std::size_t start, std::ostream& out, std::ostream& err) {
     if (start >= args.size() || args[start] == "--help" || args[start] == "-h") {
         out << kLevelsHelp;
@@ -249,7 +333,8 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::size_t start, st
     }
     if (args[start] == "check") return Check(args, start + 1, out, err);
     if (args[start] == "new") return New(args, start + 1, out, err);
-    throw UsageError("unknown levels command \"" + args[start] + "\" (use check or new)");
+    if (args[start] == "colour") return Colour(args, start + 1, out, err);
+    throw UsageError("unknown levels command \"" + args[start] + "\" (use check, new or colour)");
 }
 
 }  // namespace app

@@ -1,10 +1,11 @@
-// app/level_tools.h — `knockblock levels`: checking and generating level files.
+// app/level_tools.h — `knockblock levels`: checking, generating and recolouring level files.
 //
 // `levels check [--solution] [FILES...]` loads each level (default: the scene's levels) and
 // decides it with the exact solver over playable moves (app/level_solver.h); it prints each
 // level's block count, budget, verdict and measures and, with --solution, the moves, and checks
 // the level's `fewest` field and that no two touching blocks share a colour. `levels new`
-// writes a generated level that passes the check.
+// writes a generated level that passes the check. `levels colour FILES...` recolours in place
+// the level files whose touching blocks share a colour, changing nothing else in them.
 #pragma once
 
 #include <array>

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -712,6 +713,126 @@ std::string LevelToJson(const LevelData& setup) {
         out += "  ]\n";
     }
     out += "}\n";
+    return out;
+}
+
+namespace {
+
+// Where the colour values of a level file's blocks stand in its text: one [begin, end) span per
+// block, in order (every block has one: the field is required), each a JSON text with its
+// quotes. The text must be valid JSON (it has been
+// read as a level file), so the scan need not check the syntax.
+class ColourSpans {
+public:
+    explicit ColourSpans(const std::string& text) : t_(text) {
+        Members([&](const std::string& key) {
+            if (key != "blocks") return Skip();
+            Elements([&] {
+                Members([&](const std::string& field) {
+                    if (field != "color") return Skip();
+                    Space();
+                    const std::size_t begin = i_;
+                    Skip();
+                    spans_.emplace_back(begin, i_);
+                });
+            });
+        });
+    }
+    const std::vector<std::pair<std::size_t, std::size_t>>& spans() const { return spans_; }
+
+private:
+    void Space() {
+        while (i_ < t_.size() && std::strchr(" \t\r\n", t_[i_]) && t_[i_] != '\0') ++i_;
+    }
+    // From the opening quote of a string to just past its closing one.
+    void String() {
+        for (++i_; t_[i_] != '"'; ++i_)
+            if (t_[i_] == '\\') ++i_;
+        ++i_;
+    }
+    void Skip() {
+        Space();
+        if (t_[i_] == '"') return String();
+        if (t_[i_] == '{' || t_[i_] == '[') {
+            int depth = 0;
+            do {
+                if (t_[i_] == '"') {
+                    String();
+                    continue;
+                }
+                if (t_[i_] == '{' || t_[i_] == '[') ++depth;
+                else if (t_[i_] == '}' || t_[i_] == ']') --depth;
+                ++i_;
+            } while (depth > 0);
+            return;
+        }
+        while (i_ < t_.size() && !std::strchr(",]} \t\r\n", t_[i_])) ++i_;  // a number or a literal
+    }
+    // The members of the object that starts here: `member(key)` reads each value.
+    template <class F>
+    void Members(F member) {
+        Space();
+        ++i_;  // {
+        Space();
+        if (t_[i_] == '}') {
+            ++i_;
+            return;
+        }
+        for (;;) {
+            Space();
+            const std::size_t begin = i_;
+            String();
+            const std::string key = json::parse(t_.substr(begin, i_ - begin)).get<std::string>();
+            Space();
+            ++i_;  // :
+            member(key);
+            Space();
+            if (t_[i_++] == '}') return;  // else a comma
+        }
+    }
+    // The elements of the array that starts here: `element()` reads each.
+    template <class F>
+    void Elements(F element) {
+        Space();
+        ++i_;  // [
+        Space();
+        if (t_[i_] == ']') {
+            ++i_;
+            return;
+        }
+        for (;;) {
+            element();
+            Space();
+            if (t_[i_++] == ']') return;  // else a comma
+        }
+    }
+
+    const std::string& t_;
+    std::size_t i_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;
+};
+
+}  // namespace
+
+std::string LevelTextWithColours(const std::string& text, const std::string& path, const LevelData& setup) {
+    const LevelData read = LevelFromJson(text, path, setup.file);
+    LevelData recoloured = read;
+    if (recoloured.blocks.size() == setup.blocks.size())
+        for (std::size_t i = 0; i < setup.blocks.size(); ++i) recoloured.blocks[i].color = setup.blocks[i].color;
+    // LevelToJson writes every field, so equal texts are equal levels.
+    if (recoloured.blocks.size() != setup.blocks.size() || LevelToJson(recoloured) != LevelToJson(setup))
+        throw DataError(path, "", "the file holds another level than the one to recolour");
+    const ColourSpans scan(text);
+    const auto& spans = scan.spans();
+    if (spans.size() != setup.blocks.size()) throw DataError(path, "", "the blocks' colours could not be found in the file's text");
+    std::string out = text;
+    for (std::size_t i = spans.size(); i-- > 0;) {
+        const std::string value = "\"" + ColorText(setup.blocks[i].color, path, Index("blocks", i) + ".color") + "\"";
+        out.replace(spans[i].first, spans[i].second - spans[i].first, value);
+    }
+    // The new text must read as the recoloured level, byte for byte of what it writes.
+    if (LevelToJson(LevelFromJson(out, path, setup.file)) != LevelToJson(setup))
+        throw DataError(path, "", "the colours could not be set in the file's text");
     return out;
 }
 

@@ -83,4 +83,10 @@ std::string LevelFilePath(const std::string& scenePath, const std::string& name)
 // stored as "#RRGGBB", each channel rounded to the nearest 1/255, and must have alpha 1.
 std::string LevelToJson(const LevelData& setup);
 
+// The level file text `text` with each block's colour value replaced by that block's colour in
+// `setup` (as "#RRGGBB", as LevelToJson writes it) and every other byte kept: for changing a
+// level's colours without rewriting a file laid out by hand. `text` must read as `setup` but for
+// the colours; otherwise DataError naming `path` (or what is wrong with `text` as a level file).
+std::string LevelTextWithColours(const std::string& text, const std::string& path, const LevelData& setup);
+
 }  // namespace app

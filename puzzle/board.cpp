@@ -311,15 +311,19 @@ std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level) {
         }
         boxes.push_back(list);
     }
+    // Per axis, the gap between the two boxes (negative: they overlap along it). Within
+    // kTouchGap either way they meet along that axis; overlapping by more, they lie across each
+    // other. Boxes meeting along one axis share a face, along two an edge, along all three only
+    // a corner (which does not count); boxes apart by more than kTouchGap on any axis do not meet.
+    constexpr float kTouchGap = 0.05f;
     auto touch = [](const Box& a, const Box& b) {
-        int faces = 0, across = 0;
+        int meet = 0;
         for (int i = 0; i < 3; ++i) {
             const float gap = std::max(a.lo[i] - b.hi[i], b.lo[i] - a.hi[i]);
-            if (gap > 0.05f) return false;
-            if (gap >= -0.05f) ++faces;
-            else ++across;
+            if (gap > kTouchGap) return false;
+            if (gap >= -kTouchGap) ++meet;
         }
-        return faces == 1 && across == 2;
+        return meet == 1 || meet == 2;
     };
     std::vector<std::pair<int, int>> out;
     for (std::size_t a = 0; a < boxes.size(); ++a)

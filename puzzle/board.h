@@ -173,8 +173,11 @@ private:
     std::uint64_t version_ = 0;
 };
 
-// Pairs of blocks (a < b) with boxes that touch: face to face within 0.05 units, overlapping
-// by more than that across the face.
+// Pairs of blocks (a < b), in order, where some box of one touches some box of the other (the
+// boxes' world bounds): face to face (within 0.05 units along one axis, overlapping by more than
+// that along the other two) or edge to edge (within 0.05 along two axes, overlapping by more
+// along the third). Boxes that meet only at a corner do not touch. Same-coloured blocks that
+// touch so would read as one piece on screen.
 std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level);
 
 }  // namespace puzzle

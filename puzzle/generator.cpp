@@ -1,11 +1,13 @@
 #include "puzzle/generator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <type_traits>
 
 #include "puzzle/solver.h"
 
@@ -25,44 +27,154 @@ const std::array<engine::Color, 5>& BlockPalette() {
     return palette;
 }
 
-bool ColourBlocks(LevelData& level, std::uint32_t seed) {
-    const std::vector<std::pair<int, int>> touching = TouchingBlocks(level);
-    const std::size_t n = level.blocks.size();
-    std::vector<std::vector<int>> next(n);
-    for (auto [a, b] : touching) {
-        next[static_cast<std::size_t>(a)].push_back(b);
-        next[static_cast<std::size_t>(b)].push_back(a);
+namespace {
+
+constexpr int kColours = static_cast<int>(std::tuple_size_v<std::remove_cvref_t<decltype(BlockPalette())>>);
+
+// The colouring of one level's blocks: which blocks touch, each block's colour so far (-1:
+// none yet) and, for keeping colours, the palette colour each block had (-1: none).
+struct Colouring {
+    explicit Colouring(const LevelData& level) : next(level.blocks.size()), colour(level.blocks.size(), -1), own(level.blocks.size(), -1) {
+        for (auto [a, b] : TouchingBlocks(level)) {
+            next[static_cast<std::size_t>(a)].push_back(b);
+            next[static_cast<std::size_t>(b)].push_back(a);
+        }
+        const auto& palette = BlockPalette();
+        for (std::size_t b = 0; b < own.size(); ++b)
+            for (int c = 0; c < kColours; ++c)
+                if (level.blocks[b].color == palette[static_cast<std::size_t>(c)]) own[b] = c;
     }
-    // Most-constrained first (the block with the most coloured neighbours), a random colour of
-    // those its neighbours leave free.
-    const auto& palette = BlockPalette();
-    std::mt19937 rng(seed);
-    std::vector<int> colour(n, -1);
-    for (std::size_t step = 0; step < n; ++step) {
-        int pick = -1, bestUsed = -1, bestDegree = -1;
-        for (std::size_t b = 0; b < n; ++b) {
+    // The colours block `b`'s coloured neighbours take, as bits.
+    unsigned Taken(std::size_t b) const {
+        unsigned bits = 0;
+        for (int o : next[b])
+            if (colour[static_cast<std::size_t>(o)] >= 0) bits |= 1u << colour[static_cast<std::size_t>(o)];
+        return bits;
+    }
+    // The block to colour next: the one with the most distinct colours among its coloured
+    // neighbours, then the one with the most neighbours, then the first.
+    std::size_t Next() const {
+        std::size_t pick = colour.size();
+        int bestUsed = -1, bestDegree = -1;
+        for (std::size_t b = 0; b < colour.size(); ++b) {
             if (colour[b] >= 0) continue;
-            std::set<int> used;
-            for (int o : next[b])
-                if (colour[static_cast<std::size_t>(o)] >= 0) used.insert(colour[static_cast<std::size_t>(o)]);
-            const int u = static_cast<int>(used.size()), d = static_cast<int>(next[b].size());
+            const int u = std::popcount(Taken(b)), d = static_cast<int>(next[b].size());
             if (u > bestUsed || (u == bestUsed && d > bestDegree)) {
-                pick = static_cast<int>(b);
+                pick = b;
                 bestUsed = u;
                 bestDegree = d;
             }
         }
-        std::vector<int> free;
-        for (int c = 0; c < static_cast<int>(palette.size()); ++c) {
-            bool taken = false;
-            for (int o : next[static_cast<std::size_t>(pick)]) taken |= colour[static_cast<std::size_t>(o)] == c;
-            if (!taken) free.push_back(c);
-        }
-        if (free.empty()) return false;
-        colour[static_cast<std::size_t>(pick)] = free[rng() % free.size()];
+        return pick;
     }
-    for (std::size_t b = 0; b < n; ++b) level.blocks[b].color = palette[static_cast<std::size_t>(colour[b])];
+    // The colours free for block `b`, in the order to try them: a seeded rotation, with the
+    // block's own colour first when `keep` is set.
+    std::vector<int> Order(std::size_t b, std::mt19937& rng, bool keep) const {
+        const unsigned busy = Taken(b);
+        std::vector<int> free;
+        for (int c = 0; c < kColours; ++c)
+            if (!(busy & (1u << c))) free.push_back(c);
+        if (free.empty()) return free;
+        std::rotate(free.begin(), free.begin() + static_cast<std::ptrdiff_t>(rng() % free.size()), free.end());
+        const auto mine = std::find(free.begin(), free.end(), own[b]);
+        if (keep && mine != free.end()) std::rotate(free.begin(), mine, mine + 1);
+        return free;
+    }
+    void Write(LevelData& level) const {
+        for (std::size_t b = 0; b < colour.size(); ++b) level.blocks[b].color = BlockPalette()[static_cast<std::size_t>(colour[b])];
+    }
+
+    std::vector<std::vector<int>> next;
+    std::vector<int> colour;
+    std::vector<int> own;
+};
+
+// Colours every block, no two touching blocks alike, by a backtracking search (blocks in
+// Colouring::Next order, colours in Colouring::Order). Colours no block has yet are
+// interchangeable, so after one of them failed for a block the others are not tried: the
+// search fails only when no colouring exists.
+bool Search(Colouring& k, std::mt19937& rng, bool keep, std::array<int, kColours>& blocksOf, std::size_t left) {
+    if (left == 0) return true;
+    const std::size_t pick = k.Next();
+    bool freshTried = false;
+    for (int c : k.Order(pick, rng, keep)) {
+        const std::size_t ci = static_cast<std::size_t>(c);
+        if (blocksOf[ci] == 0) {
+            if (freshTried) continue;
+            freshTried = true;
+        }
+        k.colour[pick] = c;
+        ++blocksOf[ci];
+        if (Search(k, rng, keep, blocksOf, left - 1)) return true;
+        --blocksOf[ci];
+        k.colour[pick] = -1;
+    }
+    return false;
+}
+
+// Boards of the search for the fewest changed colours, at most.
+constexpr long kRecolourNodes = 1'000'000;
+
+// Branch and bound for the colouring that changes the fewest blocks' own colours: `changed`
+// so far, `best` the fewest of a whole colouring found (its colours in `bestColours`).
+void Fewest(Colouring& k, std::mt19937& rng, std::size_t left, int changed, int& best, std::vector<int>& bestColours, long& nodes) {
+    if (changed >= best || ++nodes > kRecolourNodes) return;
+    if (left == 0) {
+        best = changed;
+        bestColours = k.colour;
+        return;
+    }
+    const std::size_t pick = k.Next();
+    for (int c : k.Order(pick, rng, true)) {
+        k.colour[pick] = c;
+        Fewest(k, rng, left - 1, changed + (c != k.own[pick]), best, bestColours, nodes);
+        k.colour[pick] = -1;
+    }
+}
+
+}  // namespace
+
+bool ColourBlocks(LevelData& level, std::uint32_t seed) {
+    Colouring k(level);
+    std::mt19937 rng(seed);
+    std::array<int, kColours> blocksOf{};
+    if (!Search(k, rng, false, blocksOf, level.blocks.size())) return false;
+    k.Write(level);
     return true;
+}
+
+bool RecolourBlocks(LevelData& level, std::uint32_t seed) {
+    Colouring k(level);
+    std::mt19937 rng(seed);
+    std::array<int, kColours> blocksOf{};
+    // A first colouring (blocks keep their own colours where the search allows), or the proof
+    // that there is none; then the search for fewer changes.
+    if (!Search(k, rng, true, blocksOf, level.blocks.size())) return false;
+    std::vector<int> best = k.colour;
+    int fewest = 0;
+    for (std::size_t b = 0; b < best.size(); ++b) fewest += best[b] != k.own[b];
+    std::fill(k.colour.begin(), k.colour.end(), -1);
+    long nodes = 0;
+    Fewest(k, rng, level.blocks.size(), 0, fewest, best, nodes);
+    k.colour = best;
+    k.Write(level);
+    return true;
+}
+
+std::vector<int> UncolourableBlocks(const LevelData& level) {
+    LevelData trial = level;
+    if (ColourBlocks(trial, 0)) return {};
+    // Each block in turn is left out for good when the rest still cannot be coloured.
+    std::vector<int> core(level.blocks.size());
+    for (std::size_t b = 0; b < core.size(); ++b) core[b] = static_cast<int>(b);
+    for (std::size_t k = 0; k < core.size();) {
+        trial.blocks.clear();
+        for (std::size_t j = 0; j < core.size(); ++j)
+            if (j != k) trial.blocks.push_back(level.blocks[static_cast<std::size_t>(core[j])]);
+        if (ColourBlocks(trial, 0)) ++k;
+        else core.erase(core.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    return core;
 }
 
 namespace {
@@ -201,6 +313,7 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
     const CameraView view = g.view;
     int best = 0;
     int bestSlides = -1;
+    int uncoloured = 0;  // clusters the palette could not colour
     for (int attempt = 0; attempt < g.tries; ++attempt) {
         LevelData level;
         level.file = g.name;
@@ -210,7 +323,10 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
             continue;
         }
         best = g.blocks;
-        if (!ColourBlocks(level, static_cast<std::uint32_t>(rng()))) continue;
+        if (!ColourBlocks(level, static_cast<std::uint32_t>(rng()))) {
+            ++uncoloured;
+            continue;
+        }
         SolverLimits limits;
         limits.maxNodes = 150'000;
         const SolveResult r = SolveLevel(level, -1, limits, &view, false);
@@ -233,6 +349,7 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
     else
         why << "no level of " << g.blocks << " blocks with " << g.minSlides << " to " << g.maxSlides << " slides and "
             << g.minChain << " to " << g.maxChain << " leave rounds in " << g.tries << " tries (most slides found: " << bestSlides
+            << (uncoloured > 0 ? "; " + std::to_string(uncoloured) + " clusters could not be coloured with the block colours" : std::string())
             << "; try more --tries, more --obstacles or another --seed)";
     throw GeneratorError(why.str());
 }

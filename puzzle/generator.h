@@ -51,8 +51,19 @@ LevelData GenerateLevel(const GeneratorSettings& settings);
 // The block colours, dark to light; any two differ clearly in lightness, also as eyes with
 // red-green colour blindness see them.
 const std::array<engine::Color, 5>& BlockPalette();
-// Gives every block a colour of the palette, no two touching blocks the same (a seeded choice
-// among the free colours); false when the palette runs out for some block.
+// Gives every block a colour of the palette, no two touching blocks (TouchingBlocks) the same,
+// a seeded choice among the colours that allow it. False, leaving the level as it was, when no
+// such colouring exists: some blocks touch each other in a way that the five colours cannot
+// tell apart.
 bool ColourBlocks(LevelData& level, std::uint32_t seed);
+// ColourBlocks for a level that is coloured already: as few blocks as can be change their
+// colour (a block whose colour is not the palette's always does), so a level with a few clashes
+// keeps most of its colours. The search for the fewest changes stops after a million steps with
+// the best colouring found by then; it proves the fewest for levels of the shipped sizes.
+bool RecolourBlocks(LevelData& level, std::uint32_t seed);
+// Why a level cannot be coloured: ids of blocks that cannot be coloured even among themselves,
+// none of them spare (without any one of them the rest can be), in id order. Empty when the
+// level can be coloured.
+std::vector<int> UncolourableBlocks(const LevelData& level);
 
 }  // namespace puzzle

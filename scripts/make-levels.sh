@@ -11,6 +11,14 @@
 #   boss 02-21 the largest rooms, with three moves of slack.
 # Every level's fewest moves are proved over playable moves when it is made (its `fewest`
 # field), and `levels check` runs over all of them in the tests.
+# Colours: `levels new` colours each level it makes with the five block colours so that no two
+# blocks touching face to face or edge to edge share one (a seeded search over the colours; a
+# cluster that no choice can colour is dropped like one that misses its targets). Then
+# `levels colour --seed 1` goes over every level file, the hand-made ones included: it leaves a
+# file that passes as it is and recolours one that does not in place, changing as few blocks as
+# it can and nothing in the file but the colour values; a level that five colours cannot colour
+# it leaves, naming it and the blocks that make it so (this script goes on). The shipped files
+# were recoloured that way, with that seed; a new run of `levels new` makes its own colours.
 # Usage: scripts/make-levels.sh [path/to/knockblock]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,6 +72,10 @@ for n in $(seq 2 21); do
   room "$(printf "boss%02d.json" "$n")" $((10 + n % 4)) 4 --size 5 2 5 --blocks $((26 + n / 2)) \
     --variants unit,long,bar,ell --slides 3 12 --slack 3 --seed $((900 + n))
 done
+
+# Colours of the hand-made levels and of any file the generator did not write this run; only
+# what is not "left as it is" is shown. Exit code 1 (some level cannot be coloured) goes on.
+"$KB" levels colour --seed 1 "$OUT"/*.json | awk '!/: no touching blocks share a colour; left as it is$/' || [ $? -eq 1 ]
 
 # The scene lists every level file in order (numbers in numeric order); only its two level
 # lists change.
