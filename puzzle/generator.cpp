@@ -17,13 +17,15 @@ using engine::Vector3;
 
 // ---- generation --------------------------------------------------------------------------
 
-const std::array<engine::Color, 5>& BlockPalette() {
-    // Dark to light, one step of lightness apart each, so that neighbours differ in lightness
-    // for every eye as well as in hue: navy, purple, teal, amber, pale yellow.
-    static const std::array<engine::Color, 5> palette = {
-        engine::Color{0x1E / 255.0f, 0x3A / 255.0f, 0x8A / 255.0f, 1}, engine::Color{0x8E / 255.0f, 0x44 / 255.0f, 0xAD / 255.0f, 1},
-        engine::Color{0x2F / 255.0f, 0x9E / 255.0f, 0x8F / 255.0f, 1}, engine::Color{0xF5 / 255.0f, 0xB0 / 255.0f, 0x41 / 255.0f, 1},
-        engine::Color{0xFF / 255.0f, 0xF3 / 255.0f, 0xA0 / 255.0f, 1}};
+const std::array<engine::Color, 6>& BlockPalette() {
+    // Dark to light, one step of lightness apart each (about 14 of CIE lightness), so that
+    // neighbours differ in lightness for every eye as well as in hue: navy, deep teal, purple,
+    // coral, amber, pale yellow. Six, because blocks touching along edges as well as faces
+    // often make six neighbours that all touch each other.
+    static const std::array<engine::Color, 6> palette = {
+        engine::Color{0x1A / 255.0f, 0x34 / 255.0f, 0x79 / 255.0f, 1}, engine::Color{0x1D / 255.0f, 0x64 / 255.0f, 0x58 / 255.0f, 1},
+        engine::Color{0xA3 / 255.0f, 0x60 / 255.0f, 0xC3 / 255.0f, 1}, engine::Color{0xE5 / 255.0f, 0x86 / 255.0f, 0x86 / 255.0f, 1},
+        engine::Color{0xF7 / 255.0f, 0xBC / 255.0f, 0x64 / 255.0f, 1}, engine::Color{0xFF / 255.0f, 0xF4 / 255.0f, 0x8C / 255.0f, 1}};
     return palette;
 }
 

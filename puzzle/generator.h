@@ -50,10 +50,10 @@ LevelData GenerateLevel(const GeneratorSettings& settings);
 
 // The block colours, dark to light; any two differ clearly in lightness, also as eyes with
 // red-green colour blindness see them.
-const std::array<engine::Color, 5>& BlockPalette();
+const std::array<engine::Color, 6>& BlockPalette();
 // Gives every block a colour of the palette, no two touching blocks (TouchingBlocks) the same,
 // a seeded choice among the colours that allow it. False, leaving the level as it was, when no
-// such colouring exists: some blocks touch each other in a way that the five colours cannot
+// such colouring exists: some blocks touch each other in a way that the six colours cannot
 // tell apart.
 bool ColourBlocks(LevelData& level, std::uint32_t seed);
 // ColourBlocks for a level that is coloured already: as few blocks as can be change their

@@ -16,7 +16,7 @@
 # cluster that no choice can colour is dropped like one that misses its targets). Then
 # `levels colour --seed 1` goes over every level file, the hand-made ones included: it leaves a
 # file that passes as it is and recolours one that does not in place, changing as few blocks as
-# it can and nothing in the file but the colour values; a level that five colours cannot colour
+# it can and nothing in the file but the colour values; a level that six colours cannot colour
 # it leaves, naming it and the blocks that make it so (this script goes on). The shipped files
 # were recoloured that way, with that seed; a new run of `levels new` makes its own colours.
 # Usage: scripts/make-levels.sh [path/to/knockblock]

@@ -1,5 +1,5 @@
 // `levels colour`: level files whose touching blocks share a colour are recoloured in place,
-// nothing but the colour values changing; files that pass, and levels five colours cannot
+// nothing but the colour values changing; files that pass, and levels six colours cannot
 // colour, are left as they are.
 #include <gtest/gtest.h>
 
@@ -25,26 +25,35 @@ namespace {
 // Laid out by hand: fields in another order, odd spacing, a key written with an escape. Blocks 0
 // and 1 meet along an edge and share a colour; block 2 stands apart in a colour of its own.
 const char* kEdgeClash = R"({ "blocks" : [
-	{"color":"#1E3A8A" , "position": [0,0,0], "rotation": [0, 0, 0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}]},
+	{"color":"#1A3479" , "position": [0,0,0], "rotation": [0, 0, 0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}]},
 	{"position": [1,1,0], "rotation": [0,0,0], "pieces": [{"size": [0.98,0.98,0.98], "offset": [0,0,0]}],
-	 "\u0063olor": "#1e3a8a", "arrows": false},
+	 "\u0063olor": "#1a3479", "arrows": false},
 	{"position": [3, 0, 0], "rotation": [0,0,0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}], "color": "#123456"}
  ],
   "totalMoveCount": 4 }
 )";
 
-// Blocks 0-5 all touch each other (four cubes in a square, two bars across them above), so five
-// colours cannot tell them apart; block 6 stands apart.
-const char* kSixTouching = R"({"totalMoveCount": -1, "blocks": [
-  {"position": [0, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#1E3A8A"},
-  {"position": [1, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#8E44AD"},
-  {"position": [0, 0, 1], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2F9E8F"},
-  {"position": [1, 0, 1], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#F5B041"},
-  {"position": [0.5, 1, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [1.98, 0.98, 0.98]}], "color": "#FFF3A0"},
-  {"position": [0.5, 1, 1], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [1.98, 0.98, 0.98]}], "color": "#FFF3A0"},
-  {"position": [5, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#1E3A8A"}
+// Blocks 0-6 all touch each other, so six colours cannot tell them apart; block 7 stands apart.
+// Block i is a row of seven cells along x at z = i on the floor and a column of seven cells
+// along z at x = i above it, so its column lies on every other block's row.
+std::string SevenTouching() {
+    std::string text = R"({"totalMoveCount": -1, "blocks": [)";
+    for (int i = 0; i < 7; ++i) {
+        text += R"(
+  {"position": [0, 0, 0], "rotation": [0, 0, 0], "color": "#1A3479", "pieces": [)";
+        for (int k = 0; k < 7; ++k) {
+            text += (k ? ", " : "") + std::string(R"({"offset": [)") + std::to_string(k) + ", 0, " + std::to_string(i) +
+                    R"(], "size": [0.98, 0.98, 0.98]}, {"offset": [)" + std::to_string(i) + ", 1, " + std::to_string(k) +
+                    R"(], "size": [0.98, 0.98, 0.98]})";
+        }
+        text += "]},";
+    }
+    text += R"(
+  {"position": [12, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#1A3479"}
 ]}
 )";
+    return text;
+}
 
 // Two blocks face to face in different colours.
 const char* kPasses = R"({"totalMoveCount": 3, "blocks": [
@@ -135,23 +144,23 @@ TEST_F(LevelsColour, FilesThatPassAreLeftUnlessColouredAfresh) {
     EXPECT_EQ(Read(other), Read(file));
 }
 
-TEST_F(LevelsColour, ALevelFiveColoursCannotColourIsLeftWithTheBlocksThatMakeItSo) {
-    const std::string six = Write("six.json", kSixTouching);
+TEST_F(LevelsColour, ALevelSixColoursCannotColourIsLeftWithTheBlocksThatMakeItSo) {
+    const std::string seven = Write("seven.json", SevenTouching());
     const std::string clash = Write("clash.json", kEdgeClash);
-    EXPECT_EQ(Run({six, clash}), 1);
-    EXPECT_NE(out.str().find("six.json: cannot be coloured with the 5 block colours: blocks 0, 1, 2, 3, 4 and 5 all touch each other"),
+    EXPECT_EQ(Run({seven, clash}), 1);
+    EXPECT_NE(out.str().find("seven.json: cannot be coloured with the 6 block colours: blocks 0, 1, 2, 3, 4, 5 and 6 all touch each other"),
               std::string::npos)
         << out.str();
-    EXPECT_EQ(Read(six), kSixTouching);
+    EXPECT_EQ(Read(seven), SevenTouching());
     EXPECT_EQ(Clashes(clash), 0) << "the other files are still recoloured";
 }
 
 TEST_F(LevelsColour, FilesThatCannotBeReadExitTwoAndTheRestAreStillRecoloured) {
-    const std::string six = Write("six.json", kSixTouching);
+    const std::string seven = Write("seven.json", SevenTouching());
     const std::string clash = Write("clash.json", kEdgeClash);
     const std::string broken = Write("broken.json", "{\"totalMoveCount\": 3, \"blocks\": [");
     const std::string missing = (root / "missing.json").string();
-    EXPECT_EQ(Run({missing, six, broken, clash}), 2);
+    EXPECT_EQ(Run({missing, seven, broken, clash}), 2);
     EXPECT_NE(err.str().find("missing.json"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("broken.json"), std::string::npos) << err.str();
     EXPECT_EQ(Clashes(clash), 0);
@@ -184,7 +193,7 @@ TEST(LevelTextWithColours, RefusesAnotherLevelThanTheFileHolds) {
         EXPECT_THROW(app::LevelTextWithColours(kPasses, "passes.json", other), app::DataError);
     }
     puzzle::LevelData recoloured = level;
-    recoloured.blocks[0].color = puzzle::BlockPalette()[4];
+    recoloured.blocks[0].color = puzzle::BlockPalette()[5];
     EXPECT_EQ(app::LevelTextWithColours(kPasses, "passes.json", recoloured),
-              std::regex_replace(std::string(kPasses), std::regex("#E74C3C"), "#FFF3A0"));
+              std::regex_replace(std::string(kPasses), std::regex("#E74C3C"), "#FFF48C"));
 }

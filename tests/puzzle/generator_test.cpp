@@ -145,7 +145,7 @@ TEST(ColourBlocks, DenseClustersAreColouredForEverySeed) {
         {"a 5 x 1 x 5 layer", Grid(5, 1, 5)},
         {"a 4 x 2 x 4 slab", Grid(4, 2, 4)},
         {"blocks of one to three cells", mixed},
-        {"five blocks that all touch", AllTouching(5)},
+        {"six blocks that all touch", AllTouching(6)},
     };
     for (const Case& c : cases)
         for (std::uint32_t seed = 0; seed < 20; ++seed) {
@@ -159,9 +159,9 @@ TEST(ColourBlocks, DenseClustersAreColouredForEverySeed) {
         }
 }
 
-TEST(ColourBlocks, SixBlocksThatAllTouchCannotBeColoured) {
-    puzzle::LevelData l = AllTouching(6);
-    ASSERT_EQ(puzzle::TouchingBlocks(l).size(), 15u);
+TEST(ColourBlocks, SevenBlocksThatAllTouchCannotBeColoured) {
+    puzzle::LevelData l = AllTouching(7);
+    ASSERT_EQ(puzzle::TouchingBlocks(l).size(), 21u);
     const std::vector<engine::Color> before = ColoursOf(l);
     EXPECT_FALSE(puzzle::ColourBlocks(l, 1));
     EXPECT_FALSE(puzzle::RecolourBlocks(l, 1));
