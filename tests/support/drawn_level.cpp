@@ -37,4 +37,11 @@ puzzle::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget, b
     return l;
 }
 
+puzzle::LevelData CorridorLevel(int budget) {
+    return DrawnLevel({"###.###",
+                       "#..B..#",
+                       "#######"},
+                      budget);
+}
+
 }  // namespace kbtest

@@ -15,4 +15,8 @@ namespace kbtest {
 // over its open edges.
 puzzle::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget = -1, bool slabs = true);
 
+// A single block in a walled corridor with one gap in its back wall right behind it: one move
+// takes it out; slid right against the wall, it needs two (back to the gap, then out).
+puzzle::LevelData CorridorLevel(int budget);
+
 }  // namespace kbtest

@@ -1,7 +1,9 @@
 #include "tests/support/headless_game.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,15 @@ bool HeadlessGame::WaitForReload(double maxSeconds) {
         if (engine_->sceneLoadCount() != loads) return true;
     }
     return false;
+}
+
+bool HeadlessGame::FramesUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500; ++i) {
+        if (done()) return true;
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
 }
 
 void PassLevelByDraggingOut(HeadlessGame& g) {

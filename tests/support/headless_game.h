@@ -105,6 +105,9 @@ public:
     void DragBlock(play::Block* block, engine::Vector3 worldDirection, float screenPixels = 120);
     // Runs frames until the scene has been loaded again (at most `maxSeconds`); false on timeout.
     bool WaitForReload(double maxSeconds = 5);
+    // Runs frames, each with a millisecond of wall time for the game's worker threads, until
+    // `done` (at most 1,500 frames); whether it came true.
+    bool FramesUntil(const std::function<bool()>& done);
 
 private:
     std::unique_ptr<engine::Engine> engine_;

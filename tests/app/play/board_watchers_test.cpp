@@ -2,8 +2,6 @@
 // an older board than the one in play is dropped.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
@@ -20,28 +18,13 @@ namespace {
 using engine::Vector3;
 using kbtest::HeadlessGame;
 
-// A single block B in a walled corridor with one gap in its back wall, right in front of it: one
-// move takes it out; slid right against the wall, it needs two (back to the gap, then out).
+// The corridor level (kbtest::CorridorLevel) as the only level.
 app::SceneData Corridor(int budget) {
     app::SceneData setup;
-    setup.levels = {kbtest::DrawnLevel({"###.###",
-                                        "#..B..#",
-                                        "#######"},
-                                       budget)};
+    setup.levels = {kbtest::CorridorLevel(budget)};
     setup.bossLevels = setup.levels;
     setup.bossLevelFrequency = 0;
     return setup;
-}
-
-// Steps frames (with a little wall time each, for the worker) until `done` or about 1.5 s.
-template <class F>
-bool FramesUntil(HeadlessGame& g, F&& done) {
-    for (int i = 0; i < 1500; ++i) {
-        if (done()) return true;
-        g.Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 bool Failed(HeadlessGame& g) {
@@ -64,7 +47,7 @@ TEST(BoardWatchers, TheDeadEndOfAnOlderBoardIsNotTold) {
         if (undo) {
             ASSERT_TRUE(g.blocks()->Undo());
         }
-        const bool told = FramesUntil(g, [&] { return Failed(g); });
+        const bool told = g.FramesUntil([&] { return Failed(g); });
         EXPECT_EQ(told, !undo);
     }
 }
@@ -86,7 +69,7 @@ TEST(BoardWatchers, AHintForAnOlderBoardIsNotShown) {
             m.axis = 2;  // right, against the wall
             ASSERT_TRUE(g.blocks()->Apply(m).applied);
         }
-        const bool shown = FramesUntil(g, [&] { return hint->hinted() != nullptr; });
+        const bool shown = g.FramesUntil([&] { return hint->hinted() != nullptr; });
         EXPECT_EQ(shown, !moved);
         EXPECT_EQ(game::Registry::FreeHints(), moved ? 3 : 2) << "only a hint that shows uses a free one";
     }

@@ -2,9 +2,7 @@
 // real buttons of the game scene.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,25 +39,9 @@ app::SceneData OneLevel(const app::LevelData& level) {
 // (or to either side).
 app::SceneData Column(int budget) { return OneLevel(kbtest::UnitBlocksLevel("column.json", {{0, 0, 0}, {0, 3, 0}}, budget)); }
 
-// A single block in a walled corridor with one gap in its back wall (see the board watchers'
-// tests): one move takes it out; slid right against the wall, it needs two.
-app::SceneData Corridor(int budget) {
-    return OneLevel(kbtest::DrawnLevel({"###.###",
-                                        "#..B..#",
-                                        "#######"},
-                                       budget));
-}
-
-// Frames (with a little wall time for the search's worker) until `done`, at most about 1.5 s.
-template <class F>
-bool FramesUntil(HeadlessGame& g, F&& done) {
-    for (int i = 0; i < 1500; ++i) {
-        if (done()) return true;
-        g.Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+// The corridor level (kbtest::CorridorLevel): one move takes its block out, two once it has slid
+// against the wall.
+app::SceneData Corridor(int budget) { return OneLevel(kbtest::CorridorLevel(budget)); }
 
 std::string TextOf(const std::string& name) { return engine::GameObject::Find(name)->GetComponent<engine::Text>()->text(); }
 float ScaleOf(const engine::Ref<engine::GameObject>& go) { return go->transform()->localScale().x; }
@@ -137,7 +119,7 @@ TEST(PlayControls, ADeadEndSaysWhyLeavesTheBoardInSightAndCanBeTakenBack) {
     play::Block* b = g.BlocksLeft()[0];
     const Vector3 at = b->transform()->position();
     g.DragBlock(b, Vector3::right(), 900);  // against the wall: two moves needed, one left
-    ASSERT_TRUE(FramesUntil(g, [&] { return g.gm()->_levelFailed; })) << "the dead end is told";
+    ASSERT_TRUE(g.FramesUntil([&] { return g.gm()->_levelFailed; })) << "the dead end is told";
     g.Seconds(1.6);
     EXPECT_EQ(TextOf("LosePanel_title"), "No Way Out");
     EXPECT_EQ(TextOf("LosePanel_reason"), "1 move cannot clear 1 block");
@@ -202,7 +184,7 @@ TEST(FreeHints, WithNoneLeftTheButtonSaysSoAndShowsNoHint) {
     ASSERT_TRUE(g.Tap("hint"));
     g.Frames(2);
     EXPECT_TRUE(Hint()->noHintsNote->activeInHierarchy());
-    EXPECT_FALSE(FramesUntil(g, [] { return Hint()->hinted() != nullptr; }));
+    EXPECT_FALSE(g.FramesUntil([] { return Hint()->hinted() != nullptr; }));
     EXPECT_FALSE(Hint()->noHintsNote->activeInHierarchy()) << "the note goes after a while";
     EXPECT_EQ(g.gm()->leftMoveCount(), 5);
 }
@@ -216,7 +198,7 @@ TEST(FreeHints, NoHintBehindAPanelAndAHintEndsWhenTheBoardChanges) {
         g.Seconds(1.8);
         ASSERT_TRUE(g.gm()->_levelFailed);
         Hint()->Ask();
-        EXPECT_FALSE(FramesUntil(g, [] { return Hint()->hinted() != nullptr; }));
+        EXPECT_FALSE(g.FramesUntil([] { return Hint()->hinted() != nullptr; }));
         EXPECT_EQ(Registry::FreeHints(), 3);
     }
     {
@@ -224,7 +206,7 @@ TEST(FreeHints, NoHintBehindAPanelAndAHintEndsWhenTheBoardChanges) {
         HeadlessGame g(Column(5), kbtest::TutorialsDone);
         g.Seconds(0.3);
         ASSERT_TRUE(g.Tap("hint"));
-        ASSERT_TRUE(FramesUntil(g, [] { return Hint()->hinted() != nullptr; }));
+        ASSERT_TRUE(g.FramesUntil([] { return Hint()->hinted() != nullptr; }));
         play::Block* other = g.BlocksLeft()[0] == Hint()->hinted() ? g.BlocksLeft()[1] : g.BlocksLeft()[0];
         g.DragBlock(other, Vector3::back());
         EXPECT_EQ(Hint()->hinted(), nullptr) << "the hint was for the board before the move";
@@ -237,7 +219,7 @@ TEST(FreeHints, TheTutorialsHandStepsAsideWhileAHintShows) {
     g.Seconds(0.3);
     ASSERT_TRUE(g.ui()->tutorialPlay->activeInHierarchy());
     ASSERT_TRUE(g.Tap("hint"));
-    ASSERT_TRUE(FramesUntil(g, [] { return Hint()->hinted() != nullptr; }));
+    ASSERT_TRUE(g.FramesUntil([] { return Hint()->hinted() != nullptr; }));
     EXPECT_TRUE(Hint()->hand->activeInHierarchy());
     EXPECT_FALSE(g.ui()->tutorialPlay->activeInHierarchy()) << "one hand at a time";
     g.Seconds(2.2);
