@@ -760,10 +760,11 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     AddTopBand(u, root, parts);
     AddSwitches(u, root, parts.options);
     AddHints(u, root, parts);
-    AddBossClose(u, root, parts);
     AddSuccessPanel(u, root, parts.ui);
     AddFailurePanel(u, root, parts);
     AddBossOffer(u, root, parts);
+    // Over the offer's cover: the way from a boss level or its offer back to the ordinary level.
+    AddBossClose(u, root, parts);
     AddMoneyImages(u, root, setup, parts.ui);
     AddCover(u, root, setup, parts.gm);
 

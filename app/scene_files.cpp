@@ -186,7 +186,26 @@ json ParseText(const Ctx& c, std::string_view text) {
         std::string what = e.what();
         std::size_t close = what.find("] ");
         if (what.rfind("[json.exception.", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
-        c.Fail("", "not valid JSON: " + what);
+        // Bytes of the file that the parser quotes are shown as \xNN where they are not printable
+        // ASCII (a byte that is not UTF-8 would otherwise reach the terminal as it is).
+        std::string shown;
+        for (unsigned char ch : what) {
+            if (ch >= 0x20 && ch < 0x7F) {
+                shown += static_cast<char>(ch);
+                continue;
+            }
+            static const char* const kHex = "0123456789ABCDEF";
+            shown += std::string("\\x") + kHex[ch >> 4] + kHex[ch & 15];
+        }
+        what = shown;
+        // A text value holding a byte that is not UTF-8 is named by its field: the key before it
+        // has been read when the parser stops inside the value.
+        std::string field;
+        if (what.find("ill-formed UTF-8") != std::string::npos && !stack.empty()) {
+            const Frame& f = stack.back();
+            field = f.object ? Join(f.path, f.key) : Index(f.path, f.next);
+        }
+        c.Fail(field, "not valid JSON: " + what);
     }
 }
 

@@ -38,9 +38,17 @@ auto RunAside(F&& f) -> std::future<decltype(f())> {
 #endif
 }
 
-// True when the answer can be taken without waiting for a worker (a deferred one runs now).
+// True when the answer can be taken now (a deferred one runs now). Where frames advance game
+// time by fixed steps (headless), the answer is waited for: game time there outruns real time,
+// and without the wait a search that a window answers within a frame or two would be met many
+// seconds of game time late, or not before the run ends. Where real time paces the frames, the
+// frame never waits.
 template <class T>
 bool Ready(const std::future<T>& f) {
+    if (engine::Engine::Current().clock().fixedSteps) {
+        f.wait();
+        return true;
+    }
     return f.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
 }
 

@@ -3,7 +3,10 @@
 // Both read the live board (BlockManager::board) and answer from a copy of it: a worker thread
 // (or, where the platform has no threads, the frame that picks the answer up) searches the copy
 // with the solver, and the answer is used only while the board's version is still the one it
-// was asked for; an answer for an older board is dropped.
+// was asked for; an answer for an older board is dropped. Where real time paces the frames (a
+// window, a browser) the answer is picked up by the first frame that finds it ready; where
+// frames advance game time by fixed steps (headless), the frame after the question waits for it,
+// so a headless run meets a dead end or a hint when a player would, not seconds of game time later.
 //
 // DeadEndWatch looks at the board after each counted move (a new board, or fewer moves left),
 // when no block is held: it asks, within a

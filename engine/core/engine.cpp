@@ -124,6 +124,7 @@ void Engine::Step(double unscaledDelta) {
         ~Restore() { current = s; }
     } restore{saved};
 
+    clock_.fixedSteps = unscaledDelta < 0;
     clock_.Advance(unscaledDelta < 0 ? clock_.fixedStep : unscaledDelta);
     input_->BeginFrame();
     eventSystem_->Process();

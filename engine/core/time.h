@@ -22,6 +22,10 @@ public:
     double timeScale = 1;
     std::int64_t frameCount = 0;
     double fixedStep = 1.0 / 60.0;  // the headless frame length
+    // The last frame advanced by fixedStep, not by real time (headless): game time then runs
+    // as fast as the frames do, so work handed to another thread must be waited for to be
+    // met at the same game time as where real time paces the frames.
+    bool fixedSteps = true;
 };
 
 namespace Time {

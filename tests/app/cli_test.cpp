@@ -163,6 +163,33 @@ TEST_F(CommandLine, DamagedSettingsStartWithDefaultsAndSaySoOnce) {
     EXPECT_TRUE(fs::exists(root / "data" / "settings.json.damaged"));
 }
 
+// A level file the game refuses at start is refused by `levels check` alike, with the file and
+// the field named: one loader reads it for both.
+TEST_F(CommandLine, BadLevelColoursAreRefusedAtStartAndByTheCheckNamingTheField) {
+    struct Case {
+        const char* name;
+        std::string colour;  // the second block's colour value, as written in the file
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not hexadecimal", "\"#GGGGGG\"", "blocks[1].color: expected a colour text \"#RRGGBB\""},
+        {"a byte that is not UTF-8", "\"#12\xff" "456\"", "blocks[1].color: not valid JSON"},
+        {"not a text", "12", "blocks[1].color: expected a colour text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string level = kTwoBlocks;
+        level.replace(level.rfind("\"#3498DB\""), 9, c.colour);
+        Write("levels/l1.json", level);
+        EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--frames", "5"}), 2);
+        EXPECT_NE(err.str().find("l1.json: " + std::string(c.says)), std::string::npos) << err.str();
+        const std::string atStart = err.str();
+        EXPECT_EQ(Run({"levels", "check", (root / "levels" / "l1.json").string()}), 2);
+        EXPECT_EQ(err.str(), atStart) << "the same words from the check";
+        EXPECT_EQ(err.str().find('\xff'), std::string::npos) << "no raw byte reaches the terminal";
+    }
+}
+
 TEST_F(CommandLine, InputScriptsPressThePlayScreensControlsByName) {
     // The hint shows (using a free hint), then the level starts again.
     Write("script.txt", "at 0.5 press hint\nat 3.0 press undo\nat 3.2 press restart_play\n");

@@ -21,6 +21,18 @@ double Lightness(const double rgb[3]) {
     return 116 * f - 16;
 }
 
+// CIE L*a*b* of a linear RGB colour (sRGB primaries, D65 white).
+void Lab(const double rgb[3], double out[3]) {
+    const double xyz[3] = {(0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047,
+                           0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2],
+                           (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883};
+    double f[3];
+    for (int i = 0; i < 3; ++i) f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116.0;
+    out[0] = 116 * f[1] - 16;
+    out[1] = 500 * (f[0] - f[1]);
+    out[2] = 200 * (f[1] - f[2]);
+}
+
 // Dichromacy simulation on linear RGB (the full-severity matrices of Machado, Oliveira and
 // Fernandes, 2009).
 const double kProtanopia[3][3] = {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}};
@@ -104,6 +116,27 @@ TEST(BlockPalette, AnyTwoColoursDifferInLightnessForEveryEye) {
                     l[k] = Lightness(seen);
                 }
                 EXPECT_GE(std::fabs(l[0] - l[1]), 10.0) << eye.name << ": colours " << a << " and " << b;
+            }
+}
+
+TEST(BlockPalette, AnyTwoColoursLieAtLeastTwelveApartInLabForEveryEye) {
+    const auto& palette = puzzle::BlockPalette();
+    const double(*const eyes[])[3] = {nullptr, kProtanopia, kDeuteranopia};
+    const char* const names[] = {"normal", "protanopia", "deuteranopia"};
+    for (int e = 0; e < 3; ++e)
+        for (std::size_t a = 0; a < palette.size(); ++a)
+            for (std::size_t b = a + 1; b < palette.size(); ++b) {
+                double lab[2][3];
+                for (int k = 0; k < 2; ++k) {
+                    const engine::Color& c = palette[k == 0 ? a : b];
+                    const double lin[3] = {Linear(c.r), Linear(c.g), Linear(c.b)};
+                    double seen[3] = {lin[0], lin[1], lin[2]};
+                    if (eyes[e]) Simulate(eyes[e], lin, seen);
+                    Lab(seen, lab[k]);
+                }
+                const double d = std::sqrt(std::pow(lab[0][0] - lab[1][0], 2) + std::pow(lab[0][1] - lab[1][1], 2) +
+                                           std::pow(lab[0][2] - lab[1][2], 2));
+                EXPECT_GE(d, 12.0) << names[e] << ": colours " << a << " and " << b;
             }
 }
 

@@ -9,6 +9,7 @@
 #include "game/game_manager.h"
 #include "game/registry.h"
 #include "play/block.h"
+#include "play/dead_end.h"
 #include "play/input_manager.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
@@ -198,7 +199,8 @@ TEST(LevelFlow, TheClearingMoveIsCountedAgainstThePlayedLevel) {
 }
 
 // While the boss offer is open it covers the boss level: no drag moves a block or turns the
-// camera, and the controls beneath it take no tap; its own buttons still work.
+// camera, and the controls beneath it take no tap; its own buttons and the boss close control
+// (the way back to the ordinary level) still work.
 TEST(LevelFlow, TheBossOfferTakesEveryTouchUntilItIsAccepted) {
     app::SceneData setup;
     setup.levels = {kbtest::UnitBlocksLevel("l.json", {{0, 0, 0}}, 5)};
@@ -221,16 +223,36 @@ TEST(LevelFlow, TheBossOfferTakesEveryTouchUntilItIsAccepted) {
     EXPECT_EQ(g.input()->rotation, view);
     EXPECT_TRUE(g.Tap("sounds"));
     EXPECT_TRUE(g.options()->soundsOn) << "the sound switch lies beneath the offer";
-    const int loads = g.sceneLoads();
-    EXPECT_TRUE(g.Tap("boss_close"));
-    g.Seconds(0.5);
-    EXPECT_EQ(g.sceneLoads(), loads) << "so does the boss close control";
+    for (const char* beneath : {"hint", "undo", "restart_play"}) {
+        const int loads = g.sceneLoads();
+        EXPECT_TRUE(g.Tap(beneath));
+        g.Seconds(0.5);
+        EXPECT_EQ(g.sceneLoads(), loads) << beneath << " lies beneath the offer";
+    }
+    EXPECT_EQ(engine::Objects::FindObjectOfType<play::HintControl>()->hinted(), nullptr);
 
     ASSERT_TRUE(g.Tap("boss_play"));
     EXPECT_FALSE(g.ui()->askForBossPanel->activeSelf());
     g.DragBlock(block, Vector3::right());
     EXPECT_EQ(g.BlocksLeft().size(), 1u) << "accepting uncovers the boss level";
     EXPECT_EQ(g.gm()->movesMade, 1);
+}
+
+TEST(LevelFlow, TheBossCloseControlLeavesTheOfferForTheOrdinaryLevel) {
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("l.json", {{0, 0, 0}}, 5)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}, {0, 3, 0}}, 5)};
+    setup.bossLevelFrequency = 1;
+    kbtest::HeadlessGame g(setup, kbtest::TutorialsDone);
+    g.Seconds(0.3);
+    ASSERT_TRUE(g.ui()->askForBossPanel->activeSelf());
+    ASSERT_TRUE(Registry::IsBossLevel());
+    ASSERT_TRUE(g.Tap("boss_close")) << "the close control stands over the offer's cover";
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
+    EXPECT_FALSE(Registry::IsBossLevel());
+    EXPECT_FALSE(g.ui()->askForBossPanel->activeSelf()) << "the offer is not asked again";
+    EXPECT_EQ(g.BlocksLeft().size(), 1u) << "the ordinary level plays";
 }
 
 // The pass stores the next level and the level's pay in one write: whenever the stored level

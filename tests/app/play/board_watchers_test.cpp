@@ -52,6 +52,24 @@ TEST(BoardWatchers, TheDeadEndOfAnOlderBoardIsNotTold) {
     }
 }
 
+// Headless frames run far faster than real time; the answer is still met at the frame after the
+// question, as a window meets it within a frame or two.
+TEST(BoardWatchers, HeadlessRunsMeetADeadEndAtTheNextFrame) {
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        app::SceneData setup;
+        setup.levels = {kbtest::UnitBlocksLevel("three.json", {{0, 0, 0}, {0, 3, 0}, {0, 6, 0}}, 2)};
+        setup.bossLevels = setup.levels;
+        setup.bossLevelFrequency = 0;
+        HeadlessGame g(setup, kbtest::TutorialsDone);
+        g.Seconds(0.3);
+        g.DragBlock(g.BlocksLeft()[0], Vector3::right());
+        ASSERT_EQ(g.gm()->leftMoveCount(), 1) << "one move left for two blocks";
+        g.Frames(2);
+        EXPECT_TRUE(g.gm()->_levelFailed);
+    }
+}
+
 TEST(BoardWatchers, AHintForAnOlderBoardIsNotShown) {
     for (bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "the board changed before the answer arrived" : "the board as it was");
