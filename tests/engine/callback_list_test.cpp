@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -146,6 +147,68 @@ TEST_F(CallbackListTest, InvocationRunsOverTheListAsItWasWhenItBegan) {
     calls.clear();
     list();
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "changer", "z"}));
+}
+
+// An engine object outside any scene, gone as soon as it is deleted: an earlier listener can
+// destroy it in the middle of an invocation.
+struct Victim : engine::Object {
+    std::vector<std::string>* calls = nullptr;
+    void Hit() { calls->push_back("victim"); }
+    int Value() {
+        calls->push_back("victim");
+        return 2;
+    }
+};
+
+// An entry whose object an earlier entry of the same call destroyed is skipped; the entries
+// around it still run in order, and a valued list yields the last entry still alive.
+TEST_F(CallbackListTest, AnEntryDestroyedEarlierInTheSameCallIsNotCalled) {
+    struct Case {
+        const char* name;
+        bool victimLast;
+    };
+    for (const Case c : {Case{"victim in the middle", false}, Case{"victim last", true}}) {
+        SCOPED_TRACE(c.name);
+        {
+            auto victim = std::make_unique<Victim>();
+            victim->calls = &calls;
+            VoidCallback killer = [&] {
+                calls.push_back("killer");
+                victim.reset();
+            };
+            VoidList list(killer);
+            list += VoidList(VoidCallback::Bind(victim.get(), &Victim::Hit));
+            if (!c.victimLast) list += List("a");
+            calls.clear();
+            list();
+            EXPECT_EQ(calls, c.victimLast ? (std::vector<std::string>{"killer"}) : (std::vector<std::string>{"killer", "a"}));
+        }
+        {
+            using IntList = CallbackList<int()>;
+            auto victim = std::make_unique<Victim>();
+            victim->calls = &calls;
+            Callback<int()> killer = [&] {
+                calls.push_back("killer");
+                victim.reset();
+                return 1;
+            };
+            Callback<int()> three = [&] {
+                calls.push_back("three");
+                return 3;
+            };
+            IntList list(killer);
+            list += IntList(Callback<int()>::Bind(victim.get(), &Victim::Value));
+            if (!c.victimLast) list += IntList(three);
+            calls.clear();
+            const int got = list();
+            if (c.victimLast) {
+                EXPECT_EQ(calls, (std::vector<std::string>{"killer"}));
+            } else {
+                EXPECT_EQ(calls, (std::vector<std::string>{"killer", "three"}));
+                EXPECT_EQ(got, 3);
+            }
+        }
+    }
 }
 
 TEST_F(CallbackListTest, AnErrorEndsTheInvocationAndReachesTheCaller) {

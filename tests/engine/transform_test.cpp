@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "engine/core/engine.h"
@@ -233,6 +234,45 @@ public:
     int changes = 0;
     void OnTransformChanged() override { ++changes; }
 };
+
+// Every descendant follows an ancestor's move, however deep, even when its world values were
+// read (and kept) just before the move: a grandchild's world position, a great-grandchild's,
+// the point it maps back, each after each kind of move of the top transform.
+TEST_F(TransformTest, DescendantsFollowAMoveOfAnyAncestorAfterTheirWorldValuesWereRead) {
+    struct Case {
+        const char* name;
+        std::function<void(Transform*)> move;
+        Vector3 grandchild, greatGrandchild;  // world positions after the move
+    };
+    const Case cases[] = {
+        {"moved", [](Transform* t) { t->SetLocalPosition({5, 0, 0}); }, {6, 1, 0}, {6, 1, 1}},
+        {"moved in world values", [](Transform* t) { t->SetPosition({0, 0, -3}); }, {1, 1, -3}, {1, 1, -2}},
+        {"turned a quarter about y", [](Transform* t) { t->SetLocalEulerAngles({0, 90, 0}); }, {0, 1, -1}, {1, 1, -1}},
+        {"scaled twice", [](Transform* t) { t->SetLocalScale({2, 2, 2}); }, {2, 2, 0}, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform* top = Make("Top");
+        Transform* child = Make("Child", top);
+        child->SetLocalPosition({1, 0, 0});
+        Transform* grandchild = Make("Grandchild", child);
+        grandchild->SetLocalPosition({0, 1, 0});
+        Transform* greatGrandchild = Make("GreatGrandchild", grandchild);
+        greatGrandchild->SetLocalPosition({0, 0, 1});
+        // Read first, so that every matrix is kept.
+        ASSERT_TRUE(Near(grandchild->position(), {1, 1, 0}));
+        ASSERT_TRUE(Near(greatGrandchild->position(), {1, 1, 1}));
+        ASSERT_TRUE(Near(greatGrandchild->InverseTransformPoint({1, 1, 1}), {0, 0, 0}));
+
+        c.move(top);
+        EXPECT_TRUE(Near(grandchild->position(), c.grandchild));
+        EXPECT_TRUE(Near(greatGrandchild->position(), c.greatGrandchild));
+        EXPECT_TRUE(Near(greatGrandchild->InverseTransformPoint(c.greatGrandchild), {0, 0, 0}));
+        EXPECT_TRUE(Near(greatGrandchild->TransformPoint({0, 0, 0}), c.greatGrandchild));
+        engine::Object::Destroy(top->gameObject());
+        e.Step();
+    }
+}
 
 TEST_F(TransformTest, ChangeListenersHearTheirOwnAndTheirAncestorsMoves) {
     Transform* parent = Make("Parent");

@@ -30,15 +30,17 @@ TEST(SlideRules, APushStopsShortOfTheNearestContactAndLeavesOnlyWhenNothingIsWit
         int stopper;
         bool leaves;
     };
-    const float gap = puzzle::kStopGap, leave = puzzle::kLeaveDistance;
+    // A push stops 0.01 short of what it meets; a block leaves when nothing lies within 20 units.
     const Case cases[] = {
         {"nothing met", {std::nullopt, std::nullopt}, 3, 3, -1, true},
-        {"the nearest of two pieces' contacts", {2.5f, 1.5f}, 3, 1.5f - gap, 1, false},
+        {"the nearest of two pieces' contacts", {2.5f, 1.5f}, 3, 1.49f, 1, false},
         {"a contact beyond the step is not met", {4}, 3, 3, -1, false},
         {"a contact exactly at the step is not met", {3}, 3, 3, -1, false},
         {"touching: no way back", {0.004f}, 3, 0, 0, false},
-        {"a contact at the leave distance keeps it", {leave}, 1, 1, -1, false},
-        {"one beyond it lets it leave", {leave + 0.5f}, 1, 1, -1, true},
+        {"a contact at the stop gap: no way forward", {0.01f}, 3, 0, 0, false},
+        {"a contact well within the leave distance keeps it", {19.5f}, 1, 1, -1, false},
+        {"a contact at the leave distance keeps it", {20}, 1, 1, -1, false},
+        {"one beyond it lets it leave", {20.5f}, 1, 1, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // and the playable-move rule.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,16 @@ TEST(LevelSolver, FindsTheFewestMovesOfHandBuiltLevels) {
         EXPECT_EQ(r.moves.size(), level.blocks.size() + static_cast<std::size_t>(c.slides));
         EXPECT_EQ(puzzle::ReplayMoves(level, r.moves), "");
         EXPECT_EQ(puzzle::VerdictText(r), "fewest " + std::to_string(r.moves.size()) + " (proved)");
-        // One move fewer than the fewest is proved impossible.
-        const puzzle::SolveResult tight = puzzle::SolveLevel(level, static_cast<int>(r.moves.size()) - 1);
+        // A budget of exactly the fewest, or more, still proves the fewest; one move fewer than
+        // the fewest is proved impossible.
+        const int fewest = static_cast<int>(r.moves.size());
+        for (int budget : {fewest, fewest + 1}) {
+            SCOPED_TRACE("budget " + std::to_string(budget));
+            const puzzle::SolveResult within = puzzle::SolveLevel(level, budget);
+            EXPECT_EQ(puzzle::VerdictText(within), "fewest " + std::to_string(fewest) + " (proved)");
+            EXPECT_EQ(within.moves.size(), r.moves.size());
+        }
+        const puzzle::SolveResult tight = puzzle::SolveLevel(level, fewest - 1);
         EXPECT_EQ(puzzle::VerdictText(tight), "cannot be cleared within the budget (proved)");
     }
 }
@@ -80,6 +89,32 @@ TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
     const puzzle::SolveResult o = puzzle::SolveLevel(off, -1);
     EXPECT_EQ(o.verdict, puzzle::Verdict::Unknown);
     EXPECT_NE(puzzle::VerdictText(o).find("not on the unit grid"), std::string::npos);
+}
+
+// Where the grid model and the game's casts disagree, the answer is not trusted: a stone a
+// little over a cell wide (within what the grid rounds to whole cells) reaches into the lane
+// of block A, so on the grid A leaves along +x at once but in the game it meets the stone. The
+// grid's answer, replayed through the board, fails, and the verdict is Unknown with the move.
+TEST(LevelSolver, AnAnswerTheGamesCastsDisagreeWithIsUnknown) {
+    puzzle::LevelData level = kbtest::DrawnLevel({"####", "#A..", "####"});
+    ASSERT_EQ(puzzle::SolveLevel(level, -1).verdict, puzzle::Verdict::Fewest) << "drawn true to the grid";
+    const Vector3 a = level.blocks.at(0).position;
+    int widened = 0;
+    for (puzzle::ObstacleData& o : level.obstacles) {
+        const Vector3 d = o.position - a;
+        if (std::fabs(d.x - 1) < 1e-3f && std::fabs(d.y) < 1e-3f && std::fabs(std::fabs(d.z) - 1) < 1e-3f) {
+            o.size.z = 1.05f;  // 0.025 over its cell on each side: still one cell on the grid
+            ++widened;
+        }
+    }
+    ASSERT_EQ(widened, 2) << "the stones beside A's way out";
+    ASSERT_TRUE(puzzle::GridLevel::From(level).has_value()) << "the grid still takes the level";
+
+    const puzzle::SolveResult r = puzzle::SolveLevel(level, -1);
+    EXPECT_EQ(r.verdict, puzzle::Verdict::Unknown) << puzzle::VerdictText(r);
+    EXPECT_TRUE(r.moves.empty());
+    EXPECT_NE(r.note.find("the grid model and the game's casts disagree at move 1"), std::string::npos) << r.note;
+    EXPECT_NE(r.note.find("cannot leave that way"), std::string::npos) << r.note;
 }
 
 TEST(LevelSolver, CountsOnlyMovesOfBlocksTheCameraCanReach) {

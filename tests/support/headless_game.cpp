@@ -197,9 +197,17 @@ bool HeadlessGame::FramesUntil(const std::function<bool()>& done) {
     return done();
 }
 
+bool DragEveryBlockOut(HeadlessGame& g, const std::function<void()>& afterEachDrag, int maxDrags) {
+    for (int i = 0; i < maxDrags && !g.BlocksLeft().empty(); ++i) {
+        g.DragBlock(g.BlocksLeft().front(), engine::Vector3::right());
+        if (afterEachDrag) afterEachDrag();
+    }
+    return g.BlocksLeft().empty();
+}
+
 void PassLevelByDraggingOut(HeadlessGame& g) {
     g.Seconds(0.3);
-    while (!g.BlocksLeft().empty()) g.DragBlock(g.BlocksLeft().front(), engine::Vector3::right());
+    ASSERT_TRUE(DragEveryBlockOut(g)) << "blocks are still on the board";
     g.Seconds(1.6);
     ASSERT_TRUE(g.Tap("success"));
     ASSERT_TRUE(g.WaitForReload());

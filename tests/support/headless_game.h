@@ -114,6 +114,11 @@ private:
     std::unique_ptr<app::GameInstall> install_;
 };
 
+// Drags the first block left out to the right, again and again, calling `afterEachDrag` after
+// each drag, until the board is empty or `maxDrags` drags were made (a fault that keeps a block
+// on the board ends the loop); whether the board is empty.
+bool DragEveryBlockOut(HeadlessGame& g, const std::function<void()>& afterEachDrag = {}, int maxDrags = 50);
+
 // Clears the board by dragging every block out to the right, waits for the success panel, taps
 // it and waits for the scene to load anew (a test assertion fails when a step does not happen).
 void PassLevelByDraggingOut(HeadlessGame& g);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -220,6 +222,65 @@ TEST_F(PoolingTest, AFullPoolSwapsItsOldestAndNewestCopyAndHandsTheOldestOutAgai
     Handle only = one->GetObject();
     EXPECT_EQ(one->GetObject(), only);
     EXPECT_EQ(one->InUseCount(), 1);
+}
+
+// A long mixed run of hand-outs and take-backs on pools that fill up and recycle their copies
+// over and over, checked after every step against a plain model of the rules (the available
+// stack last in first out, growth one copy at a time, a full pool's oldest and newest changing
+// places): the in-use list names every copy in use exactly once, in the model's order, also
+// after take-backs from its front, middle and back following the recycling.
+TEST_F(PoolingTest, ARecyclingPoolKeepsEveryCopyInUseListedOnceInOrder) {
+    for (int size : {2, 3, 4, 6}) {
+        SCOPED_TRACE("pool of " + std::to_string(size));
+        auto pool = MakePool(0, size, false, ObjectPool::kNeverRelease, "run" + std::to_string(size));
+        std::vector<Handle> inUse, available;  // the model: in-use order, available stack
+        std::uint32_t state = 12345u + static_cast<std::uint32_t>(size);
+        auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            // Hand-outs twice as often as take-backs, so that the pool is often full.
+            if (inUse.empty() || next() % 3 != 0) {
+                Handle got = pool->GetObject();
+                ASSERT_NE(got, nullptr);
+                if (!available.empty()) {
+                    EXPECT_EQ(got, available.back()) << "the last taken back is handed out first";
+                    available.pop_back();
+                    inUse.push_back(got);
+                } else if (static_cast<int>(inUse.size()) < size) {
+                    EXPECT_EQ(std::find(inUse.begin(), inUse.end(), got), inUse.end()) << "a new copy";
+                    inUse.push_back(got);
+                } else {
+                    EXPECT_EQ(got, inUse.front()) << "full: the oldest again";
+                    Handle oldest = inUse.front();
+                    inUse.erase(inUse.begin());
+                    if (!inUse.empty()) {
+                        Handle newest = inUse.back();
+                        inUse.pop_back();
+                        inUse.insert(inUse.begin(), newest);
+                    }
+                    inUse.push_back(oldest);
+                }
+            } else {
+                const std::size_t at = next() % inUse.size();
+                Handle back = inUse[at];
+                ASSERT_TRUE(pool->TryPoolObject(back));
+                inUse.erase(inUse.begin() + static_cast<std::ptrdiff_t>(at));
+                available.push_back(back);
+            }
+            ASSERT_EQ(Raw(pool->InUseObjects()), Raw(inUse));
+            ASSERT_EQ(pool->InUseCount(), static_cast<int>(inUse.size()));
+            ASSERT_EQ(pool->AvailableCount(), static_cast<int>(available.size()));
+        }
+        // Everything back, from whatever places the recycling left: nothing is listed any more.
+        while (!inUse.empty()) {
+            ASSERT_TRUE(pool->TryPoolObject(inUse.back()));
+            inUse.pop_back();
+            ASSERT_EQ(Raw(pool->InUseObjects()), Raw(inUse));
+        }
+    }
 }
 
 TEST_F(PoolingTest, APoolOfSizeZeroHasNothingToHandOut) {

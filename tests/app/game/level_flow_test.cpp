@@ -4,6 +4,11 @@
 // the pay stored with the pass, and the developer keys, read only with the developer tools on.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "game/game_manager.h"
@@ -186,10 +191,8 @@ TEST(LevelFlow, TheClearingMoveIsCountedAgainstThePlayedLevel) {
         }
         g.Seconds(0.3);
         std::vector<std::string> shown;
-        while (!g.BlocksLeft().empty()) {
-            g.DragBlock(g.BlocksLeft().front(), Vector3::right());
-            shown.push_back(g.ui()->moveCountText->text());
-        }
+        ASSERT_TRUE(kbtest::DragEveryBlockOut(g, [&] { shown.push_back(g.ui()->moveCountText->text()); }))
+            << "blocks are still on the board";
         EXPECT_TRUE(g.gm()->_levelPassed);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(g.gm()->movesMade, c.moves);
@@ -283,6 +286,78 @@ TEST(LevelFlow, ThePassStoresTheNextLevelAndItsPayInOneWrite) {
         EXPECT_EQ(g.ui()->moneyCountTexts[0]->text(), "100") << "shown by the count-up only";
         g.settings().SetListener({});
     }
+}
+
+// A quit on a boss level's success panel (never tapped) must not replay the boss level: the
+// pass clears the boss flag in the same write that steps to the next boss level, so a new game
+// from what was stored plays the ordinary level.
+TEST(LevelFlow, AQuitOnTheBossSuccessPanelDoesNotReplayTheBossLevel) {
+    app::SceneData setup;
+    setup.levels = {kbtest::UnitBlocksLevel("l.json", {{0, 0, 0}}, 5)};
+    setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5)};
+    setup.bossLevelFrequency = 1;
+    std::map<std::string, engine::SettingsStore::Value> stored;
+    {
+        kbtest::HeadlessGame g(setup);
+        g.Frames(1);
+        ASSERT_TRUE(g.Tap("boss_play"));
+        std::vector<int> bossFlagWhenMoved;
+        g.settings().SetListener([&](const std::string& key, const auto&) {
+            if (key == Registry::bossLevelKey) bossFlagWhenMoved.push_back(g.settings().GetInt(Registry::isBossLevelKey, 0));
+        });
+        g.Seconds(0.3);
+        ASSERT_TRUE(kbtest::DragEveryBlockOut(g));
+        g.settings().SetListener({});
+        EXPECT_EQ(bossFlagWhenMoved, std::vector<int>{0}) << "the step and the cleared flag in one write";
+        g.Seconds(1.6);
+        ASSERT_TRUE(g.ui()->winPanel->activeSelf());
+        stored = g.settings().values();  // the game is quit here
+    }
+    kbtest::HeadlessGame again(setup, [&](engine::Engine& e) {
+        for (const auto& [key, value] : stored) {
+            if (const auto* i = std::get_if<std::int32_t>(&value)) e.settings().SetInt(key, *i);
+            else e.settings().SetString(key, std::get<std::string>(value));
+        }
+    });
+    again.Frames(1);
+    EXPECT_FALSE(Registry::IsBossLevel());
+    EXPECT_EQ(PlayedLevelName(), "Level l.json");
+    EXPECT_EQ(again.ui()->levelTexts[0]->text(), "Level 1");
+}
+
+// Every pass over the ordinary levels after the first starts with a new order drawn and
+// stored, the third and the fourth as well as the second; the pass that ends a level clears the
+// shuffle flag, so the next pass can draw again.
+TEST(LevelFlow, EveryLaterPassOverTheLevelsDrawsANewOrder) {
+    app::SceneData setup;
+    for (const char* f : {"l0.json", "l1.json", "l2.json"}) setup.levels.push_back(kbtest::UnitBlocksLevel(f, {{0, 0, 0}}, 5));
+    setup.bossLevels = {kbtest::UnitBlocksLevel("b.json", {{0, 0, 0}}, 5)};
+    setup.bossLevelFrequency = 0;
+    // The stored level index whenever an order is stored.
+    std::vector<int> ordersStoredAt;
+    kbtest::HeadlessGame g(setup, [&](engine::Engine& e) {
+        e.settings().SetListener([&ordersStoredAt, &e](const std::string& key, const auto&) {
+            if (key == Registry::levelListKey) ordersStoredAt.push_back(e.settings().GetInt(Registry::levelKey, 0));
+        });
+    });
+    g.Frames(1);
+    for (int start = 0; start < 12; ++start) {
+        SCOPED_TRACE("scene start " + std::to_string(start + 1));
+        ASSERT_EQ(Registry::LevelIndex(), start);
+        EXPECT_EQ(Registry::LevelShuffled(), start > 0 && start % 3 == 0) << "set by the reshuffle of this pass";
+        std::vector<std::string> order;
+        for (game::Level* l : g.gm()->levels) order.push_back(l->gameObject()->name());
+        EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), 3u) << "each level once";
+        g.Seconds(0.3);
+        ASSERT_TRUE(kbtest::DragEveryBlockOut(g));
+        EXPECT_FALSE(Registry::LevelShuffled()) << "the pass clears the flag";
+        g.Seconds(1.6);
+        ASSERT_TRUE(g.Tap("success"));
+        ASSERT_TRUE(g.WaitForReload());
+        g.Frames(1);
+    }
+    g.settings().SetListener({});
+    EXPECT_EQ(ordersStoredAt, (std::vector<int>{3, 6, 9, 12})) << "one new order at the start of each pass after the first";
 }
 
 TEST(LevelFlow, UnlimitedBudgetNeverCountsOrFails) {

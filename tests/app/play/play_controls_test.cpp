@@ -235,7 +235,8 @@ TEST(FreeHints, AClearInTheFewestMovesEarnsOne) {
         HeadlessGame g(OneLevel(level), kbtest::TutorialsDone);
         g.Seconds(0.3);
         if (extra) g.DragBlock(g.BlocksLeft()[0], Vector3::up(), 10);  // a move into the other block's way
-        while (!g.BlocksLeft().empty() && !g.gm()->_levelPassed) g.DragBlock(g.BlocksLeft().front(), Vector3::right());
+        for (int i = 0; i < 10 && !g.BlocksLeft().empty() && !g.gm()->_levelPassed; ++i)
+            g.DragBlock(g.BlocksLeft().front(), Vector3::right());
         g.Seconds(0.5);
         ASSERT_TRUE(g.gm()->_levelPassed);
         EXPECT_EQ(Registry::FreeHints(), extra ? 3 : 4);

@@ -70,7 +70,7 @@ double LastCallTime(HeadlessGame& g, AnalyticsCall c) {
 // Waits out the cover, drags every block out and returns the game time of the pass.
 double ClearBoard(HeadlessGame& g) {
     g.Seconds(0.3);
-    while (!g.BlocksLeft().empty()) g.DragBlock(g.BlocksLeft().front(), Vector3::right());
+    EXPECT_TRUE(kbtest::DragEveryBlockOut(g)) << "blocks are still on the board";
     return LastCallTime(g, AnalyticsCall::LevelCompleted);
 }
 
@@ -654,21 +654,23 @@ TEST(Screens, NumbersAreWrittenInPlainDecimal) {
 TEST(Screens, TheSuccessPanelShowsTheMovesAgainstTheBestPossibleAndMarksABestClear) {
     struct Case {
         const char* name;
+        int blocks;
         int fewest;  // the level's proved fewest; -1: not given
         int wasted;  // moves that take no block out
         std::string text;
         bool marked;
     };
     const Case cases[] = {
-        {"cleared in the best possible count", 2, 0, "Cleared in 2 \u2014 best possible 2", true},
+        {"cleared in the best possible count", 2, 2, 0, "Cleared in 2 \u2014 best possible 2", true},
         // Counted before the clearing move, these moves would seem to be the best possible.
-        {"one move over", 2, 1, "Cleared in 3 \u2014 best possible 2", false},
-        {"two moves over", 2, 2, "Cleared in 4 \u2014 best possible 2", false},
-        {"no proved count in the level file", -1, 0, "Cleared in 2", false},
+        {"one move over", 2, 2, 1, "Cleared in 3 \u2014 best possible 2", false},
+        {"two moves over", 2, 2, 2, "Cleared in 4 \u2014 best possible 2", false},
+        {"no proved count in the level file", 2, -1, 0, "Cleared in 2", false},
+        {"a best possible of one", 1, 1, 0, "Cleared in 1 \u2014 best possible 1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app::SceneData setup = Scene(6, 12, 2);
+        app::SceneData setup = Scene(6, 12, c.blocks);
         setup.levels[0].fewest = c.fewest;
         HeadlessGame g(setup);
         g.Seconds(0.3);
@@ -683,6 +685,26 @@ TEST(Screens, TheSuccessPanelShowsTheMovesAgainstTheBestPossibleAndMarksABestCle
         g.Seconds(0.1);
         EXPECT_EQ(g.ui()->resultText->text(), c.text);
         EXPECT_EQ(Registry::ClearedInBestPossible(app::StableId("a.json")), c.marked);
+    }
+}
+
+// Out of moves with blocks still on the board, the failure panel counts them in the right
+// number: one block, several blocks.
+TEST(Screens, TheFailurePanelCountsTheBlocksLeftInTheRightNumber) {
+    struct Case {
+        int blocks;  // stacked, each free to leave; one move (the budget) takes one out
+        std::string text;
+    };
+    const Case cases[] = {{2, "1 Block Left"}, {3, "2 Blocks Left"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HeadlessGame g(Scene(1, 12, c.blocks));
+        g.Seconds(0.3);
+        g.DragBlock(g.BlocksLeft().front(), Vector3::right());
+        g.Seconds(1.6);
+        ASSERT_FALSE(g.gm()->_levelPassed);
+        ASSERT_TRUE(g.ui()->blocksLeftText);
+        EXPECT_EQ(g.ui()->blocksLeftText->text(), c.text);
     }
 }
 
