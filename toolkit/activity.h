@@ -26,7 +26,8 @@
 // whose start tryers have all expired has no start tryer); removal by identity (the handle
 // returned, the same bound pair, function or named callable; a temporary lambda is refused at
 // compile time); AddScopedStartListener / AddScopedStopListener remove their listener at the
-// end of a scope.
+// end of a scope. The connection follows the activity when it is moved (into a growing
+// std::vector, say); moving an activity is main-thread work, like its tryers.
 //
 // Errors: an exception from a tryer reaches the caller with state and times unchanged; one
 // from a listener reaches the caller after the state flag changed, without the time written
@@ -44,6 +45,7 @@
 #include "engine/core/time.h"
 #include "engine/events/callback_list.h"
 #include "engine/events/scoped_connection.h"
+#include "toolkit/owner_link.h"
 
 namespace toolkit {
 
@@ -157,6 +159,41 @@ public:
     using Listener = engine::Callback<void()>;
     using ListenerList = engine::CallbackList<void()>;
 
+    ActivityCore() = default;
+    // A copy has the same state, tryers and listeners; scoped connections stay with the original.
+    ActivityCore(const ActivityCore&) = default;
+    ActivityCore& operator=(const ActivityCore&) = default;
+    // A move takes the state, the tryers, the listeners and the scoped connections along; the
+    // moved-from activity has no tryers and no listeners. Assigning over an activity ends its
+    // own scoped connections.
+    ActivityCore(ActivityCore&& o) noexcept
+        : lastStartTime(o.lastStartTime),
+          lastEndTime(o.lastEndTime),
+          StartTryers(std::exchange(o.StartTryers, TryerList())),
+          StopTryers(std::exchange(o.StopTryers, TryerList())),
+          StartCallbacks(o.StartCallbacks),
+          StopCallbacks(o.StopCallbacks),
+          isActive(o.isActive),
+          link(o.link, this) {
+        o.StartCallbacks = AtomicCallbackList<void()>();
+        o.StopCallbacks = AtomicCallbackList<void()>();
+    }
+    ActivityCore& operator=(ActivityCore&& o) noexcept {
+        if (this != &o) {
+            lastStartTime = o.lastStartTime;
+            lastEndTime = o.lastEndTime;
+            StartTryers = std::exchange(o.StartTryers, TryerList());
+            StopTryers = std::exchange(o.StopTryers, TryerList());
+            StartCallbacks = o.StartCallbacks;
+            StopCallbacks = o.StopCallbacks;
+            o.StartCallbacks = AtomicCallbackList<void()>();
+            o.StopCallbacks = AtomicCallbackList<void()>();
+            isActive = o.isActive;
+            link.TakeOver(o.link, this);
+        }
+        return *this;
+    }
+
     // ---- state ----
     // Whether the activity is running.
     bool IsActive() const { return isActive; }
@@ -190,7 +227,7 @@ public:
     // Appends a start listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedStartListener(Listener listener) {
         StartCallbacks.Add(ListenerList(listener));
-        return engine::ScopedConnection(anchor, [this, listener] { RemoveStartListener(listener); });
+        return link.Connect(this, [listener](ActivityCore& owner) { owner.RemoveStartListener(listener); });
     }
     // Appends a stop listener; returns the handle that removes it again.
     Listener AddStopListener(Listener listener) {
@@ -208,7 +245,7 @@ public:
     // Appends a stop listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedStopListener(Listener listener) {
         StopCallbacks.Add(ListenerList(listener));
-        return engine::ScopedConnection(anchor, [this, listener] { RemoveStopListener(listener); });
+        return link.Connect(this, [listener](ActivityCore& owner) { owner.RemoveStopListener(listener); });
     }
 
 protected:
@@ -235,7 +272,7 @@ protected:
     AtomicCallbackList<void()> StartCallbacks;
     AtomicCallbackList<void()> StopCallbacks;
     bool isActive = false;
-    engine::ConnectionAnchor anchor;
+    OwnerLink<ActivityCore> link;
 };
 
 }  // namespace detail

@@ -12,7 +12,8 @@
 // Tryers and listeners follow the callback-list rules: one bound to an engine object is
 // skipped and dropped once the object is destroyed (an attempt whose tryers have all expired
 // answers false); removal by identity (a temporary lambda is refused at compile time);
-// AddScopedListener removes its listener at the end of a scope.
+// AddScopedListener removes its listener at the end of a scope; the connection follows the
+// attempt when it is moved (see toolkit/owner_link.h).
 //
 // State owned: the tryer list, the listener list and `LastExecutionTime`. Main-thread code;
 // nothing is synchronised. An exception from a tryer or a listener ends Try and reaches the
@@ -26,6 +27,7 @@
 #include "engine/core/time.h"
 #include "engine/events/callback_list.h"
 #include "engine/events/scoped_connection.h"
+#include "toolkit/owner_link.h"
 #include "toolkit/activity.h"
 
 namespace toolkit {
@@ -42,6 +44,25 @@ public:
 
     // No tryer, no listener, LastExecutionTime 0.
     Attempt() = default;
+    // A copy has the same tryers and listeners; scoped connections stay with the original.
+    Attempt(const Attempt&) = default;
+    Attempt& operator=(const Attempt&) = default;
+    // A move takes the tryers, the listeners, the time and the scoped connections along; the
+    // moved-from attempt has none. Assigning over an attempt ends its own scoped connections.
+    Attempt(Attempt&& o) noexcept
+        : tryer(std::exchange(o.tryer, TryerList())),
+          listeners(std::exchange(o.listeners, ListenerList())),
+          lastExecutionTime(o.lastExecutionTime),
+          link(o.link, this) {}
+    Attempt& operator=(Attempt&& o) noexcept {
+        if (this != &o) {
+            tryer = std::exchange(o.tryer, TryerList());
+            listeners = std::exchange(o.listeners, ListenerList());
+            lastExecutionTime = o.lastExecutionTime;
+            link.TakeOver(o.link, this);
+        }
+        return *this;
+    }
 
     // Replaces the whole tryer list; TryerList{} (none) makes every Try answer false.
     void SetTryer(TryerList tryer) { this->tryer = std::move(tryer); }
@@ -56,7 +77,7 @@ public:
     // Appends a listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedListener(Listener listener) {
         listeners += ListenerList(listener);
-        return engine::ScopedConnection(anchor, [this, listener] { RemoveListener(listener); });
+        return link.Connect(this, [listener](Attempt& owner) { owner.RemoveListener(listener); });
     }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveListener(const Listener& listener) { listeners -= ListenerList(listener); }
@@ -86,7 +107,7 @@ private:
     TryerList tryer;
     ListenerList listeners;
     float lastExecutionTime = 0;
-    engine::ConnectionAnchor anchor;
+    detail::OwnerLink<Attempt> link;
 };
 
 }  // namespace toolkit

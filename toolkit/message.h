@@ -20,7 +20,10 @@
 // calls a destroyed object. Removal finds a listener by identity: the handle AddListener
 // returned, the same bound pair or function, or the same named callable passed again; a
 // temporary lambda is refused at compile time. AddScopedListener returns a ScopedConnection
-// that removes the listener when it goes out of scope.
+// that removes the listener when it goes out of scope. The connection follows the message
+// when it is moved (into a growing std::vector, say): it removes the listener from the object
+// the listeners moved to. A copy has the same listeners, but its connections stay with the
+// original; assigning over a message, or destroying it, ends its connections.
 //
 // State owned: the listener list (and, for Message<>, the last send time). The message keeps
 // what its listeners capture alive until they are removed or cleared. Main-thread code;
@@ -35,6 +38,7 @@
 #include "engine/core/time.h"
 #include "engine/events/callback_list.h"
 #include "engine/events/scoped_connection.h"
+#include "toolkit/owner_link.h"
 
 namespace toolkit {
 
@@ -50,6 +54,19 @@ public:
 
     // No listeners.
     Message() = default;
+    // A copy has the same listeners; scoped connections stay with the original.
+    Message(const Message&) = default;
+    Message& operator=(const Message&) = default;
+    // A move takes the listeners and the scoped connections along; the moved-from message has
+    // none. Assigning over a message ends its own scoped connections.
+    Message(Message&& o) noexcept : callbacks(std::exchange(o.callbacks, ListenerList())), link(o.link, this) {}
+    Message& operator=(Message&& o) noexcept {
+        if (this != &o) {
+            callbacks = std::exchange(o.callbacks, ListenerList());
+            link.TakeOver(o.link, this);
+        }
+        return *this;
+    }
 
     // Appends a listener; returns the handle that removes it again (a none listener changes
     // nothing).
@@ -62,7 +79,7 @@ public:
     // Appends a listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedListener(Listener callback) {
         callbacks += ListenerList(callback);
-        return engine::ScopedConnection(anchor, [this, callback] { RemoveListener(callback); });
+        return link.Connect(this, [callback](auto& owner) { owner.RemoveListener(callback); });
     }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
@@ -82,7 +99,7 @@ public:
 
 private:
     ListenerList callbacks;
-    engine::ConnectionAnchor anchor;
+    detail::OwnerLink<Message> link;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -96,6 +113,21 @@ public:
 
     // No listeners, LastCallTime 0.
     Message() = default;
+    // A copy has the same listeners and time; scoped connections stay with the original.
+    Message(const Message&) = default;
+    Message& operator=(const Message&) = default;
+    // A move takes the listeners, the time and the scoped connections along; the moved-from
+    // message has no listeners. Assigning over a message ends its own scoped connections.
+    Message(Message&& o) noexcept
+        : callbacks(std::exchange(o.callbacks, ListenerList())), callTime(o.callTime), link(o.link, this) {}
+    Message& operator=(Message&& o) noexcept {
+        if (this != &o) {
+            callbacks = std::exchange(o.callbacks, ListenerList());
+            callTime = o.callTime;
+            link.TakeOver(o.link, this);
+        }
+        return *this;
+    }
 
     // Appends a listener; returns the handle that removes it again (a none listener changes
     // nothing).
@@ -108,7 +140,7 @@ public:
     // Appends a listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedListener(Listener callback) {
         callbacks += ListenerList(callback);
-        return engine::ScopedConnection(anchor, [this, callback] { RemoveListener(callback); });
+        return link.Connect(this, [callback](auto& owner) { owner.RemoveListener(callback); });
     }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
@@ -134,7 +166,7 @@ public:
 private:
     ListenerList callbacks;
     float callTime = 0;
-    engine::ConnectionAnchor anchor;
+    detail::OwnerLink<Message> link;
 };
 
 }  // namespace toolkit

@@ -31,6 +31,11 @@
 // removal by identity (handle, bound pair, function, or the same named callable; a temporary
 // lambda is refused at compile time); AddScopedChangeListener removes at the end of a scope.
 //
+// Copies and moves: a Value cannot be copied (a copy would carry the listeners and the filter
+// along unnoticed); write Value<T>(other.Get()) for a fresh one. It can be moved, into a
+// growing std::vector for instance: the listeners, the filter and the scoped connections go
+// with it, and a connection then removes its listener from the moved-to value.
+//
 // State owned: the listener list, the filter, the two values; what the listeners and the
 // filter capture is kept alive while registered. Main-thread code; nothing is synchronised. A write never
 // allocates unless copying T does.
@@ -49,6 +54,7 @@
 
 #include "engine/events/callback_list.h"
 #include "engine/events/scoped_connection.h"
+#include "toolkit/owner_link.h"
 
 namespace toolkit {
 
@@ -143,6 +149,32 @@ public:
     // Both values `initialValue`; no filter or listener is involved.
     explicit Value(T initialValue) : currentValue(initialValue), previousValue(std::move(initialValue)) {}
 
+    // No copies: a copy would silently share every listener (and the filter) of the original,
+    // so a write to either would tell the other's subscribers. Start a new value from the held
+    // one instead: Value<T> copy(original.Get()).
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
+    // A move takes the values, the listeners, the filter and the scoped connections along (a
+    // connection made before the move removes its listener from the moved-to value); the
+    // moved-from value has no listeners and no filter. Assigning over a value ends its own
+    // scoped connections.
+    Value(Value&& o) noexcept(std::is_nothrow_move_constructible_v<T>)
+        : set(std::exchange(o.set, ListenerList())),
+          filter(std::exchange(o.filter, Filter{})),
+          link(o.link, this),
+          currentValue(std::move(o.currentValue)),
+          previousValue(std::move(o.previousValue)) {}
+    Value& operator=(Value&& o) noexcept(std::is_nothrow_move_assignable_v<T>) {
+        if (this != &o) {
+            currentValue = std::move(o.currentValue);
+            previousValue = std::move(o.previousValue);
+            set = std::exchange(o.set, ListenerList());
+            filter = std::exchange(o.filter, Filter{});
+            link.TakeOver(o.link, this);
+        }
+        return *this;
+    }
+
     // ---- reading ----
     // The value held.
     const T& CurrentValue() const { return currentValue; }
@@ -165,7 +197,7 @@ public:
     // Appends a change listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedChangeListener(Listener callback) {
         set += ListenerList(callback);
-        return engine::ScopedConnection(anchor, [this, callback] { RemoveChangeListener(callback); });
+        return link.Connect(this, [callback](Value& owner) { owner.RemoveChangeListener(callback); });
     }
     // Removes the last occurrence of the listener (or run); otherwise does nothing.
     void RemoveChangeListener(const Listener& callback) { set -= ListenerList(callback); }
@@ -208,7 +240,7 @@ private:
 
     ListenerList set;
     Filter filter;
-    engine::ConnectionAnchor anchor;
+    detail::OwnerLink<Value> link;
     T currentValue{};
     T previousValue{};
 };

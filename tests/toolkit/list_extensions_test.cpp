@@ -138,6 +138,43 @@ TEST(ListExtensionsIsNullOrEmpty, TrueForAbsentOrCountZeroOnly) {
     EXPECT_FALSE(ListExtensions::IsNullOrEmpty(&one));
 }
 
+// The element-type form, GetRandom<T> and IsNullOrEmpty<T> over a std::vector<T>: a plain
+// null is a missing list, and a list gives the same draw as the list-type form.
+TEST_F(ListExtensionsTest, TheElementTypeFormTakesANullOrAVectorOfThatType) {
+    MarkDraws();
+    EXPECT_EQ(ListExtensions::GetRandom<int>(nullptr), 0);
+    EXPECT_EQ(ListExtensions::GetRandom<std::string>(nullptr), "");
+    EXPECT_EQ(ListExtensions::GetRandom<engine::GameObject*>(nullptr), nullptr);
+    EXPECT_EQ(ListExtensions::GetRandom<int>(std::vector<int>{}), 0);
+    EXPECT_EQ(Draws(), 0u);
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty<int>(nullptr));
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty<std::string>(nullptr));
+
+    const std::vector<int> v = {10, 20, 30, 40, 50};
+    const std::vector<int> empty;
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty<int>(&empty));
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty<int>(empty));
+    EXPECT_FALSE(ListExtensions::IsNullOrEmpty<int>(&v));
+    EXPECT_FALSE(ListExtensions::IsNullOrEmpty<int>(v));
+    engine::Random::InitState(kSeed);
+    const int byList = ListExtensions::GetRandom(v);
+    engine::Random::InitState(kSeed);
+    MarkDraws();
+    EXPECT_EQ(ListExtensions::GetRandom<int>(&v), byList);
+    EXPECT_EQ(Draws(), 1u);
+    engine::Random::InitState(kSeed);
+    EXPECT_EQ(ListExtensions::GetRandom<int>(v), byList);
+
+    // With a null the argument is the element type, even when it has a count and indexing.
+    EXPECT_EQ(ListExtensions::GetRandom<std::vector<int>>(nullptr), std::vector<int>{});
+    EXPECT_TRUE(ListExtensions::IsNullOrEmpty<std::vector<int>>(nullptr));
+    // With a list passed, a list type as the argument still names the list.
+    const std::deque<int> d(v.begin(), v.end());
+    engine::Random::InitState(kSeed);
+    EXPECT_EQ(ListExtensions::GetRandom<std::deque<int>>(&d), byList);
+    EXPECT_FALSE(ListExtensions::IsNullOrEmpty<std::deque<int>>(d));
+}
+
 // Every list with a count and reading by index: the same draw as for a vector, and the same
 // answer to IsNullOrEmpty.
 TEST_F(ListExtensionsTest, GetRandomAndIsNullOrEmptyTakeAnyIndexedList) {

@@ -303,4 +303,84 @@ TEST_F(ListenerLifetime, AScopedConnectionRemovesItsListenerAtTheEndOfTheScope) 
     late.Disconnect();  // no use of the freed message (address sanitizer)
 }
 
+// A vector of owners grows while a scoped connection made on its first owner is out: the
+// listener moved along, and ending the connection removes it from the moved-to owner.
+// Assigning over an owner ends its connections.
+template <class O, class Connect, class Fire>
+void CheckConnectionFollowsGrowth(Connect connect, Fire fire) {
+    int n = 0;
+    std::vector<O> owners(1);
+    owners.shrink_to_fit();
+    engine::ScopedConnection c = connect(owners[0], n);
+    const O* first = &owners[0];
+    for (int i = 0; i < 20; ++i) owners.emplace_back();
+    ASSERT_NE(&owners[0], first) << "the vector moved its owners";
+    fire(owners[0]);
+    EXPECT_EQ(n, 1) << "the listener moved with its owner";
+    EXPECT_TRUE(c.Connected());
+    c.Disconnect();
+    fire(owners[0]);
+    EXPECT_EQ(n, 1) << "removed from the moved-to owner";
+
+    {
+        engine::ScopedConnection scoped = connect(owners[1], n);
+        owners.erase(owners.begin());  // moves every later owner one place down
+        fire(owners[0]);
+        EXPECT_EQ(n, 2);
+    }
+    fire(owners[0]);
+    EXPECT_EQ(n, 2) << "removed at the end of the scope after the move";
+
+    engine::ScopedConnection over = connect(owners[0], n);
+    owners[0] = O();
+    EXPECT_FALSE(over.Connected()) << "the listeners it removed went with the assignment";
+    fire(owners[0]);
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(ListenerLifetime, AScopedConnectionFollowsItsOwnerIntoAGrowingVector) {
+    auto count = [](int& n) { return [&n] { ++n; }; };
+    auto countInt = [](int& n) { return [&n](int) { ++n; }; };
+    {
+        SCOPED_TRACE("Message<>");
+        CheckConnectionFollowsGrowth<toolkit::Message<>>(
+            [&](auto& m, int& n) { return m.AddScopedListener(count(n)); }, [](auto& m) { m.Send(); });
+    }
+    {
+        SCOPED_TRACE("Message<int>");
+        CheckConnectionFollowsGrowth<toolkit::Message<int>>(
+            [&](auto& m, int& n) { return m.AddScopedListener(countInt(n)); }, [](auto& m) { m.Send(1); });
+    }
+    {
+        SCOPED_TRACE("Value<int>");
+        CheckConnectionFollowsGrowth<toolkit::Value<int>>(
+            [&](auto& v, int& n) { return v.AddScopedChangeListener(countInt(n)); },
+            [](auto& v) { v.Set(v.Get() + 1); });
+    }
+    {
+        SCOPED_TRACE("Attempt<>");
+        CheckConnectionFollowsGrowth<toolkit::Attempt<>>(
+            [&](auto& a, int& n) {
+                a.SetTryer(toolkit::TryerDelegate([] { return true; }));
+                return a.AddScopedListener(count(n));
+            },
+            [](auto& a) { a.Try(); });
+    }
+    {
+        SCOPED_TRACE("Activity<> start");
+        CheckConnectionFollowsGrowth<toolkit::Activity<>>(
+            [&](auto& a, int& n) { return a.AddScopedStartListener(count(n)); },
+            [](auto& a) { a.ForceStart(true); });
+    }
+    {
+        SCOPED_TRACE("Activity<int> stop");
+        CheckConnectionFollowsGrowth<toolkit::Activity<int>>(
+            [&](auto& a, int& n) { return a.AddScopedStopListener(count(n)); },
+            [](auto& a) {
+                a.ForceStart(1);
+                a.ForceStop();
+            });
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -376,6 +377,44 @@ TEST(ValueTest, AListenerThatWritesAgainDoesNotChangeWhatTheOthersReceive) {
     // The nested write notifies fully first; the outer notification goes on with 1.
     EXPECT_EQ(got, (std::vector<int>{1, 2, 20, 10}));
     EXPECT_EQ(v.Get(), 2);
+}
+
+// ---- copies and moves ----
+
+// No copies: a copy would carry the original's listeners and filter along unseen, and a write
+// to it would tell the original's subscribers. A move is cheap and cannot throw for an int, so
+// a growing std::vector moves its values.
+static_assert(!std::is_copy_constructible_v<Value<int>> && !std::is_copy_assignable_v<Value<int>>);
+static_assert(std::is_nothrow_move_constructible_v<Value<int>> && std::is_nothrow_move_assignable_v<Value<int>>);
+
+TEST(ValueTest, AMoveTakesTheValuesTheListenersAndTheFilterAlong) {
+    std::vector<int> told;
+    Value<int> a(1);
+    a.AddChangeListener([&](int x) { told.push_back(x); });
+    a.SetFilter([](int, int next) { return std::min(next, 10); });
+    a.Set(2);
+
+    Value<int> b(std::move(a));
+    EXPECT_EQ(b.Get(), 2);
+    EXPECT_EQ(b.PreviousValue(), 1);
+    b.Set(50);
+    EXPECT_EQ(b.Get(), 10) << "the filter came along";
+    a.Set(60);
+    EXPECT_EQ(a.Get(), 60) << "the moved-from value has no filter";
+    EXPECT_EQ(told, (std::vector<int>{2, 10})) << "nor any listener";
+
+    Value<int> c(7);
+    c = std::move(b);
+    EXPECT_EQ(c.Get(), 10);
+    c.Set(3);
+    EXPECT_EQ(told, (std::vector<int>{2, 10, 3}));
+    b.Set(4);
+    EXPECT_EQ(told.size(), 3u);
+
+    // A fresh value from the held one starts alone.
+    Value<int> fresh(c.Get());
+    fresh.Set(5);
+    EXPECT_EQ(told.size(), 3u);
 }
 
 }  // namespace

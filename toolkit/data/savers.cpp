@@ -24,7 +24,25 @@ engine::Engine& SaverEngine() { return boundEngine != nullptr ? *boundEngine : e
 SaverEngineScope::SaverEngineScope(engine::Engine* engine) : previous_(boundEngine) { boundEngine = engine; }
 SaverEngineScope::~SaverEngineScope() { boundEngine = previous_; }
 
-std::string PersistentFilePath(const char* suffix) {
+void SaveFileClaims::Claim(std::type_index owner, const std::string& className, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const auto held = holders_.find(path);
+        if (held == holders_.end() || held->second.owner == owner) continue;
+        const std::string text = "DataController cannot keep the data class \"" + className + "\" in '" + path +
+                                 "': the data class \"" + held->second.className +
+                                 "\" is kept there. Give one of them its own file: static constexpr const char* "
+                                 "SaveFileName = \"<name>\";";
+        LogError(text);
+        throw DataError(text);
+    }
+    for (auto it = holders_.begin(); it != holders_.end();) {
+        if (it->second.owner == owner) it = holders_.erase(it);
+        else ++it;
+    }
+    for (const std::string& path : paths) holders_.insert_or_assign(path, Holder{owner, className});
+}
+
+std::string PersistentFilePath(const std::string& suffix) {
     return SaverEngine().application().persistentDataPath + suffix;
 }
 

@@ -3,7 +3,10 @@
 //
 // Paths: inside the editor "Assets/data.json" / "Assets/data.bin" (relative to the working
 // folder); in a built game the persistent data directory followed by "/data.json" /
-// "/data.bin", fixed when the saver is made. The file names do not depend on T.
+// "/data.bin", fixed when the saver is made. A data class that declares
+//     static constexpr const char* SaveFileName = "settings";
+// is kept in "settings.json" / "settings.bin" instead (same folders). Two data classes of one
+// engine never share a file: the data controller refuses the second (see SaveFileClaims).
 //
 // Save writes the whole file anew through a temporary file in the same folder that is
 // flushed and renamed over the old one, so a failed save (a full disk, a crash) leaves the
@@ -29,7 +32,11 @@
 #pragma once
 
 #include <concepts>
+#include <map>
 #include <string>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
 
 #include "toolkit/data/binary_format.h"
 #include "toolkit/data/data.h"
@@ -48,6 +55,60 @@ concept SavedDataType = DataClassType<T> && std::derived_from<T, IData> && std::
 
 namespace detail {
 
+// Checks a data class for the data controller and names what is missing, in the order a
+// newcomer meets it. A class without Init() is abstract, and would otherwise only fail with
+// "is_default_constructible_v<T> evaluated to false".
+template <class T>
+constexpr bool CheckSavedDataType() {
+    static_assert(std::is_class_v<T> && std::derived_from<T, IData>,
+                  "A data class derives from toolkit::IData: struct MySave : toolkit::IData { ... };");
+    static_assert(!std::is_abstract_v<T>,
+                  "The data class has no Init(). Add `void Init() override { /* first-run values */ }`: "
+                  "Load calls it on a new object when there is no save file yet (it is pure virtual in "
+                  "toolkit::IData, and no other member may be left pure virtual).");
+    static_assert(std::is_abstract_v<T> || std::is_default_constructible_v<T>,
+                  "A data class needs a parameterless constructor: Load makes the object, then reads the "
+                  "file into it.");
+    static_assert(requires {
+        { T::Fields() } -> std::convertible_to<DataFields<T>>;
+    }, "A data class declares its saved fields: static toolkit::DataFields<MySave> Fields() (see "
+       "toolkit/data/data_fields.h).");
+    static_assert(std::is_abstract_v<T> || std::copy_constructible<T>, "A data class must be copyable: Load returns it by value.");
+    return true;
+}
+
+// The file name of T's save file without its extension: T::SaveFileName when T declares one,
+// "data" otherwise.
+template <class T>
+std::string SaveFileNameOf() {
+    if constexpr (requires { std::string(T::SaveFileName); }) {
+        return std::string(T::SaveFileName);
+    } else {
+        return "data";
+    }
+}
+
+// The save files that the data controllers of one engine use, and the data class of each (one
+// per engine, in Engine::Local).
+class SaveFileClaims {
+public:
+    // Records that data class `owner` (saved as `className`) keeps its data in `paths`, and
+    // gives up the paths it held before (the first path names the file in use in the
+    // messages). When another data class holds one of the paths it
+    // changes nothing, logs (errors level) and raises DataError:
+    //   "DataController cannot keep the data class \"<class>\" in '<path>': the data class
+    //   \"<other>\" is kept there. Give one of them its own file: static constexpr const
+    //   char* SaveFileName = \"<name>\";"
+    void Claim(std::type_index owner, const std::string& className, const std::vector<std::string>& paths);
+
+private:
+    struct Holder {
+        std::type_index owner;
+        std::string className;
+    };
+    std::map<std::string, Holder> holders_;
+};
+
 // The engine whose log and application facts the savers use on this thread.
 engine::Engine& SaverEngine();
 
@@ -64,7 +125,7 @@ private:
 };
 
 // The persistent data directory followed by `suffix`.
-std::string PersistentFilePath(const char* suffix);
+std::string PersistentFilePath(const std::string& suffix);
 // The editor path inside the editor, the build path otherwise.
 std::string ChoosePath(const std::string& editorPath, const std::string& buildPath);
 
@@ -106,16 +167,14 @@ public:
 
 namespace detail {
 
-// What tells the two savers apart: the file names and the format functions.
+// What tells the two savers apart: the file extension and the format functions.
 struct JsonFile {
-    static constexpr const char* editorPath = "Assets/data.json";
-    static constexpr const char* fileName = "/data.json";
+    static constexpr const char* extension = ".json";
     static void Write(const ClassInfo& info, const void* data, const std::string& path) { JsonSave(info, data, path); }
     static bool Read(const ClassInfo& info, void* data, const std::string& path) { return JsonLoad(info, data, path); }
 };
 struct BinaryFile {
-    static constexpr const char* editorPath = "Assets/data.bin";
-    static constexpr const char* fileName = "/data.bin";
+    static constexpr const char* extension = ".bin";
     static void Write(const ClassInfo& info, const void* data, const std::string& path) { BinarySave(info, data, path); }
     static bool Read(const ClassInfo& info, void* data, const std::string& path) { return BinaryLoad(info, data, path); }
 };
@@ -127,7 +186,9 @@ class FileSaver : public ISaver<T> {
 public:
     using ISaver<T>::Save;
 
-    FileSaver() : editorSavePath_(Format::editorPath), buildSavePath_(PersistentFilePath(Format::fileName)) {}
+    FileSaver()
+        : editorSavePath_("Assets/" + SaveFileNameOf<T>() + Format::extension),
+          buildSavePath_(PersistentFilePath("/" + SaveFileNameOf<T>() + Format::extension)) {}
 
     const std::string& EditorSavePath() const override { return editorSavePath_; }
     const std::string& BuildSavePath() const override { return buildSavePath_; }
@@ -156,11 +217,13 @@ private:
 
 }  // namespace detail
 
-// Keeps T as JSON text in "Assets/data.json" (editor) or <data dir>/data.json.
+// Keeps T as JSON text in "Assets/data.json" (editor) or <data dir>/data.json ("data" being
+// T::SaveFileName when T declares one).
 template <SavedDataType T>
 class JsonSaver final : public detail::FileSaver<T, detail::JsonFile> {};
 
-// Keeps T as a binary object record in "Assets/data.bin" (editor) or <data dir>/data.bin.
+// Keeps T as a binary object record in "Assets/data.bin" (editor) or <data dir>/data.bin
+// ("data" being T::SaveFileName when T declares one).
 template <SavedDataType T>
 class BinarySaver final : public detail::FileSaver<T, detail::BinaryFile> {};
 

@@ -32,6 +32,10 @@ using toolkit::DataController;
 using toolkit::DataError;
 using toolkit::SaveType;
 
+// A data class that forgets Init() does not compile, and the first error says what to add:
+//   error: static assertion failed: The data class has no Init(). Add `void Init() override {
+//   /* first-run values */ }`: Load calls it on a new object when there is no save file yet ...
+
 // Two data classes (the controllers are per engine, so each test starts with fresh ones).
 template <int N>
 struct Save : sample::SaveGame {
@@ -457,14 +461,124 @@ TEST_F(DataControllerTest, AnErrorOnTheLoadWorkerReachesTheCallerInsteadOfAFresh
     EXPECT_EQ(Content("data.json"), R"({"level":"twelve"})");
 }
 
-TEST_F(DataControllerTest, TwoDataClassesWithTheSameSaverShareOneFile) {
-    using A = Save<1>;
-    using B = Save<2>;
-    DataController<A>::Instance().Initialize(SaveType::Json);
-    DataController<B>::Instance().Initialize(SaveType::Json);
-    DataController<A>::Instance().Save(Filled<1>());
-    const B b = DataController<B>::Instance().Load();
-    EXPECT_EQ(static_cast<const sample::SaveGame&>(b), sample::FullSave());
+// A thread without an engine: the calls use the engine the controller belongs to, for the
+// data folder and the log, and the worker's error still reaches the caller.
+TEST_F(DataControllerTest, ConcurrentAndPlainFormsWorkFromAThreadWithoutAnEngine) {
+    using T = Save<1>;
+    auto& c = DataController<T>::Instance();  // on the engine's thread
+    const T d = Filled<1>();
+    T bad;
+    bad.playTime = std::numeric_limits<double>::infinity();
+    bool hadEngine = true;
+    T loaded, loadedConcurrently;
+    std::string saveError, stray;
+    std::thread other([&] {
+        try {
+            hadEngine = engine::Engine::HasCurrent();
+            c.SaveConcurrent(d);  // also the implicit initialisation
+            loadedConcurrently = c.LoadConcurrent();
+            loaded = c.Load();
+            try {
+                c.SaveConcurrent(bad);
+            } catch (const DataError& e) {
+                saveError = e.what();
+            }
+        } catch (const std::exception& e) {
+            stray = e.what();
+        }
+    });
+    other.join();
+    EXPECT_FALSE(hadEngine);
+    EXPECT_EQ(stray, "");
+    EXPECT_EQ(Files(), std::vector<std::string>{"data.json"});
+    EXPECT_EQ(loadedConcurrently, d);
+    EXPECT_EQ(loaded, d);
+    EXPECT_EQ(Lines(LogLevel::Info, kNotInitialized), 1u) << "logged to the controller's engine";
+    EXPECT_EQ(saveError, "field 'playTime': holds an infinite number, which JSON cannot represent");
+    EXPECT_EQ(Lines(LogLevel::Error, "Serialization failed due to: field 'playTime'"), 1u);
+    EXPECT_EQ(c.Load(), d);
+}
+
+// ---- one file per data class ----
+
+// A data class with a file name of its own.
+struct Settings : Save<3> {
+    static constexpr const char* SaveFileName = "settings";
+    static toolkit::DataFields<Settings> Fields() { return sample::SaveGameFields<Settings>(); }
+};
+
+// Another one with the same file name.
+struct MoreSettings : Save<4> {
+    static constexpr const char* SaveFileName = "settings";
+    static toolkit::DataFields<MoreSettings> Fields() { return sample::SaveGameFields<MoreSettings>(); }
+};
+
+TEST_F(DataControllerTest, ASecondDataClassIsRefusedTheFileOfTheFirst) {
+    struct Case {
+        SaveType type;
+        const char* file;
+    };
+    for (const Case& k : {Case{SaveType::Json, "data.json"}, Case{SaveType::Binary, "data.bin"}}) {
+        SCOPED_TRACE(k.file);
+        engine::Engine fresh;  // fresh controllers for each round
+        fresh.application().persistentDataPath = dir_;
+        using A = Save<1>;
+        using B = Save<2>;
+        DataController<A>::Instance().Initialize(k.type);
+        DataController<A>::Instance().Save(Filled<1>());
+        const std::string before = Content(k.file);
+        const std::string text = "DataController cannot keep the data class \"Game.SaveGame\" in '" + Path(k.file) +
+                                 "': the data class \"Game.SaveGame\" is kept there. Give one of them its own "
+                                 "file: static constexpr const char* SaveFileName = \"<name>\";";
+        auto& b = DataController<B>::Instance();
+        try {
+            b.Initialize(k.type);
+            FAIL() << "the second class must not get the first one's file";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.what(), text);
+        }
+        EXPECT_EQ(fresh.log().Count(LogLevel::Error), 1u);
+        EXPECT_TRUE(fresh.log().Contains(LogLevel::Error, text));
+        EXPECT_FALSE(b.IsInitialized());
+        EXPECT_EQ(b.DataSaver(), nullptr);
+        // Nor by force, nor (for the JSON file) through the implicit JSON initialisation.
+        if (k.type == SaveType::Json) {
+            EXPECT_THROW(b.Save(Save<2>{}), DataError);
+        }
+        EXPECT_THROW(b.ForceInitialize(k.type), DataError);
+        EXPECT_EQ(b.DataSaver(), nullptr);
+        EXPECT_EQ(Content(k.file), before) << "the first class's file is untouched";
+        fs::remove(Path(k.file));
+    }
+}
+
+TEST_F(DataControllerTest, EachDataClassKeepsItsOwnFile) {
+    // Another format is another file.
+    DataController<Save<1>>::Instance().Initialize(SaveType::Json);
+    DataController<Save<2>>::Instance().Initialize(SaveType::Binary);
+    // A class that names its file.
+    auto& named = DataController<Settings>::Instance();
+    named.Initialize(SaveType::Json);
+    EXPECT_EQ(named.DataSaver()->EditorSavePath(), "Assets/settings.json");
+    EXPECT_EQ(named.DataSaver()->BuildSavePath(), dir_ + "/settings.json");
+    toolkit::BinarySaver<Settings> binary;
+    EXPECT_EQ(binary.BuildSavePath(), dir_ + "/settings.bin");
+
+    Settings s;
+    s.level = 7;
+    DataController<Save<1>>::Instance().Save(Filled<1>());
+    DataController<Save<2>>::Instance().Save(Filled<2>());
+    named.Save(s);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"data.bin", "data.json", "settings.json"}));
+    EXPECT_EQ(named.Load().level, 7);
+    EXPECT_EQ(DataController<Save<1>>::Instance().Load(), Filled<1>());
+
+    // A controller that changes its saver gives its old file up.
+    EXPECT_THROW(DataController<MoreSettings>::Instance().Initialize(SaveType::Json), DataError);
+    named.ForceInitialize(SaveType::Binary);
+    DataController<MoreSettings>::Instance().Initialize(SaveType::Json);
+    EXPECT_EQ(DataController<MoreSettings>::Instance().DataSaver()->GetPath(), dir_ + "/settings.json");
+    EXPECT_THROW(named.ForceInitialize(SaveType::Json), DataError);
 }
 
 TEST_F(DataControllerTest, EachEngineHasItsOwnControllers) {
