@@ -68,22 +68,45 @@ std::unique_ptr<engine::Platform> OpenLingeringWindow(engine::Engine& e, const a
     return std::make_unique<LingeringWindow>(std::move(window));
 }
 
+// Plays three frames in the lingering window with SDL's audio driver `driver`; returns the exit
+// code, with the error stream in `err`.
+int PlayThreeFrames(const char* driver, std::string& err) {
+    ::setenv("SDL_AUDIODRIVER", driver, 1);
+    seen = {};
+    fs::path data = fs::temp_directory_path() / ("kb_window_audio_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    app::SetWindowFactory(&OpenLingeringWindow);
+    std::ostringstream out, errors;
+    int rc = app::RunCommandLine({"play", "--scene", std::string(KB_SOURCE_DIR) + "/assets/scenes/game.json", "--data-dir",
+                                  data.string(), "--width", "270", "--height", "480", "--frames", "3"},
+                                 out, errors);
+    app::SetWindowFactory(nullptr);
+    fs::remove_all(data);
+    err = errors.str();
+    return rc;
+}
+
 }  // namespace
 
 TEST(WindowAudio, ASoundPlayingWhenTheRunEndsIsStoppedBeforeTheGameGoes) {
     if (!app::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    fs::path data = fs::temp_directory_path() / ("kb_window_audio_" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    app::SetWindowFactory(&OpenLingeringWindow);
-    std::ostringstream out, err;
-    int rc = app::RunCommandLine({"play", "--scene", std::string(KB_SOURCE_DIR) + "/assets/scenes/game.json", "--data-dir",
-                                  data.string(), "--width", "270", "--height", "480", "--frames", "3"},
-                                 out, err);
-    app::SetWindowFactory(nullptr);
-    if (!seen.opened) GTEST_SKIP() << "no window could be opened: " << err.str();
-    EXPECT_EQ(rc, 0) << err.str();
+    std::string err;
+    int rc = PlayThreeFrames("dummy", err);
+    if (!seen.opened) GTEST_SKIP() << "no window could be opened: " << err;
+    EXPECT_EQ(rc, 0) << err;
     EXPECT_TRUE(seen.played);
-    EXPECT_EQ(seen.audioDriver, "dummy");  // the device was open and its audio thread running
-    fs::remove_all(data);
+    EXPECT_EQ(seen.audioDriver, "dummy") << "the device was open and its audio thread running";
+}
+
+// A machine with no sound output: the window opens without an audio device, plays silently and
+// ends cleanly, with nothing said about the missing sound.
+TEST(WindowAudio, AMachineWithoutSoundPlaysSilently) {
+    if (!app::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    std::string err;
+    int rc = PlayThreeFrames("kb-no-such-audio-driver", err);
+    if (!seen.opened) GTEST_SKIP() << "no window could be opened: " << err;
+    EXPECT_EQ(rc, 0) << err;
+    EXPECT_TRUE(seen.played);
+    EXPECT_EQ(seen.audioDriver, "") << "no audio driver was started";
+    EXPECT_EQ(err, "");
 }
