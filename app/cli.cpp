@@ -402,6 +402,13 @@ public:
         });
     }
 
+    // The run owns the game's assets, the sound clips among them (GameInstall), and the
+    // platform's mixer may still be playing them: its sound is stopped for good first, then the
+    // members go (the assets with them), and only after the run the platform itself.
+    ~PlayRun() { platform_.StopSound(e_); }
+    PlayRun(const PlayRun&) = delete;
+    PlayRun& operator=(const PlayRun&) = delete;
+
     // Builds the game scene of `scene` and loads it; a scene that cannot be built stops the run.
     void Install(SceneData scene) {
         std::string why;
@@ -553,6 +560,10 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         std::string refused = UseDataFolder(e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; });
         if (!refused.empty()) throw RunStop(2, refused);
 
+        // The order of shutdown is the reverse of the declarations: the run stops the
+        // platform's sound, then frees the game (its assets and sound clips), then the platform
+        // goes (the window, the audio device), then the engine. A mixer voice never outlives
+        // the clip it reads.
         PlayRun run(e, *platform, windowed, o, std::move(traceFile), out, err);
         run.Install(std::move(inputs.scene));
         return run.Finish(run.PlayFrames(inputs.script));

@@ -14,6 +14,9 @@
 //     frame, before the GUI pass);
 //   - sound and haptics: ConnectOutputs hands the engine the platform's mixer, its global
 //     pause and its haptic output; DisconnectOutputs takes them back before the platform goes.
+//     The platform's mixer reads the clips it plays (it does not own them) while they sound:
+//     whoever owns the clips calls StopSound before they go, and the platform then never
+//     reads a clip again.
 // The frame loop that owns the platform (the command line's, the page's animation frame) runs
 //   platform.BeginFrame(e) -> e.Step(platform.FrameDelta()) -> platform.EndFrame(e)
 // once per frame, and stops when BeginFrame returns false.
@@ -49,6 +52,10 @@ public:
         error = "this platform draws no frames";
         return false;
     }
+    // Silences every sound now and for good, and unhooks the platform's outputs from `e` (sounds
+    // and presets are still reported, never played). On return no clip the platform was given
+    // is read again, so their owner may free them. Safe to call more than once.
+    virtual void StopSound(Engine& e);
 };
 
 // What a platform plays the engine's sounds and haptic presets on.
@@ -72,5 +79,9 @@ inline void DisconnectOutputs(Engine& e) {
     e.audio().SetPauseOutput({});
     e.haptics().SetOutput({});
 }
+
+// A platform whose sounds never outlive the call that hands them over (or that has none) needs
+// nothing more than the unhooking.
+inline void Platform::StopSound(Engine& e) { DisconnectOutputs(e); }
 
 }  // namespace engine

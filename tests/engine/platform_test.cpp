@@ -40,6 +40,25 @@ TEST(PlatformSeam, ConnectedOutputsPlayWhatTheEngineAsksUntilDisconnected) {
     EXPECT_EQ(e.audio().played().size(), 3u) << "plays are still reported to the engine's listeners";
 }
 
+TEST(PlatformSeam, StopSoundUnhooksTheOutputsForGood) {
+    engine::Engine e;
+    engine::HeadlessPlatform platform;
+    engine::AudioClip clip("drop", {0.1f, 0.2f});
+    int sounds = 0, pauses = 0, presets = 0;
+    engine::ConnectOutputs(e, {[&](const engine::AudioClip*, float, float) { ++sounds; }, [&](bool) { ++pauses; },
+                               [&](engine::HapticPreset) { ++presets; }});
+    e.audio().Play(&clip, 1, 1);
+    platform.StopSound(e);
+    platform.StopSound(e);  // a second stop is harmless
+    e.audio().Play(&clip, 1, 1);
+    e.audio().SetPaused(true);
+    e.haptics().Play(engine::HapticPreset::Success);
+    EXPECT_EQ(sounds, 1) << "no sound reaches the platform after the stop";
+    EXPECT_EQ(pauses, 1) << "only the pause told when the outputs were connected";
+    EXPECT_EQ(presets, 0);
+    EXPECT_EQ(e.audio().played().size(), 2u) << "plays are still reported to the engine's listeners";
+}
+
 TEST(PlatformSeam, TheHeadlessPlatformRunsFixedStepsAndNeverCloses) {
     engine::Engine e;
     engine::HeadlessPlatform platform;

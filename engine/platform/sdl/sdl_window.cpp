@@ -23,7 +23,8 @@ namespace engine::sdl {
 
 namespace {
 
-// Mixes overlapping one-shots on SDL's audio thread.
+// Mixes overlapping one-shots on SDL's audio thread. A voice reads its clip's samples in place
+// (no copy per play): the clip must stay until the voice ends or Clear has dropped it.
 class Mixer {
 public:
     struct Voice {
@@ -67,6 +68,11 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         paused_ = p;
     }
+    // Drops every voice: no clip is read after this returns.
+    void Clear() {
+        std::lock_guard<std::mutex> g(lock_);
+        voices_.clear();
+    }
 
 private:
     std::mutex lock_;
@@ -92,9 +98,19 @@ struct SdlWindow::Impl {
     double drawCpuMs = 0;
     Engine* engine = nullptr;
 
-    ~Impl() {
+    // Unhooks the engine's sound from the mixer, closes the device (SDL_CloseAudioDevice returns
+    // once the audio thread has stopped: no callback runs after it) and drops every voice, so
+    // that no clip is read again. Sound stays off for the rest of the window's life.
+    void StopSound() {
         if (engine) DisconnectOutputs(*engine);
+        engine = nullptr;
         if (audio) SDL_CloseAudioDevice(audio);
+        audio = 0;
+        mixer.Clear();
+    }
+
+    ~Impl() {
+        StopSound();
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
@@ -262,6 +278,11 @@ void SdlWindow::EndFrame(Engine& e) {
 }
 
 double SdlWindow::LastDrawCpuMs() const { return impl_->drawCpuMs; }
+
+void SdlWindow::StopSound(Engine& e) {
+    DisconnectOutputs(e);
+    impl_->StopSound();
+}
 
 bool SdlWindow::Screenshot(const std::string& path, std::string& error) {
     Impl& m = *impl_;

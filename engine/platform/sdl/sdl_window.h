@@ -5,9 +5,10 @@
 // The window is portrait (1080 x 1920 reference, scaled to fit the display, resizable); the
 // engine's screen size follows the drawable size. Mouse and the first finger both drive the
 // engine's pointer (origin bottom left). Every one-shot play the engine asks for is mixed in
-// (overlapping, resampled by its pitch); the global pause silences the device. A haptic preset
-// shows as a brief pulse at the screen's edge. It is one implementation of engine::Platform
-// (engine/platform/platform.h).
+// (overlapping, resampled by its pitch) on SDL's audio thread, reading the clip's samples in
+// place: the clips must stay until StopSound (or the window's end); the global pause silences
+// the device. A haptic preset shows as a brief pulse at the screen's edge. It is one
+// implementation of engine::Platform (engine/platform/platform.h).
 #pragma once
 
 #include <memory>
@@ -45,6 +46,9 @@ public:
     double LastDrawCpuMs() const override;
     // Writes the last drawn frame as a PNG.
     bool Screenshot(const std::string& path, std::string& error) override;
+    // Closes the audio device and drops every voice playing: no clip is read after it returns,
+    // and the window stays silent from then on.
+    void StopSound(Engine& e) override;
 
 private:
     struct Impl;
