@@ -36,6 +36,8 @@ for folder in ["engine", "toolkit", "puzzle", "presentation", "game", "play", "d
     ALLOWED["tests/" + folder] = [folder] + ALLOWED[folder] + PLAIN_SUPPORT
 ALLOWED["tests/app"].append("tests/support")
 ALLOWED["tests/window"] = []
+# the audio shutdown test runs the command line's play run in-process in the SDL window
+ALLOWED["tests/window/audio_shutdown_test"] = ["app", "engine", "presentation"]
 ALLOWED["tests/gl"] = ["engine"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
