@@ -305,6 +305,19 @@ struct Ui {
         b->onClick.AddPersistentListener(engine::Callback<void()>::For(owner, std::forward<F>(onClick)));
         return b;
     }
+    // A rounded button named `name` with a bold white label (`name` + "_text" unless `labelName`
+    // is given), anchored at `anchor`; a click calls `onClick` while `owner` lives.
+    template <class F>
+    GameObject* TextButton(const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size, Color fill,
+                           const std::string& label, int fontSize, bool outline, const engine::Object* owner, F&& onClick,
+                           const std::string& labelName = "") {
+        GameObject* go = At(name, parent, anchor, pos, size);
+        Img(go, fill, "", true)->cornerRadius = size.y / 2;
+        Btn(go, owner, std::forward<F>(onClick));
+        Label(At(labelName.empty() ? name + "_text" : labelName, go->transform(), {0.5f, 0.5f}, {0, 0}, size - Vector2{10, 20}),
+              label, fontSize, true, Color{1, 1, 1, 1}, outline);
+        return go;
+    }
 };
 
 // ---- the tutorial hand's gestures -----------------------------------------------------------
@@ -369,10 +382,8 @@ struct GameSceneParts {
     play::DeadEndWatch* deadEnd = nullptr;
     play::PlayControls* controls = nullptr;
     play::HintControl* hintControl = nullptr;
-    play::InputPanel* panel = nullptr;
     play::InputManager* input = nullptr;
     play::BlockManager* blocks = nullptr;
-    presentation::SoundManager* sounds = nullptr;
     game::GameManager* gm = nullptr;
     presentation::Options* options = nullptr;
     presentation::UIManager* ui = nullptr;
@@ -431,7 +442,6 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     sm->playReleaseTime = setup.playReleaseTime;
     im->soundManager = sm;
     parts.blocks->soundManager = sm;
-    parts.sounds = sm;
 
     auto* analytics = scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
@@ -554,8 +564,8 @@ GameObject* AddHint(Ui& u, Transform* tutorial, const std::string& name, const s
     return h;
 }
 
-// The hint button (bottom centre: one move for the next move of a shortest way) with its hand,
-// and the tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
+// The bottom row's hint button (centred: the next move of a shortest way, for a free hint) with
+// its count and its hand, undo and restart beside it, and the tutorial hints (inside the tutorial panel, which starts on and shows nothing itself).
 void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
     play::HintControl* hintControl = parts.hintControl;
     presentation::UIManager* ui = parts.ui;
@@ -577,14 +587,10 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
 
     // Undo (left of the hint) and restart (right of it).
     play::PlayControls* controls = parts.controls;
-    GameObject* undo = u.At("undo", root, {0.5f, 0}, {-250, 130}, {260, 130});
-    Ui::Img(undo, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 65;
-    Ui::Btn(undo, controls, [controls] { controls->Undo(); });
-    Ui::Label(u.At("undo_text", undo->transform(), {0.5f, 0.5f}, {0, 0}, {250, 120}), "Undo", 56, true, kWhite, true);
-    GameObject* restart = u.At("restart_play", root, {0.5f, 0}, {250, 130}, {260, 130});
-    Ui::Img(restart, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 65;
-    Ui::Btn(restart, controls, [controls] { controls->RestartLevel(); });
-    Ui::Label(u.At("restart_play_text", restart->transform(), {0.5f, 0.5f}, {0, 0}, {250, 120}), "Restart", 50, true, kWhite, true);
+    const Color shade{0, 0, 0, 0.25f};
+    u.TextButton("undo", root, {0.5f, 0}, {-250, 130}, {260, 130}, shade, "Undo", 56, true, controls, [controls] { controls->Undo(); });
+    u.TextButton("restart_play", root, {0.5f, 0}, {250, 130}, {260, 130}, shade, "Restart", 50, true, controls,
+                 [controls] { controls->RestartLevel(); });
 
     GameObject* tutorial = u.Stretch("TutorialPanel", root);
     ui->tutorialPanel = tutorial;
@@ -652,15 +658,10 @@ void AddFailurePanel(Ui& u, Transform* root, const GameSceneParts& parts) {
     if (Transform* title = lose->transform()->Find("LosePanel_title")) ui->loseTitleText = title->GetComponent<engine::Text>();
     // Undo (the board before the last move) beside Restart.
     play::PlayControls* controls = parts.controls;
-    GameObject* undo = u.At("lose_undo", lose->transform(), {0.5f, 0}, {-255, 200}, {470, 170});
-    Ui::Img(undo, kSecondary, "", true)->cornerRadius = 85;
-    Ui::Btn(undo, controls, [controls] { controls->Undo(); });
-    Ui::Label(u.At("LoseUndoText", undo->transform(), {0.5f, 0.5f}, {0, 0}, {460, 150}), "Undo", 80, true, kWhite, false);
-    GameObject* restart = u.At("restart", lose->transform(), {0.5f, 0}, {255, 200}, {470, 170});
-    Ui::Img(restart, kPrimary, "", true)->cornerRadius = 85;
-    Ui::Btn(restart, ui, [ui] { ui->OnRestart(); });
-    GameObject* restartText = u.At("RestartText", restart->transform(), {0.5f, 0.5f}, {0, 0}, {460, 150});
-    Ui::Label(restartText, "Restart", 80, true, kWhite, false);
+    u.TextButton("lose_undo", lose->transform(), {0.5f, 0}, {-255, 200}, {470, 170}, kSecondary, "Undo", 80, false, controls,
+                 [controls] { controls->Undo(); }, "LoseUndoText");
+    u.TextButton("restart", lose->transform(), {0.5f, 0}, {255, 200}, {470, 170}, kPrimary, "Restart", 80, false, ui,
+                 [ui] { ui->OnRestart(); }, "RestartText");
     lose->transform()->SetLocalScale(Vector3::zero());
     ui->losePanel = lose;
 }

@@ -87,11 +87,12 @@ void InputManager::Drag(Vector2 data) {
         if (settings_.dragAlongAxisImage) length /= AxisImageLength(block, direction);
         float value = (length / 90.0f / moveSensitivity) * (a - 90.0f);
         float s = value >= 0 ? 1.0f : -1.0f;
-        const puzzle::SlideStep<float> step = SlideStep(block, direction * s, std::fabs(value));
-        if (BlockManager* blocks = blockManager.get(); blocks && blocks->IdOf(block) >= 0) {
-            _held += s * step.distance;
-            blocks->ShowHeld(block, blocks->board().Position(blocks->IdOf(block)) + direction * _held);
-        }
+        const puzzle::SlideStep<float> step = AskSlide(block, direction * s, std::fabs(value));
+        if (BlockManager* blocks = blockManager.get())
+            if (const int id = blocks->IdOf(block); id >= 0) {
+                _held += s * step.distance;
+                blocks->ShowHeld(block, blocks->board().Position(id) + direction * _held);
+            }
         // A step that met something ends at most kStopGap short of it: the way out along the
         // same direction is blocked, so the leave check's casts could only confirm that.
         if (!step.blocked()) CheckDestroy(block, direction * s);
@@ -165,7 +166,7 @@ int InputManager::AxisOf(const Block& block, Vector3 dir) {
     return best;
 }
 
-puzzle::SlideStep<float> InputManager::SlideStep(Block* block, Vector3 dir, float dis) {
+puzzle::SlideStep<float> InputManager::AskSlide(Block* block, Vector3 dir, float dis) {
     BlockManager* blocks = blockManager.get();
     const int id = blocks ? blocks->IdOf(block) : -1;
     if (id < 0 || !blocks->board().present(id)) return {};  // not on the board: nothing slides
@@ -181,7 +182,7 @@ puzzle::SlideStep<float> InputManager::SlideStep(Block* block, Vector3 dir, floa
 }
 
 Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis) {
-    return dir * SlideStep(block, dir, dis).distance;
+    return dir * AskSlide(block, dir, dis).distance;
 }
 
 puzzle::MoveResult InputManager::ApplyHold(Block* block, const Vector3* leaveDir) {

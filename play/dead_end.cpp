@@ -137,7 +137,6 @@ void HintControl::Ask() {
 }
 
 void HintControl::Update() {
-    ShowCount();
     const double now = engine::Time::timeAsDouble();
     if (noteUntil_ >= 0 && now >= noteUntil_) {
         if (noHintsNote) noHintsNote->SetActive(false);

@@ -100,6 +100,7 @@ public:
 private:
     void Show(Block* block, int axis);
     void EndHint();
+    // Puts the free hints left on the button (at start and when a hint uses one).
     void ShowCount();
     std::future<puzzle::SolveResult> pending_;
     std::vector<int> ids_;        // board id of each block of the asked board

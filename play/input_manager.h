@@ -137,7 +137,7 @@ private:
     float AxisImageLength(Block* block, engine::Vector3 axis) const;
     // The board's slide of `block` from where it shows along `dir`, asked for `dis`; starts the
     // knock chain when it meets something.
-    puzzle::SlideStep<float> SlideStep(Block* block, engine::Vector3 dir, float dis);
+    puzzle::SlideStep<float> AskSlide(Block* block, engine::Vector3 dir, float dis);
     // Ends the hold on the board: the move of this hold (the held block, along its chosen axis,
     // by what the hold slid it; leaving along `leaveDir` when given).
     puzzle::MoveResult ApplyHold(Block* block, const engine::Vector3* leaveDir);
