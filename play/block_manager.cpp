@@ -9,8 +9,7 @@
 namespace play {
 
 namespace {
-// The board of the scene as its blocks and colliders stand: each block's pieces are its
-// colliders (offset and size in the block's frame), every other enabled box collider is a stone.
+// A block's pieces as its `colliders` stand: offset and size in the block's own frame.
 std::vector<puzzle::PieceData> PiecesOfView(const Block& b, const std::vector<engine::BoxCollider*>& colliders) {
     engine::Transform* t = b.transform();
     const engine::Quaternion back = engine::Quaternion::Inverse(t->rotation());
@@ -22,6 +21,8 @@ std::vector<puzzle::PieceData> PiecesOfView(const Block& b, const std::vector<en
     return pieces;
 }
 
+// The board of the scene as its blocks and colliders stand: each block's pieces are its
+// colliders, every other enabled box collider is a stone.
 puzzle::Board ReadBoard(const std::vector<Block*>& blocks) {
     std::vector<puzzle::BoardBlock> list;
     std::vector<const engine::BoxCollider*> own;
