@@ -568,13 +568,62 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& prob
     return false;
 }
 
+// ---- packed levels -------------------------------------------------------------------------
+
+// The browser build ships its levels packed (app/web/pack_assets.py writes them): the same level
+// as an array without field names,
+//   ["packed", 1, totalMoveCount, levelIncome, fewest, [block...], [obstacle...]]
+//   block:    [px, py, pz, rx, ry, rz, color, variant, arrows, [ox, oy, oz, sx, sy, sz, ...]]
+//   obstacle: [px, py, pz, sx, sy, sz, rx, ry, rz]
+// with `null` for a level without a levelIncome or fewest. It is unfolded into the field form
+// here and then read with every check a level file gets.
+constexpr const char* kPackedMark = "packed";
+constexpr int kPackedVersion = 1;
+
+json UnpackLevel(const Ctx& c, const json& root) {
+    auto fail = [&](const std::string& path, const std::string& what) { c.Fail(path, "a packed level " + what); };
+    if (root.size() != 7 || !root[1].is_number_integer() || root[1].get<std::int64_t>() != kPackedVersion)
+        fail("", "must be [\"packed\", 1, budget, income, fewest, blocks, obstacles]");
+    auto list = [&](const json& j, const std::string& path) -> const json& {
+        if (!j.is_array()) fail(path, "needs a list here, found " + Describe(j));
+        return j;
+    };
+    auto vec = [](const json& a, std::size_t at) { return json::array({a[at], a[at + 1], a[at + 2]}); };
+    json level{{"totalMoveCount", root[2]}, {"blocks", json::array()}, {"obstacles", json::array()}};
+    if (!root[3].is_null()) level["levelIncome"] = root[3];
+    if (!root[4].is_null()) level["fewest"] = root[4];
+    const json& blocks = list(root[5], "blocks");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const json& b = list(blocks[i], Index("blocks", i));
+        if (b.size() != 10) fail(Index("blocks", i), "block needs 10 entries, found " + std::to_string(b.size()));
+        const json& flat = list(b[9], Index("blocks", i) + ".pieces");
+        if (flat.size() % 6 != 0) fail(Index("blocks", i) + ".pieces", "piece list needs 6 numbers a piece");
+        json pieces = json::array();
+        for (std::size_t p = 0; p < flat.size(); p += 6) pieces.push_back(json{{"offset", vec(flat, p)}, {"size", vec(flat, p + 3)}});
+        level["blocks"].push_back(json{{"position", vec(b, 0)}, {"rotation", vec(b, 3)}, {"pieces", std::move(pieces)},
+                                       {"color", b[6]}, {"variant", b[7]}, {"arrows", b[8]}});
+    }
+    const json& obstacles = list(root[6], "obstacles");
+    for (std::size_t i = 0; i < obstacles.size(); ++i) {
+        const json& o = list(obstacles[i], Index("obstacles", i));
+        if (o.size() != 9) fail(Index("obstacles", i), "obstacle needs 9 entries, found " + std::to_string(o.size()));
+        level["obstacles"].push_back(json{{"position", vec(o, 0)}, {"size", vec(o, 3)}, {"rotation", vec(o, 6)}});
+    }
+    return level;
+}
+
+bool IsPackedLevel(const json& root) {
+    return root.is_array() && !root.empty() && root[0].is_string() && root[0].get_ref<const std::string&>() == kPackedMark;
+}
+
 }  // namespace
 
 // ---- public entry points -------------------------------------------------------------------
 
 LevelData LevelFromJson(const std::string& text, const std::string& path, const std::string& name) {
     const Ctx c{path};
-    return ReadLevel(c, ParseText(c, text), name);
+    const json root = ParseText(c, text);
+    return ReadLevel(c, IsPackedLevel(root) ? UnpackLevel(c, root) : root, name);
 }
 
 SceneData SceneFromJson(const std::string& text, const std::string& path, const LevelFileSource& source) {

@@ -6,6 +6,8 @@
 // looked up in the folder `<scene file's folder>/../levels/`, and each level file holds one
 // level template: its move budget, income, blocks (position, rotation, box pieces, colour,
 // variant, arrow markers) and obstacles. docs/levels.md describes both formats field by field.
+// A level may also come packed (its fields by place in one array, as the browser build ships
+// them, app/web/pack_assets.py); it is read with the same checks.
 //
 // Everything is checked while it is read: JSON syntax, duplicate keys, unknown fields, missing
 // fields, types, ranges, empty lists, file and list sizes, level file names, and boxes of one

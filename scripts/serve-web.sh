@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Serves the browser build (build/web/site) over HTTP.
+# Serves the browser build (build/web/site) over HTTP, with the packed copies the build wrote.
 #
 #   scripts/serve-web.sh [PORT] [ADDRESS]
 #
@@ -26,5 +26,6 @@ if [ "$address" = "0.0.0.0" ]; then
     case "$ip" in *:*) ;; *) echo "serve-web: open http://$ip:$port/ on a phone on the same network" >&2 ;; esac
   done
 fi
-echo "serve-web: serving $site on http://$address:$port/" >&2
-exec python3 -m http.server "$port" --bind "$address" --directory "$site"
+# Packed copies (.br, .gz) are sent where the browser takes them; every answer is revalidated
+# (scripts/serve_web.py; docs/web.md's hosting section says the same for other servers).
+exec python3 "$(dirname "$0")/serve_web.py" "$port" "$address" "$site"

@@ -12,6 +12,7 @@ PACKAGES=(
   libsdl2-dev libgl-dev fonts-dejavu-core libstb-dev  # the window; stb_truetype draws text in both builds
   xvfb xauth libgl1-mesa-dri                     # the window tests: a virtual display, software OpenGL
   emscripten node-acorn python3                  # the browser build (acorn: its optimiser)
+  fonttools brotli                               # the browser build: fonts cut to the game's characters, packed copies
   chromium                                       # the browser tests, headless
 )
 

@@ -1,5 +1,8 @@
-// Measures the browser build against its goals and prints one line per goal:
-//   download   knockblock .wasm + .js + .data, bytes before compression (goal: at most 3 MB)
+// Measures the browser build against its goals and prints one line per goal (the run fails,
+// exit code 1, when one is missed):
+//   download   every file of the site, bytes as built, and as sent packed with gzip and with
+//              brotli (the .gz and .br copies the build writes; goals: at most 2 MB as built, at
+//              most 800 KB with brotli)
 //   first frame  ms from navigation start to the first drawn frame, in headless chromium
 //   frame time   median and 90th percentile of the gaps between animation frames over 300 frames,
 //                on the largest shipped level at 540 x 960 CSS pixels, device pixel ratio 2
@@ -9,9 +12,22 @@ import fs from 'node:fs';
 import path from 'node:path';
 import * as h from '../../tests/web/harness.mjs';
 
-const bytes = ['knockblock.wasm', 'knockblock.js', 'knockblock.data']
-  .map(f => fs.statSync(path.join(h.site, f)).size).reduce((a, b) => a + b, 0);
-console.log(`download: ${bytes} bytes (${(bytes / 1048576).toFixed(2)} MiB; goal at most 3 MB)`);
+// Records a missed goal: the line says so and the run ends with exit code 1.
+function goal(met) {
+  if (!met) process.exitCode = 1;
+  return met ? '' : ' MISSED';
+}
+
+// A file's size as sent with `suffix` ('' as built, '.gz', '.br'): its packed copy where the
+// build wrote one, else the file itself.
+const files = fs.readdirSync(h.site).filter(f => !/\.(br|gz)$/.test(f));
+const sent = suffix => files.map(f => {
+  const packed = path.join(h.site, f + suffix);
+  return fs.statSync(suffix && fs.existsSync(packed) ? packed : path.join(h.site, f)).size;
+}).reduce((a, b) => a + b, 0);
+const [raw, gz, br] = [sent(''), sent('.gz'), sent('.br')];
+console.log(`download: ${files.length} files, ${raw} bytes as built${goal(raw <= 2e6)}, ${gz} with gzip, ` +
+            `${br} with brotli${goal(br <= 800e3)} (goals: at most 2 MB as built, 800 KB with brotli)`);
 
 // The largest level by block count, and the saved state that opens it.
 const root = h.root;
@@ -28,7 +44,7 @@ const chrome = await h.launchBrowser();
 try {
   const { page } = await h.openGame(chrome.browser, server.url);
   const first = await page.evaluate(() => kbTimes.firstFrame);
-  console.log(`first frame: ${first.toFixed(0)} ms after navigation start (goal: within 2000 ms)`);
+  console.log(`first frame: ${first.toFixed(0)} ms after navigation start${goal(first <= 2000)} (goal: within 2000 ms)`);
   await page.close();
 
   const p = await chrome.browser.newPage();
@@ -44,7 +60,7 @@ try {
   const gaps = await p.evaluate(() => kbMeasureFrames(300));
   const at = q => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * q))].toFixed(2);
   console.log(`frame time: ${largest.f} (${s.blocks} blocks on screen, ${s.width}x${s.height} pixels): median ${at(0.5)} ms, ` +
-              `90th percentile ${at(0.9)} ms over ${gaps.length} frames (goal: median at most 16.7 ms)`);
+              `90th percentile ${at(0.9)} ms over ${gaps.length} frames${goal(Number(at(0.5)) <= 16.7)} (goal: median at most 16.7 ms)`);
 } finally {
   await chrome.close();
   server.stop();

@@ -43,13 +43,13 @@ async function waitForServer(port) {
   throw new Error(`the site server did not start on port ${port}`);
 }
 
-// Serves the site with scripts/serve-web.sh; returns { url, stop }.
-export async function serveSite() {
-  if (!fs.existsSync(path.join(site, 'knockblock.wasm')))
-    throw new Error(`${site} is not built: run cmake --preset web && cmake --build --preset web`);
+// Serves the site (or another built site folder) with scripts/serve-web.sh; returns { url, stop }.
+export async function serveSite(folder = site) {
+  if (!fs.existsSync(path.join(folder, 'knockblock.wasm')))
+    throw new Error(`${folder} is not built: run cmake --preset web && cmake --build --preset web`);
   const port = await freePort();
   const server = spawn('bash', [path.join(root, 'scripts', 'serve-web.sh'), String(port), '127.0.0.1'],
-                       { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, KNOCKBLOCK_SITE: site } });
+                       { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, KNOCKBLOCK_SITE: folder } });
   await waitForServer(port);
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
 }
