@@ -7,7 +7,9 @@ Every answer says `Cache-Control: no-cache` (the browser keeps a copy but asks a
 so a new build arrives on the next load) and carries an ETag, so an unchanged file costs a 304.
 Where the build wrote `NAME.br` or `NAME.gz` beside a file and the browser accepts that
 encoding, the packed copy is sent with its `Content-Encoding`. The MIME types are the ones the
-page needs (`application/wasm` lets the browser compile while it downloads)."""
+page needs (`application/wasm` lets the browser compile while it downloads). The page is sent
+under the strict Content-Security-Policy a careful host would set (KNOCKBLOCK_CSP replaces it),
+so anything the page does that such a host forbids shows at once."""
 import email.utils
 import errno
 import http.server
@@ -29,6 +31,7 @@ TYPES = {
     ".css": "text/css; charset=utf-8",
     ".ttf": "font/ttf",
 }
+CSP = os.environ.get("KNOCKBLOCK_CSP", "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'")
 # The packed copies, best first, by the Content-Encoding name they are sent with.
 PACKED = (("br", ".br"), ("gzip", ".gz"))
 
@@ -97,6 +100,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Last-Modified", email.utils.formatdate(st.st_mtime, usegmt=True))
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("X-Content-Type-Options", "nosniff")
+        if CSP:
+            self.send_header("Content-Security-Policy", CSP)
         if encoding:
             self.send_header("Content-Encoding", encoding)
         if self.headers.get("If-None-Match") == etag:

@@ -43,13 +43,18 @@ async function waitForServer(port) {
   throw new Error(`the site server did not start on port ${port}`);
 }
 
-// Serves the site (or another built site folder) with scripts/serve-web.sh; returns { url, stop }.
-export async function serveSite(folder = site) {
-  if (!fs.existsSync(path.join(folder, 'knockblock.wasm')))
-    throw new Error(`${folder} is not built: run cmake --preset web && cmake --build --preset web`);
+// Serves the built site with scripts/serve-web.sh; returns { url, stop }. `folder` serves another
+// folder (a copy of the site, a host folder that holds one under a sub-path, a site with a file
+// missing) through the same server, without the script's check that a built site is there.
+export async function serveSite(folder = null) {
+  if (!fs.existsSync(path.join(site, 'knockblock.wasm')))
+    throw new Error(`${site} is not built: run cmake --preset web && cmake --build --preset web`);
   const port = await freePort();
-  const server = spawn('bash', [path.join(root, 'scripts', 'serve-web.sh'), String(port), '127.0.0.1'],
-                       { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, KNOCKBLOCK_SITE: folder } });
+  const server = folder === null
+    ? spawn('bash', [path.join(root, 'scripts', 'serve-web.sh'), String(port), '127.0.0.1'],
+            { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, KNOCKBLOCK_SITE: site } })
+    : spawn('python3', [path.join(root, 'scripts', 'serve_web.py'), String(port), '127.0.0.1', folder],
+            { stdio: ['ignore', 'ignore', 'pipe'] });
   await waitForServer(port);
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
 }
@@ -151,9 +156,9 @@ export const tap = (page, point) => touchPath(page, [point]);
 export async function screenStats(page) {
   const png = await page.screenshot({ encoding: 'base64' });
   return page.evaluate(async b64 => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
+    // Decoded from bytes, not from a data: address, which the page's policy does not allow.
+    const bytes = Uint8Array.from(atob(b64), ch => ch.charCodeAt(0));
+    const img = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const c = document.createElement('canvas');
     c.width = img.width; c.height = img.height;
     const g = c.getContext('2d');
