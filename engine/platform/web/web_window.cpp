@@ -74,13 +74,19 @@ struct WebWindow::Impl {
     bool down = false;
     Engine* engine = nullptr;
 
-    // Drawing buffer = CSS size x device pixel ratio.
+    long pixelBudget = 0;
+
+    // Drawing buffer = CSS size x device pixel ratio, or fewer pixels of the same shape when
+    // that is over the budget.
     void FollowSize() {
         double w = 0, h = 0;
         emscripten_get_element_css_size(canvas.c_str(), &w, &h);
         double ratio = emscripten_get_device_pixel_ratio();
-        int bw = std::max(1, static_cast<int>(std::lround(w * ratio)));
-        int bh = std::max(1, static_cast<int>(std::lround(h * ratio)));
+        const bool capped = pixelBudget > 0 && w * h * ratio * ratio > static_cast<double>(pixelBudget);
+        if (capped) ratio = std::sqrt(static_cast<double>(pixelBudget) / (w * h));
+        // Capped, rounded down so the buffer stays within the budget.
+        auto side = [&](double css) { return std::max(1, static_cast<int>(capped ? std::floor(css * ratio) : std::lround(css * ratio))); };
+        int bw = side(w), bh = side(h);
         cssW = std::max(1.0, w);
         cssH = std::max(1.0, h);
         if (bw != drawW || bh != drawH) {
@@ -148,6 +154,7 @@ WebWindow::~WebWindow() {
 bool WebWindow::Open(Engine& e, const WebConfig& c, std::string& error) {
     Impl& m = *impl_;
     m.canvas = c.canvas;
+    m.pixelBudget = c.pixelBudget;
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;

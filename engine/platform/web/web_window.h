@@ -2,7 +2,7 @@
 // the one pointer, keys, the page's frame clock, Web Audio and the Vibration API.
 //
 // The canvas fills the page; its drawing buffer follows the CSS size times the device pixel
-// ratio, checked every frame, so resizes and rotation are followed. The first finger drives
+// ratio (within a pixel budget), checked every frame, so resizes and rotation are followed. The first finger drives
 // the engine's pointer (origin bottom left) like the mouse does, with the page's own scrolling,
 // zooming and text selection held off. Pointer events are queued as they arrive and fed to the
 // engine at the start of a frame, one press or release per frame, so a tap shorter than a frame
@@ -24,6 +24,10 @@ struct WebConfig {
     std::string canvas = "#canvas";
     std::string fontPath = "/fonts/DejaVuSans.ttf";
     std::string boldFontPath = "/fonts/DejaVuSans-Bold.ttf";
+    // The most pixels the drawing buffer holds (0: no limit). A screen with more (a 1440 x 3200
+    // phone) gets a buffer of the same shape within it, which the browser scales to the page:
+    // a phone fills a 1080 x 1920 buffer at 60 frames a second while a block is held.
+    long pixelBudget = 1080L * 1920L;
 };
 
 class WebWindow final : public Platform {
