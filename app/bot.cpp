@@ -41,10 +41,25 @@ engine::GameObject* PlayArea() {
 // the block and the play area takes the touch. False when none is in view.
 bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
     engine::Camera* cam = engine::Camera::main();
-    engine::Transform* t = b->transform();
-    std::vector<Vector3> spots{t->position()};
-    for (engine::BoxCollider* c : play::CollidersOf(*b)) spots.push_back(c->transform()->position());
-    for (engine::BoxCollider* c : play::CollidersOf(*b)) {
+    // Asked every frame while the first hint's hand shows: the collider list's storage is kept
+    // (the game runs on one thread), and the spots are tried as they are made.
+    static std::vector<engine::BoxCollider*> colliders;
+    play::CollidersOf(*b, colliders);
+    auto pressesAt = [&](const Vector3& spot) {
+        Vector3 sp = cam->WorldToScreenPoint(spot);
+        if (sp.z <= 0) return false;
+        engine::Ray ray = cam->ScreenPointToRay({sp.x, sp.y, 0});
+        engine::PhysicsHit hit;
+        if (!engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"}))) return false;
+        if (hit.collider->GetComponentInParent<play::Block>() != b) return false;
+        if (e.eventSystem().RaycastAt({sp.x, sp.y}) != PlayArea()) return false;
+        press = {sp.x, sp.y};
+        return true;
+    };
+    if (pressesAt(b->transform()->position())) return true;
+    for (engine::BoxCollider* c : colliders)
+        if (pressesAt(c->transform()->position())) return true;
+    for (engine::BoxCollider* c : colliders) {
         const engine::BoxShape s = c->shape();
         const float h[3] = {s.halfExtents.x, s.halfExtents.y, s.halfExtents.z};
         for (int axis = 0; axis < 3; ++axis)
@@ -56,19 +71,8 @@ bool PressSpot(engine::Engine& e, play::Block* b, Vector2& press) {
                         local[(axis + 1) % 3] = ((k & 1) ? 0.6f : -0.6f) * h[(axis + 1) % 3];
                         local[(axis + 2) % 3] = ((k & 2) ? 0.6f : -0.6f) * h[(axis + 2) % 3];
                     }
-                    spots.push_back(s.center + s.rotation * Vector3{local[0], local[1], local[2]});
+                    if (pressesAt(s.center + s.rotation * Vector3{local[0], local[1], local[2]})) return true;
                 }
-    }
-    for (const Vector3& spot : spots) {
-        Vector3 sp = cam->WorldToScreenPoint(spot);
-        if (sp.z <= 0) continue;
-        engine::Ray ray = cam->ScreenPointToRay({sp.x, sp.y, 0});
-        engine::PhysicsHit hit;
-        if (!engine::Physics::Raycast(ray, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"}))) continue;
-        if (hit.collider->GetComponentInParent<play::Block>() != b) continue;
-        if (e.eventSystem().RaycastAt({sp.x, sp.y}) != PlayArea()) continue;
-        press = {sp.x, sp.y};
-        return true;
     }
     return false;
 }

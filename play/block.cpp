@@ -33,6 +33,10 @@ std::vector<engine::BoxCollider*> CollidersOf(const Block& block) {
     return block.GetComponentsInChildren<engine::BoxCollider>(false);
 }
 
+void CollidersOf(const Block& block, std::vector<engine::BoxCollider*>& out) {
+    block.gameObject()->GetComponentsInChildren(false, out);
+}
+
 bool CastFromCollider(const engine::BoxCollider& c, Vector3 dir, float maxDistance, engine::PhysicsHit& hit) {
     engine::BoxShape s = c.shape();
     return engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, maxDistance,

@@ -80,6 +80,8 @@ public:
 
 // Colliders of `block`'s hierarchy on active objects, in hierarchy order.
 std::vector<engine::BoxCollider*> CollidersOf(const Block& block);
+// The same into `out` (cleared first), whose storage a caller that asks every frame keeps.
+void CollidersOf(const Block& block, std::vector<engine::BoxCollider*>& out);
 
 // Casts `collider`'s box along `dir` up to `maxDistance` against every layer but the
 // ignore-raycast layer; true when the nearest hit belongs to another object (another parent:

@@ -234,6 +234,8 @@ public:
     template <class T> T* GetComponent() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // The same into `out` (cleared first), for a caller that asks often and keeps the storage.
+    template <class T> void GetComponentsInChildren(bool includeInactive, std::vector<T*>& out) const;
     template <class T> T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -310,6 +312,12 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     std::vector<T*> out;
     CollectInChildren(out, includeInactive, false);
     return out;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(bool includeInactive, std::vector<T*>& out) const {
+    out.clear();
+    CollectInChildren(out, includeInactive, false);
 }
 
 template <class T>
