@@ -26,8 +26,13 @@ namespace {
 
 // One box per instance: its model matrix, colour, world size, edge width, the faces it shares
 // with other boxes of its mesh (bit 2 * axis for the + face, 2 * axis + 1 for the - face), its
-// edges at the shape's inner corners (CreaseBit) and the strength of its outline come per
-// instance.
+// edges at the shape's inner corners (CreaseBit), the strength of its outline, and half its own
+// size with the arrow markers' axes on it come per instance.
+//
+// Faded boxes are all drawn in one call, far to near, from a cube of two copies: the first
+// (aPass 0) keeps only the faces turned away from the camera, the second only those turned
+// towards it, so each box shows its far faces, then its near faces with its markers' glyphs on
+// them, before the next box, as if each were drawn on its own.
 const char* kBoxVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -40,8 +45,12 @@ layout(location = 7) in vec4 iSizeEdge;
 layout(location = 8) in float iJoined;
 layout(location = 9) in float iCreases;
 layout(location = 10) in float iOutline;
+layout(location = 11) in float aPass;   // faded boxes: which copy of the cube (0 far faces, 1 near faces)
+layout(location = 12) in vec4 iGlyph;   // half the box's own size, and its markers' axes (bits)
 uniform mat4 uViewProj;
 uniform vec3 uLightDir;
+uniform int uFaded;     // 1 while drawing the faded boxes from the two-copy cube
+uniform vec3 uCamPos;
 out vec2 vFace;          // the position on the face, along its two in-face axes u and v (-0.5..0.5)
 flat out vec2 vFaceSize; // the face's world size along u and v
 flat out vec4 vJoined;   // 1 where the face's edge (u+, u-, v+, v-) lies along a face shared with another box
@@ -49,6 +58,9 @@ flat out vec4 vCreased;  // 1 where that edge is an inner corner of the shape (a
 flat out vec4 vBase;     // the face's lit colour
 flat out float vEdge;    // edge width, world units
 flat out float vOutline; // the outline's strength, 0..1
+flat out vec3 vHalf;     // half the box's own size
+flat out float vGlyphs;  // the axes (bits) whose marker glyphs lie on this face, 0 for none
+flat out float vAxis;    // the face's axis
 float Bit(int bits, int i) { return float((bits >> i) & 1); }
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -65,6 +77,20 @@ void main() {
         gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
         return;
     }
+    // A faded box's face in the copy that does not draw it goes the same way. Whether it faces
+    // the camera is decided at its centre, so all its corners agree.
+    bool facing = false;
+    if (uFaded == 1) {
+        vec3 centre = (model * vec4(aNormal * 0.5, 1.0)).xyz;
+        facing = dot(mat3(model) * aNormal, uCamPos - centre) > 0.0;
+        if (facing != (aPass > 0.5)) {
+            gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+            return;
+        }
+    }
+    vHalf = iGlyph.xyz;
+    vGlyphs = facing ? iGlyph.w : 0.0;
+    vAxis = float(axis);
     // Everything but the distance to the face's edges is the same over the whole face, so it is
     // worked out here once per corner rather than per pixel.
     int u = (axis + 1) % 3, v = (axis + 2) % 3;
@@ -90,8 +116,23 @@ flat in vec4 vCreased;
 flat in vec4 vBase;
 flat in float vEdge;
 flat in float vOutline;
+flat in vec3 vHalf;
+flat in float vGlyphs;
+flat in float vAxis;
+uniform float uGlyphAlpha;
 out vec4 fragColor;
 const vec3 kOutline = vec3(0.07, 0.08, 0.12);
+// Whether the double-headed arrow along `a` (across `c`) covers the face point `q` (the box's
+// own units from the face's centre): the arrow glyph's shape and size, as drawn on its own.
+bool Glyph(vec2 q, float halfA, float halfC) {
+    float along = min(halfA * 0.7, 0.45);
+    float width = min(halfC * 0.45, along * 0.5);
+    vec2 p = vec2(q.x / along, q.y / width);
+    float ax = abs(p.x);
+    bool shaft = ax < 0.62 && abs(p.y) < 0.16;
+    bool head = ax >= 0.50 && ax < 1.0 && abs(p.y) < (1.0 - ax) * 1.6;
+    return shaft || head;
+}
 void main() {
     // Distance to the nearest edge of the face along u and along v, in world units. An edge
     // along a shared face is not an edge of the shape (it counts as far away), unless it is an
@@ -111,6 +152,21 @@ void main() {
     float line = max(vEdge * 0.34, pixel * 1.5);
     float rim = vOutline * (1.0 - smoothstep(line - pixel, line, nearest));
     fragColor = vec4(mix(rgb, kOutline, rim), vBase.a);
+    if (vGlyphs > 0.5) {
+        // A marker's white glyph over this face: the one colour that, blended once, gives what
+        // the face and then the glyph blended over it would.
+        int glyphs = int(vGlyphs + 0.5);
+        int n = int(vAxis + 0.5);
+        int u = (n + 1) % 3, v = (n + 2) % 3;
+        vec2 q = vFace * vec2(vHalf[u], vHalf[v]) * 2.0;
+        bool on = (((glyphs >> u) & 1) == 1 && Glyph(q, vHalf[u], vHalf[v])) ||
+                  (((glyphs >> v) & 1) == 1 && Glyph(q.yx, vHalf[v], vHalf[u]));
+        if (on) {
+            float a = fragColor.a;
+            float alpha = 1.0 - (1.0 - uGlyphAlpha) * (1.0 - a);
+            fragColor = vec4((uGlyphAlpha + (1.0 - uGlyphAlpha) * a * fragColor.rgb) / alpha, alpha);
+        }
+    }
 }
 )";
 
@@ -318,6 +374,9 @@ int IconOf(const std::string& sprite) {
     return it == icons.end() ? 0 : it->second;
 }
 
+// The arrow markers' glyphs: white at this opacity, on opaque and faded bodies alike.
+constexpr float kGlyphAlpha = 0.92f;
+
 struct DrawBox {
     Matrix4x4 model;
     Vector3 size;
@@ -329,6 +388,8 @@ struct DrawBox {
     std::uint32_t joined = 0;   // faces shared with other boxes of the mesh (FaceBit)
     std::uint32_t creases = 0;  // edges at the shape's inner corners (CreaseBit)
     float outline = 0;          // the outline's strength (MeshRenderer::outline)
+    Vector3 half;               // half the part's own size (before the renderer's scale)
+    std::uint32_t glyphs = 0;   // axes (bit per axis) whose marker glyphs the box's shader draws
 };
 
 // `s` without its rich-text tags, written into `out` (whose room is reused frame after frame).
@@ -435,10 +496,12 @@ private:
 struct GlRenderer::Impl {
     GLuint boxProgram = 0, arrowProgram = 0, uiProgram = 0, backProgram = 0;
     GLuint cubeVao = 0, cubeVbo = 0, instanceVbo = 0, quadVao = 0, quadVbo = 0, arrowVao = 0, arrowVbo = 0;
+    GLuint fadedVao = 0, fadedVbo = 0;  // the two-copy cube of the faded boxes (see kBoxVs)
     struct {
         GLint rect, screen, color, top, gradient, size, radius, icon, textured, tex;
     } ui{};
-    GLint boxViewProj = -1, boxLight = -1, arrowViewProj = -1, arrowColor = -1, backBottom = -1, backTop = -1;
+    GLint boxViewProj = -1, boxLight = -1, boxFaded = -1, boxCamPos = -1, boxGlyphAlpha = -1;
+    GLint arrowViewProj = -1, arrowColor = -1, backBottom = -1, backTop = -1;
     TextCache text;
     std::vector<DrawBox> opaque, transparent;
     std::vector<float> instances, arrowVerts;
@@ -453,6 +516,8 @@ struct GlRenderer::Impl {
         std::size_t part = 0;
         std::size_t faded = static_cast<std::size_t>(-1);  // that part's faded box, if any
         std::size_t order = 0;                              // made as the order-th glyph of the frame
+        int axis = -1;         // the marker's axis in its body's frame (-1: not along one)
+        bool inShader = false;  // drawn by its faded box's shader, not as a quad
     };
     std::vector<ArrowDraw> arrows;
     // The faded boxes by body and part, sorted (the frame's list, its storage kept).
@@ -487,20 +552,22 @@ struct GlRenderer::Impl {
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
 
-    // Draws `boxes` (in order) as instances of the unit cube.
-    void DrawBoxes(const std::vector<DrawBox>& boxes, std::size_t first, std::size_t count) {
-        if (count == 0) return;
+    // Draws `boxes` (in order) in one call, as instances of the unit cube, or of the two-copy
+    // cube when `faded`.
+    void DrawBoxes(const std::vector<DrawBox>& boxes, bool faded) {
+        if (boxes.empty()) return;
         instances.clear();
-        for (std::size_t i = first; i < first + count; ++i) {
-            const DrawBox& b = boxes[i];
+        for (const DrawBox& b : boxes) {
             instances.insert(instances.end(), b.model.m, b.model.m + 16);
             instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge,
-                                               static_cast<float>(b.joined), static_cast<float>(b.creases), b.outline});
+                                               static_cast<float>(b.joined), static_cast<float>(b.creases), b.outline,
+                                               b.half.x, b.half.y, b.half.z, static_cast<float>(b.glyphs)});
         }
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
-        glBindVertexArray(cubeVao);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(count));
+        glUniform1i(boxFaded, faded ? 1 : 0);
+        glBindVertexArray(faded ? fadedVao : cubeVao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, faded ? 72 : 36, static_cast<GLsizei>(boxes.size()));
     }
 
     void DrawText(const std::string& raw, int px, bool bold, bool outline, Color c, Color outlineColor, const Rect& r,
@@ -559,9 +626,10 @@ struct GlRenderer::Impl {
     std::size_t PlaceGlyphs();
     // Uploads the glyphs and draws the first `onOpaque` of them in one batch.
     void DrawOpaqueGlyphs(const Matrix4x4& vp, std::size_t onOpaque);
-    // Draws the faded boxes far to near, each with its back faces, its front faces, then its
-    // glyphs (those from `firstGlyph` on).
-    void DrawFadedBoxes(std::size_t firstGlyph);
+    // Draws the faded boxes far to near in one call, each with its far faces, then its near
+    // faces with its glyphs (see kBoxVs), then the glyphs from `firstGlyph` that lie on faded
+    // boxes but are not drawn by them.
+    void DrawFadedBoxes(std::size_t firstGlyph, const Vector3& camPos);
     // Draws `count` uploaded glyphs from `first`.
     void DrawGlyphs(std::size_t first, std::size_t count);
     // Draws the UI canvases' graphics in draw order.
@@ -607,7 +675,7 @@ void GlRenderer::Impl::DrawScene(Scene& scene, Camera& cam, int width, int heigh
     glDepthMask(GL_FALSE);  // glyphs lie on faces: test depth, never write it
     const std::size_t onOpaque = PlaceGlyphs();
     DrawOpaqueGlyphs(vp, onOpaque);
-    DrawFadedBoxes(onOpaque);
+    DrawFadedBoxes(onOpaque, cam.transform()->position());
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
@@ -641,7 +709,8 @@ void GlRenderer::Impl::CollectBoxes(Scene& scene, const Matrix4x4& view, const V
             float depth = view.MultiplyPoint3x4(centre).z;
             float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
             DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi,
-                      joined[pi].joinedFaces, joined[pi].creases, Mathf::Clamp01(r->outline)};
+                      joined[pi].joinedFaces, joined[pi].creases, Mathf::Clamp01(r->outline),
+                      {std::fabs(p.size.x) * 0.5f, std::fabs(p.size.y) * 0.5f, std::fabs(p.size.z) * 0.5f}};
             (c.a < 0.999f ? transparent : opaque).push_back(b);
         }
     }
@@ -650,6 +719,10 @@ void GlRenderer::Impl::CollectBoxes(Scene& scene, const Matrix4x4& view, const V
 void GlRenderer::Impl::CollectGlyphs(Transform& t, const std::vector<JoinedPart>& parts, const Vector3& camPos) {
     Matrix4x4 parent = t.parent() ? t.parent()->localToWorldMatrix() : Matrix4x4::identity();
     Vector3 axisLocal = t.localRotation() * Vector3::forward();
+    // A marker along one of its body's axes can be drawn by a faded body's own shader.
+    int axis = -1;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(axisLocal[i]) > 0.999f) axis = i;
     for (std::size_t pi = 0; pi < parts.size(); ++pi) {
         const BoxPart& p = parts[pi].part;
         Vector3 half = p.size * 0.5f;
@@ -675,6 +748,7 @@ void GlRenderer::Impl::CollectGlyphs(Transform& t, const std::vector<JoinedPart>
             a.body = t.parent();
             a.part = pi;
             a.order = arrows.size();
+            a.axis = axis;
             arrows.push_back(a);
         }
     }
@@ -695,7 +769,7 @@ void GlRenderer::Impl::DrawOpaqueBoxes(const Matrix4x4& vp) {
     // mesh's outer faces wind clockwise on screen, which GL counts as back-facing.)
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
-    DrawBoxes(opaque, 0, opaque.size());
+    DrawBoxes(opaque, false);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
 }
@@ -712,15 +786,24 @@ std::size_t GlRenderer::Impl::PlaceGlyphs() {
     for (ArrowDraw& a : arrows) {
         const FadedBox key{a.body, a.part, 0};
         auto it = std::lower_bound(fadedBox.begin(), fadedBox.end(), key);
-        if (it != fadedBox.end() && it->owner == key.owner && it->part == key.part) a.faded = it->index;
+        if (it == fadedBox.end() || it->owner != key.owner || it->part != key.part) continue;
+        a.faded = it->index;
+        // On a faded box, the box's shader draws the glyph over its near face.
+        if (a.axis >= 0) {
+            transparent[a.faded].glyphs |= 1u << a.axis;
+            a.inShader = true;
+        }
     }
-    // The opaque bodies' glyphs (faded = -1) first, each group in the order the glyphs were
-    // made (a sort that needs no buffer, kept stable by that order).
+    // The opaque bodies' glyphs (faded = -1) first, then those on faded boxes that are drawn
+    // as quads, each group in the order the glyphs were made (a sort that needs no buffer, kept
+    // stable by that order); those the shaders draw go last and get no quad.
     std::sort(arrows.begin(), arrows.end(), [](const ArrowDraw& a, const ArrowDraw& b) {
+        if (a.inShader != b.inShader) return b.inShader;
         return a.faded + 1 < b.faded + 1 || (a.faded == b.faded && a.order < b.order);
     });
     arrowVerts.clear();
     for (const ArrowDraw& a : arrows) {
+        if (a.inShader) break;
         const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
         for (const auto& c : corners) {
             Vector3 p = a.center + a.along * (c[0] * 2 - 1) + a.across * (c[1] * 2 - 1);
@@ -742,33 +825,25 @@ void GlRenderer::Impl::DrawOpaqueGlyphs(const Matrix4x4& vp, std::size_t onOpaqu
     if (arrowVerts.empty()) return;
     glUseProgram(arrowProgram);
     glUniformMatrix4fv(arrowViewProj, 1, GL_FALSE, vp.m);
-    glUniform4f(arrowColor, 1, 1, 1, 0.92f);
+    glUniform4f(arrowColor, 1, 1, 1, kGlyphAlpha);
     glBindVertexArray(arrowVao);
     glBindBuffer(GL_ARRAY_BUFFER, arrowVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(arrowVerts.size() * sizeof(float)), arrowVerts.data(), GL_STREAM_DRAW);
     if (onOpaque > 0) DrawGlyphs(0, onOpaque);
 }
 
-void GlRenderer::Impl::DrawFadedBoxes(std::size_t firstGlyph) {
+void GlRenderer::Impl::DrawFadedBoxes(std::size_t firstGlyph, const Vector3& camPos) {
     glUseProgram(boxProgram);
     glDepthMask(GL_FALSE);
-    glEnable(GL_CULL_FACE);
-    std::size_t glyph = firstGlyph;
-    for (std::size_t i = 0; i < transparent.size(); ++i) {
-        glCullFace(GL_BACK);
-        DrawBoxes(transparent, i, 1);
-        glCullFace(GL_FRONT);
-        DrawBoxes(transparent, i, 1);
-        std::size_t last = glyph;
-        while (last < arrows.size() && arrows[last].faded == i) ++last;
-        if (last > glyph) {
-            glDisable(GL_CULL_FACE);
-            DrawGlyphs(glyph, last - glyph);
-            glEnable(GL_CULL_FACE);
-            glUseProgram(boxProgram);
-            glyph = last;
-        }
-    }
+    glDisable(GL_CULL_FACE);
+    glUniform3f(boxCamPos, camPos.x, camPos.y, camPos.z);
+    glUniform1f(boxGlyphAlpha, kGlyphAlpha);
+    DrawBoxes(transparent, true);
+    // Glyphs on faded boxes that their shader cannot draw (a marker not along a body axis),
+    // over them all.
+    std::size_t last = firstGlyph;
+    while (last < arrows.size() && !arrows[last].inShader) ++last;
+    if (last > firstGlyph) DrawGlyphs(firstGlyph, last - firstGlyph);
 }
 
 void GlRenderer::Impl::DrawUi(EventSystem& events, int width, int height, std::int64_t frame) {
@@ -839,6 +914,9 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
             loc("uSize"), loc("uRadius"), loc("uIcon"), loc("uTextured"), loc("uTex")};
     m.boxViewProj = glGetUniformLocation(m.boxProgram, "uViewProj");
     m.boxLight = glGetUniformLocation(m.boxProgram, "uLightDir");
+    m.boxFaded = glGetUniformLocation(m.boxProgram, "uFaded");
+    m.boxCamPos = glGetUniformLocation(m.boxProgram, "uCamPos");
+    m.boxGlyphAlpha = glGetUniformLocation(m.boxProgram, "uGlyphAlpha");
     m.arrowViewProj = glGetUniformLocation(m.arrowProgram, "uViewProj");
     m.arrowColor = glGetUniformLocation(m.arrowProgram, "uColor");
     m.backBottom = glGetUniformLocation(m.backProgram, "uBottom");
@@ -857,26 +935,52 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
         int idx[6] = {0, 1, 2, 0, 2, 3};
         for (int i : idx) v.insert(v.end(), {corners[i].x, corners[i].y, corners[i].z, nn.x, nn.y, nn.z});
     }
-    glGenVertexArrays(1, &m.cubeVao);
-    glGenBuffers(1, &m.cubeVbo);
-    glBindVertexArray(m.cubeVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.cubeVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    // The two-copy cube of the faded boxes: the same corners twice, marked 0 and 1.
+    std::vector<float> twice;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < v.size(); i += 6) {
+            twice.insert(twice.end(), v.begin() + static_cast<std::ptrdiff_t>(i), v.begin() + static_cast<std::ptrdiff_t>(i + 6));
+            twice.push_back(static_cast<float>(pass));
+        }
     glGenBuffers(1, &m.instanceVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    const GLsizei stride = 27 * sizeof(float);
-    for (int i = 0; i < 9; ++i) {
-        glEnableVertexAttribArray(static_cast<GLuint>(2 + i));
-        // Four floats each for the matrix, the colour and size-and-edge, then one each for the
-        // shared faces, the creases and the outline.
-        const std::size_t at = i < 6 ? static_cast<std::size_t>(i) * 4 : 24 + static_cast<std::size_t>(i - 6);
-        glVertexAttribPointer(static_cast<GLuint>(2 + i), i < 6 ? 4 : 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at * sizeof(float)));
-        glVertexAttribDivisor(static_cast<GLuint>(2 + i), 1);
-    }
+    // Sets up `vao` to draw instances of `mesh` (`floats` per corner: position, normal and, with
+    // 7, the copy mark), with the boxes' per-instance data from the shared instance buffer.
+    auto cube = [&](GLuint& vao, GLuint& vbo, const std::vector<float>& mesh, int floats) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.size() * sizeof(float)), mesh.data(), GL_STATIC_DRAW);
+        const GLsizei corner = floats * static_cast<GLsizei>(sizeof(float));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, corner, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, corner, reinterpret_cast<void*>(3 * sizeof(float)));
+        if (floats == 7) {
+            glEnableVertexAttribArray(11);
+            glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, corner, reinterpret_cast<void*>(6 * sizeof(float)));
+        } else {
+            glDisableVertexAttribArray(11);
+            glVertexAttrib1f(11, 0.0f);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+        const GLsizei stride = 31 * sizeof(float);
+        // Four floats each for the matrix, the colour and size-and-edge, one each for the shared
+        // faces, the creases and the outline, then four for the half size and the glyph axes.
+        const struct {
+            GLuint location;
+            GLint size;
+            std::size_t at;
+        } attributes[] = {{2, 4, 0}, {3, 4, 4}, {4, 4, 8}, {5, 4, 12}, {6, 4, 16}, {7, 4, 20},
+                          {8, 1, 24}, {9, 1, 25}, {10, 1, 26}, {12, 4, 27}};
+        for (const auto& a : attributes) {
+            glEnableVertexAttribArray(a.location);
+            glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a.at * sizeof(float)));
+            glVertexAttribDivisor(a.location, 1);
+        }
+    };
+    cube(m.cubeVao, m.cubeVbo, v, 6);
+    cube(m.fadedVao, m.fadedVbo, twice, 7);
 
     glGenVertexArrays(1, &m.arrowVao);
     glGenBuffers(1, &m.arrowVbo);

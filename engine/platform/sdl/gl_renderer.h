@@ -4,9 +4,10 @@
 // every active mesh renderer (lit from above-front plus ambient, with a darker edge so
 // neighbours separate, and a dark outline along the shape's edges where the renderer asks for
 // one), arrow markers in white on the faces along their axis, then the transparent boxes sorted
-// back to front by their centres' depth, each drawn back faces first, tested against the opaque
-// boxes' depth and writing none (a faded block at alpha 0.4, a see-through stone at 0.3 really
-// show what is behind them), then the UI canvases in draw order (rounded images with optional shadow and
+// back to front by their centres' depth, each drawn back faces first and then its front faces
+// with its markers on them (all in one instanced call), tested against the opaque boxes' depth
+// and writing none (a faded block at alpha 0.4, a see-through stone at 0.3 really show what is
+// behind them), then the UI canvases in draw order (rounded images with optional shadow and
 // gradient, the game's small procedural icons, text through the font rasteriser), then the
 // immediate-mode GUI records. Shaders stay inside the OpenGL ES 3.0 subset.
 // Owns the GL objects and the text cache; needs a current GL context.
