@@ -375,7 +375,7 @@ std::unique_ptr<engine::Platform> OpenPlatform(engine::Engine& e, const PlayOpti
         window = windowFactory(e, o, why);
         if (!window) {
             if (needsWindow) throw RunStop(1, "cannot open a window: " + why);
-            err << "knockblock: no window (" << why << "); running headless\n";
+            err << "knockblock: no window (" << why << ")\n";
         }
     }
     windowed = window != nullptr;
@@ -463,7 +463,7 @@ public:
     // Plays frames with the bot or `script` until a reason to stop; returns 0, or 1 when the run
     // failed (the reason on the error stream).
     int PlayFrames(const std::vector<ScriptEvent>& script) {
-        ScriptPlayer player(script);
+        ScriptPlayer player(script, [this](const std::string& warning) { err_ << "knockblock: " << warning << "\n"; });
         const bool scripted = !script.empty();
         stats_.Start();
         std::optional<InterruptGuard> interrupts;

@@ -4,11 +4,22 @@
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +33,84 @@
 namespace engine::sdl {
 
 namespace {
+
+// How long a display's server may take to accept a connection.
+constexpr int kDisplayWaitMs = 2000;
+
+// Connects `fd` to `addr`, waiting at most kDisplayWaitMs; true when connected.
+bool ConnectWithin(int fd, const sockaddr* addr, socklen_t size) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (::connect(fd, addr, size) == 0) return true;
+    if (errno != EINPROGRESS && errno != EAGAIN) return false;
+    pollfd p{fd, POLLOUT, 0};
+    int soError = 0;
+    socklen_t len = sizeof soError;
+    return ::poll(&p, 1, kDisplayWaitMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0;
+}
+
+// Whether the X display `display` ("[host]:N[.S]") accepts a connection within the wait: the
+// display libraries would otherwise wait minutes on a server that is gone or unreachable.
+bool XDisplayAnswers(const std::string& display) {
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string host = display.substr(0, colon);
+    if (std::size_t slash = host.find('/'); slash != std::string::npos) host = host.substr(slash + 1);
+    const int number = std::atoi(display.c_str() + colon + 1);
+    if (host.empty() || host == "unix") {
+        // The server's socket, in the file system or (Linux) in the abstract namespace.
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (bool abstract : {false, true}) {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+            const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const bool ok = fd >= 0 && ConnectWithin(fd, reinterpret_cast<const sockaddr*>(&addr), size);
+            if (fd >= 0) ::close(fd);
+            if (ok) return true;
+        }
+        return false;
+    }
+    addrinfo hints{}, *found = nullptr;
+    hints.ai_socktype = SOCK_STREAM;
+    if (::getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        ok = fd >= 0 && ConnectWithin(fd, a->ai_addr, a->ai_addrlen);
+        if (fd >= 0) ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return ok;
+}
+
+// "" when a real display is there to open; otherwise what is wrong with it. A driver asked for
+// by SDL_VIDEODRIVER is taken as it is.
+std::string DisplayProblem() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return "";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x = std::getenv("DISPLAY");
+    if (x && *x && !(wayland && *wayland) && !XDisplayAnswers(x))
+        return std::string("the display DISPLAY=") + x + " does not answer";
+    return "";
+}
+
+// Runs `open` with the standard error stream sent nowhere: the sound libraries print lines of
+// their own about every device they cannot open, and the window says it once instead. Only the
+// main thread writes to it while the window opens.
+template <typename F>
+void WithoutErrorOutput(F open) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    open();
+    std::fflush(stderr);
+    if (saved >= 0) ::dup2(saved, STDERR_FILENO);
+    if (saved >= 0) ::close(saved);
+    if (nowhere >= 0) ::close(nowhere);
+}
 
 // Mixes overlapping one-shots on SDL's audio thread. A voice reads its clip's samples in place
 // (no copy per play): the clip must stay until the voice ends or Clear has dropped it.
@@ -87,6 +176,8 @@ struct SdlWindow::Impl {
     SDL_GLContext gl = nullptr;
     SDL_AudioDeviceID audio = 0;
     int audioRate = 44100;
+    std::string soundProblem;  // why there is no sound, or ""
+
     Mixer mixer;
     GlRenderer renderer;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
@@ -124,8 +215,19 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
     Impl& m = *impl_;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (std::string problem = DisplayProblem(); !problem.empty()) {
+        error = problem;
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere: a window no one sees.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!(asked && *asked) && (driver == "offscreen" || driver == "dummy")) {
+        error = "no display to open (only SDL's " + driver + " driver started)";
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -165,7 +267,11 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
     e.screen().height = m.drawH;
 
     // Sound: optional (a machine without an audio device still plays, silently).
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    WithoutErrorOutput([&m] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            m.soundProblem = SDL_GetError();
+            return;
+        }
         SDL_AudioSpec want{}, have{};
         want.freq = 44100;
         want.format = AUDIO_F32SYS;
@@ -174,11 +280,10 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
         want.callback = &Mixer::Callback;
         want.userdata = &m.mixer;
         m.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (m.audio) {
-            m.audioRate = have.freq;
-            SDL_PauseAudioDevice(m.audio, 0);
-        }
-    }
+        if (m.audio) m.audioRate = have.freq;
+        else m.soundProblem = SDL_GetError();
+    });
+    if (m.audio) SDL_PauseAudioDevice(m.audio, 0);
     m.engine = &e;
     Impl* self = &m;
     ConnectOutputs(e, {[self](const AudioClip* clip, float pitch, float volume) {
@@ -231,6 +336,8 @@ bool SdlWindow::BeginFrame(Engine& e) {
             case SDL_MOUSEWHEEL: in.SetScroll({static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)}); break;
             case SDL_KEYDOWN: {
                 if (ev.key.repeat) break;
+                // Esc quits, as closing the window does.
+                if (ev.key.keysym.sym == SDLK_ESCAPE) return false;
                 const char* name = SDL_GetKeyName(ev.key.keysym.sym);
                 KeyCode k = KeyFromName(name);
                 if (k != KeyCode::None) in.PressKey(k);
@@ -241,6 +348,8 @@ bool SdlWindow::BeginFrame(Engine& e) {
     }
     return true;
 }
+
+const std::string& SdlWindow::SoundProblem() const { return impl_->soundProblem; }
 
 double SdlWindow::FrameDelta() {
     Impl& m = *impl_;
