@@ -116,6 +116,7 @@ int main() {
     std::cout << "crate at x = " << x << ", label \"" << label->text() << "\", sparks in use " << sparks.InUseCount() << ", wall ahead at "
               << (seen ? ahead.distance : -1) << ", best " << json.score << " (JSON) " << binary.score << " (binary)\n";
     const bool ok = x > 2.99f && label->text() == "Score: 10" && shown && sparks.InUseCount() == 1 && seen &&
-        ahead.transform->gameObject()->name() == "Wall" && json.score == 10 && binary.score == 10 && binary.player == "toy" && saved;
+                    ahead.transform->gameObject()->name() == "Wall" && json.score == 10 && binary.score == 10 && binary.player == "toy" &&
+                    saved;
     return ok ? 0 : 1;
 }
