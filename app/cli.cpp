@@ -77,7 +77,7 @@ const char* kPlayHelp =
     "Without a window (no display, one that cannot be opened, or --headless) the run prints a\n"
     "play log: one line per level ended, then the money. Without a display and with nothing\n"
     "else to play, the bot plays (three levels); --headless with nothing to play is refused.\n"
-    "In the window, Esc quits.\n"
+    "In the window, Esc or Q quits.\n"
     "\n"
     "Environment: KNOCKBLOCK_FONT and KNOCKBLOCK_BOLD_FONT replace the UI font (DejaVu Sans),\n"
     "KNOCKBLOCK_ASSETS the assets folder (default: ../share/knockblock beside the program,\n"

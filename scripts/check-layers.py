@@ -40,6 +40,8 @@ ALLOWED["tests/app"].append("tests/support")
 ALLOWED["tests/window"] = []
 # the audio shutdown test runs the command line's play run in-process in the SDL window
 ALLOWED["tests/window/audio_shutdown_test"] = ["app", "engine", "presentation"]
+# the display test opens the SDL window itself
+ALLOWED["tests/window/display_test"] = ["engine"]
 ALLOWED["tests/gl"] = ["engine"]
 ALLOWED["tests/install/outside"] = ["engine", "toolkit"]
 

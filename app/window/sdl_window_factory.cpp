@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 
 #include "engine/platform/sdl/sdl_window.h"
 
@@ -29,7 +28,6 @@ std::unique_ptr<engine::Platform> OpenSdlWindow(engine::Engine& e, const PlayOpt
     c.holdFrameRate = o.benchFrames == 0;  // a benchmark measures frames as fast as they come
     auto window = std::make_unique<engine::sdl::SdlWindow>();
     if (!window->Open(e, c, error)) return nullptr;
-    if (!window->SoundProblem().empty()) std::cerr << "knockblock: sound is off (" << window->SoundProblem() << ")\n";
     return window;
 }
 

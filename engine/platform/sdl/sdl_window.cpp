@@ -176,7 +176,6 @@ struct SdlWindow::Impl {
     SDL_GLContext gl = nullptr;
     SDL_AudioDeviceID audio = 0;
     int audioRate = 44100;
-    std::string soundProblem;  // why there is no sound, or ""
 
     Mixer mixer;
     GlRenderer renderer;
@@ -267,9 +266,10 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
     e.screen().height = m.drawH;
 
     // Sound: optional (a machine without an audio device still plays, silently).
-    WithoutErrorOutput([&m] {
+    std::string soundProblem;
+    WithoutErrorOutput([&m, &soundProblem] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            m.soundProblem = SDL_GetError();
+            soundProblem = SDL_GetError();
             return;
         }
         SDL_AudioSpec want{}, have{};
@@ -281,9 +281,10 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
         want.userdata = &m.mixer;
         m.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m.audio) m.audioRate = have.freq;
-        else m.soundProblem = SDL_GetError();
+        else soundProblem = SDL_GetError();
     });
     if (m.audio) SDL_PauseAudioDevice(m.audio, 0);
+    else e.log().Write(LogLevel::Info, "No sound device (" + soundProblem + "): sound is off");
     m.engine = &e;
     Impl* self = &m;
     ConnectOutputs(e, {[self](const AudioClip* clip, float pitch, float volume) {
@@ -336,8 +337,8 @@ bool SdlWindow::BeginFrame(Engine& e) {
             case SDL_MOUSEWHEEL: in.SetScroll({static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)}); break;
             case SDL_KEYDOWN: {
                 if (ev.key.repeat) break;
-                // Esc quits, as closing the window does.
-                if (ev.key.keysym.sym == SDLK_ESCAPE) return false;
+                // Esc and Q quit, as closing the window does.
+                if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_q) return false;
                 const char* name = SDL_GetKeyName(ev.key.keysym.sym);
                 KeyCode k = KeyFromName(name);
                 if (k != KeyCode::None) in.PressKey(k);
@@ -348,8 +349,6 @@ bool SdlWindow::BeginFrame(Engine& e) {
     }
     return true;
 }
-
-const std::string& SdlWindow::SoundProblem() const { return impl_->soundProblem; }
 
 double SdlWindow::FrameDelta() {
     Impl& m = *impl_;
