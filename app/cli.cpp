@@ -19,6 +19,7 @@
 #include "app/run_setup.h"
 #include "app/scene_files.h"
 #include "app/trace.h"
+#include "engine/core/build_info.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/platform/headless/headless_platform.h"
@@ -29,10 +30,6 @@
 #include "play/block.h"
 #include "play/block_manager.h"
 
-#ifndef KB_DEFAULT_ASSETS
-#define KB_DEFAULT_ASSETS "assets"
-#endif
-
 namespace app {
 
 namespace fs = std::filesystem;
@@ -42,20 +39,26 @@ WindowFactory windowFactory = nullptr;
 
 const char* kTopHelp =
     "usage: knockblock [play] [options]\n"
+    "       knockblock play --level FILE [--level FILE ...]\n"
     "       knockblock levels check [--solution] [FILES...]\n"
     "       knockblock levels new [options]\n"
     "\n"
     "A 3D block puzzle. With no arguments it plays: in a window when a display is there,\n"
     "otherwise headless with the bot for three levels, printing a short play log.\n"
-    "Run a subcommand with --help for its options.\n";
+    "Run a subcommand with --help for its options; --version prints the version.\n";
 
 const char* kPlayHelp =
     "usage: knockblock play [options]\n"
     "\n"
-    "  --scene FILE       scene file (default: assets/scenes/game.json)\n"
+    "  --scene FILE       scene file (default: scenes/game.json in the assets folder)\n"
+    "  --level FILE       play this level file (again for more, played in order) instead of\n"
+    "                     the scene's levels: no boss levels, the scene's tuning values, and\n"
+    "                     a fresh data folder that is removed at the end unless --data-dir\n"
+    "                     is given; headless, the bot plays each file once\n"
     "  --data-dir DIR     where settings.json and analytics.jsonl live (docs/data-folder.md)\n"
     "                     (default: $XDG_DATA_HOME/knockblock or ~/.local/share/knockblock)\n"
-    "  --headless         no window, even when a display is there\n"
+    "  --headless         no window, even when a display is there (then --bot, --input or\n"
+    "                     --frames says what to play)\n"
     "  --bot              a bot plays through the pointer\n"
     "  --levels N         stop after N levels have ended (passed or failed); without it\n"
     "                     the bot plays until interrupted (Ctrl-C), then exits 0\n"
@@ -69,9 +72,16 @@ const char* kPlayHelp =
     "  --frames N         stop after N frames\n"
     "  --bench-frames N   print the median and worst frame time, game step and renderer CPU\n"
     "                     time over N frames (window only)\n"
+    "  --version          print the version and the build id\n"
+    "\n"
+    "Without a window (no display, one that cannot be opened, or --headless) the run prints a\n"
+    "play log: one line per level ended, then the money. Without a display and with nothing\n"
+    "else to play, the bot plays (three levels); --headless with nothing to play is refused.\n"
+    "In the window, Esc or Q quits.\n"
     "\n"
     "Environment: KNOCKBLOCK_FONT and KNOCKBLOCK_BOLD_FONT replace the UI font (DejaVu Sans),\n"
-    "KNOCKBLOCK_ASSETS the folder of scene and level files.\n"
+    "KNOCKBLOCK_ASSETS the assets folder (default: ../share/knockblock beside the program,\n"
+    "then knockblock in each of $XDG_DATA_DIRS).\n"
     "\n"
     "Files: scene and level files in docs/levels.md, the settings file's keys in\n"
     "docs/settings.md, analytics.jsonl in docs/analytics.md, the trace in docs/trace.md.\n"
@@ -96,6 +106,14 @@ bool ParseDigits(const std::string& v, std::uint64_t hi, std::uint64_t& n) {
 
 }  // namespace
 
+std::string OptionValue(const std::vector<std::string>& a, std::size_t& i, const std::string& opt) {
+    if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
+    const std::string& v = a[i + 1];
+    if (v.rfind("--", 0) == 0) throw UsageError(opt + " needs a value, got the option \"" + v + "\"");
+    ++i;
+    return v;
+}
+
 int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int hi) {
     std::uint64_t n = 0;
     if (!ParseDigits(v, static_cast<std::uint64_t>(hi), n) || n < static_cast<std::uint64_t>(lo))
@@ -106,12 +124,15 @@ int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int h
 
 namespace {
 
-PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& help) {
+// What a play command line asks besides a run.
+struct PlayAsk {
+    bool help = false;
+    bool version = false;
+};
+
+PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, PlayAsk& ask) {
     PlayOptions o;
-    auto value = [&](const std::string& opt) -> std::string {
-        if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
-        return a[++i];
-    };
+    auto value = [&](const std::string& opt) { return OptionValue(a, i, opt); };
     // A file or folder option: an empty value would quietly mean the default place.
     auto path = [&](const std::string& opt) -> std::string {
         std::string v = value(opt);
@@ -120,8 +141,10 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, bool& he
     };
     for (; i < a.size(); ++i) {
         const std::string& s = a[i];
-        if (s == "--help" || s == "-h") help = true;
+        if (s == "--help" || s == "-h") ask.help = true;
+        else if (s == "--version") ask.version = true;
         else if (s == "--scene") o.scene = path(s);
+        else if (s == "--level") o.levelFiles.push_back(path(s));
         else if (s == "--data-dir") o.dataDir = path(s);
         else if (s == "--headless") o.headless = true;
         else if (s == "--bot") o.bot = true;
@@ -276,11 +299,31 @@ struct PlayInputs {
     std::vector<ScriptEvent> script;
 };
 
-// The scene file and input script of `o`; a refused one stops the run (exit code 2).
-PlayInputs ReadPlayInputs(const PlayOptions& o) {
+// The scene of --level: the scene file's tuning values (the defaults when no --scene was given
+// and the default scene file is not there), the level files in order, and no boss level.
+SceneData LevelFilesScene(const PlayOptions& o, bool sceneGiven) {
+    std::error_code ec;
+    SceneData scene = sceneGiven || fs::exists(o.scene, ec) ? LoadSceneTuning(o.scene) : SceneData{};
+    scene.bossLevels.clear();
+    scene.bossLevelFrequency = 0;
+    for (const std::string& f : o.levelFiles) {
+        LevelData level = LoadLevelFile(f);
+        // The identifier comes from the file's name: two files of one name would be one level
+        // to the stored level order.
+        for (const LevelData& other : scene.levels)
+            if (other.file == level.file)
+                throw DataError(f, "", "another --level file has the same file name " + level.file + "; rename one of them");
+        scene.levels.push_back(std::move(level));
+    }
+    return scene;
+}
+
+// The scene (or the level files) and input script of `o`; a refused one stops the run (exit
+// code 2).
+PlayInputs ReadPlayInputs(const PlayOptions& o, bool sceneGiven) {
     PlayInputs in;
     try {
-        in.scene = LoadSceneFile(o.scene);
+        in.scene = o.levelFiles.empty() ? LoadSceneFile(o.scene) : LevelFilesScene(o, sceneGiven);
     } catch (const DataError& e) {
         throw RunStop(2, e.what());
     }
@@ -332,7 +375,7 @@ std::unique_ptr<engine::Platform> OpenPlatform(engine::Engine& e, const PlayOpti
         window = windowFactory(e, o, why);
         if (!window) {
             if (needsWindow) throw RunStop(1, "cannot open a window: " + why);
-            err << "knockblock: no window (" << why << "); running headless\n";
+            err << "knockblock: no window (" << why << ")\n";
         }
     }
     windowed = window != nullptr;
@@ -420,7 +463,7 @@ public:
     // Plays frames with the bot or `script` until a reason to stop; returns 0, or 1 when the run
     // failed (the reason on the error stream).
     int PlayFrames(const std::vector<ScriptEvent>& script) {
-        ScriptPlayer player(script);
+        ScriptPlayer player(script, [this](const std::string& warning) { err_ << "knockblock: " << warning << "\n"; });
         const bool scripted = !script.empty();
         stats_.Start();
         std::optional<InterruptGuard> interrupts;
@@ -460,7 +503,9 @@ public:
             }
         }
         if (o_.benchFrames > 0) stats_.Print(out_);
-        if (o_.playLog)
+        if (o_.playLog && o_.trialData)
+            out_ << "Money: " << game::Registry::MoneyCount() << " coins. A trial of level files: nothing is kept\n";
+        else if (o_.playLog)
             out_ << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o_.dataDir << "\n";
         return 0;
     }
@@ -541,12 +586,59 @@ private:
 // A seed that differs from run to run.
 std::uint64_t ClockSeed() { return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()); }
 
+// "three levels"
+std::string LevelCount(int n) {
+    static const char* const kWords[] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+    std::string count = n >= 0 && n <= 10 ? kWords[n] : std::to_string(n);
+    return count + (n == 1 ? " level" : " levels");
+}
+
+// A data folder of its own for a run of level files, so that they play from the first and
+// the game's own progress stays as it was; removed with everything in it when the run ends.
+class TrialDataFolder {
+public:
+    // Throws RunStop when no folder can be made.
+    TrialDataFolder() {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "knockblock-levels-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) throw RunStop(1, "cannot make a data folder for the level files in " + pattern);
+        path_ = pattern;
+    }
+    ~TrialDataFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TrialDataFolder(const TrialDataFolder&) = delete;
+    TrialDataFolder& operator=(const TrialDataFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Without a window the play log is printed; with nobody to play (no bot, no script, no frame
+// count, and no --headless that asked for exactly that) the bot plays, as with no display.
+void PlayWithoutWindow(PlayOptions& o, std::ostream& out) {
+    o.playLog = true;
+    if (!o.bot && o.input.empty() && o.frames == 0 && !o.headless) {
+        o.bot = true;
+        if (o.levels == 0) o.levels = o.levelFiles.empty() ? 3 : static_cast<int>(o.levelFiles.size());
+        out << "knockblock: no display, so the bot plays " << LevelCount(o.levels) << " headless.\n";
+    }
+    // The bot plays each level file once.
+    if (o.bot && o.levels == 0 && o.frames == 0 && !o.levelFiles.empty()) o.levels = static_cast<int>(o.levelFiles.size());
+}
+
 int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
+    const bool sceneGiven = !o.scene.empty();
     if (o.scene.empty()) o.scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
-    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
     try {
+        std::optional<TrialDataFolder> trial;
+        if (o.dataDir.empty() && !o.levelFiles.empty()) o.dataDir = trial.emplace().path();
+        if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+        o.trialData = trial.has_value();
         // Everything that can be refused is read before anything is written to the data dir.
-        PlayInputs inputs = ReadPlayInputs(o);
+        PlayInputs inputs = ReadPlayInputs(o, sceneGiven);
         engine::DataFolder dataFolder;
         LockDataFolder(dataFolder, o.dataDir);
         std::unique_ptr<TraceFile> traceFile = OpenTraceFile(o);
@@ -557,6 +649,7 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         SetUpRunEngine(e, o.scene, o.dataDir, o.seeded ? o.seed : ClockSeed());
         bool windowed = false;
         std::unique_ptr<engine::Platform> platform = OpenPlatform(e, o, err, windowed);
+        if (!windowed) PlayWithoutWindow(o, out);
         std::string refused = UseDataFolder(e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; });
         if (!refused.empty()) throw RunStop(2, refused);
 
@@ -583,13 +676,6 @@ bool DisplayAvailable() {
     return (d && *d) || (w && *w);
 }
 
-std::string DefaultAssetsDir() {
-    if (const char* env = std::getenv("KNOCKBLOCK_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    if (fs::is_directory("assets/scenes", ec)) return "assets";
-    return KB_DEFAULT_ASSETS;
-}
-
 std::string DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "knockblock").string();
     if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local" / "share" / "knockblock").string();
@@ -604,27 +690,23 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             return 0;
         }
         if (!args.empty() && args[0] == "levels") return RunLevelsCommand(args, 1, out, err);
-        bool implicit = args.empty();
         if (!args.empty() && args[0] == "play") i = 1;
         else if (!args.empty() && args[0].rfind("--", 0) != 0)
             throw UsageError("unknown command \"" + args[0] + "\" (use play or levels; see knockblock --help)");
-        bool help = false;
-        PlayOptions o = ParsePlay(args, i, help);
-        if (help) {
+        PlayAsk ask;
+        PlayOptions o = ParsePlay(args, i, ask);
+        if (ask.help) {
             out << kPlayHelp;
             return 0;
         }
-        // No arguments and no window: the bot plays three levels and says what happened.
-        bool bare = implicit || (args.size() == 1 && args[0] == "play");
-        if (bare && (!DisplayAvailable() || !windowFactory)) {
-            o.headless = true;
-            o.bot = true;
-            o.levels = 3;
-            o.playLog = true;
-            out << "knockblock: no display, so the bot plays three levels headless.\n";
-        } else if (o.bot && o.headless) {
-            o.playLog = true;
+        if (ask.version) {
+            out << "knockblock " << engine::BuildVersion() << " (build " << engine::BuildId() << ")\n";
+            return 0;
         }
+        // --headless asks for no window: something else has to play.
+        if (o.headless && !o.bot && o.input.empty() && o.frames == 0 && o.benchFrames == 0 && o.screenshot.empty())
+            throw UsageError("play --headless has nothing to play: add --bot (the bot plays), --input FILE (a script "
+                             "plays) or --frames N (N frames of the game left to itself)");
         return RunPlay(o, out, err);
     } catch (const UsageError& e) {
         err << "knockblock: " << e.what() << "\n";

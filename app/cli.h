@@ -1,6 +1,8 @@
 // app/cli.h — the `knockblock` command line.
 //
 //   knockblock [play] [options]         play the game (headless with the bot when no display)
+//   knockblock play --level FILE ...    play those level files, in order
+//   knockblock --version                the version and the build id
 //   knockblock levels check [FILES...]  prove each level can be cleared within its budget
 //   knockblock levels new [options]     generate a level file that passes the check
 // Every subcommand has --help. Exit codes: 0 done, 1 a level cannot be cleared or the run
@@ -28,8 +30,6 @@ constexpr int kExitDataFolderInUse = 3;
 // Runs the command line; returns the exit code. `out` and `err` receive the output.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// Where files live when no option says otherwise.
-std::string DefaultAssetsDir();
 // `--data-dir`, else $XDG_DATA_HOME/knockblock, else ~/.local/share/knockblock.
 std::string DefaultDataDir();
 
@@ -38,6 +38,10 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The value after a[i] for option `opt`, moving `i` onto it. A missing value, or one that starts with
+// "--" (the next option, taken for a value by mistake), raises a UsageError naming the option.
+std::string OptionValue(const std::vector<std::string>& a, std::size_t& i, const std::string& opt);
+
 // The value of option `opt`: digits only (no sign or spaces), from `lo` (at least 0) to `hi`;
 // anything else raises a UsageError that gives the range.
 int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int hi);
@@ -45,6 +49,7 @@ int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int h
 // ---- play ----
 struct PlayOptions {
     std::string scene;       // scene file
+    std::vector<std::string> levelFiles;  // --level: these files in order, not the scene's lists
     std::string dataDir;     // where settings.json and analytics.jsonl live
     bool headless = false;   // force the headless backend
     bool bot = false;
@@ -58,7 +63,8 @@ struct PlayOptions {
     std::string screenshot;  // write a PNG of the last frame
     int frames = 0;          // stop after this many frames (0: no limit)
     int benchFrames = 0;     // print frame-time statistics over this many frames
-    bool playLog = false;    // print a short readable log of each level
+    bool playLog = false;    // print a short readable log of each level (set without a window)
+    bool trialData = false;  // the data folder is a throwaway one (a run of --level files)
 };
 
 // Opens the window platform (engine/platform/platform.h) for `options`; null with `error` set

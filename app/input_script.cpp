@@ -77,12 +77,19 @@ std::vector<ScriptEvent> ParseInputScript(std::istream& in, const std::string& s
 }
 
 namespace {
+// The centre of the UI object `name` when a tap there reaches it: it is active, has an area on
+// screen (a closed panel is scaled to nothing) and nothing else lies over its centre.
 bool CenterOfButton(engine::Engine& e, const std::string& name, engine::Vector2& c) {
     engine::GameObject* go = e.scene().Find(name);
     auto* r = go ? go->GetComponent<engine::RectTransform>() : nullptr;
     if (!r) return false;
-    c = r->screenRect().center();
-    return true;
+    const engine::Rect rect = r->screenRect();
+    if (!(rect.width > 0.5f && rect.height > 0.5f)) return false;
+    c = rect.center();
+    engine::GameObject* hit = e.eventSystem().RaycastAt(c);
+    for (engine::Transform* t = hit ? hit->transform() : nullptr; t; t = t->parent())
+        if (t == go->transform()) return true;
+    return false;
 }
 }  // namespace
 
@@ -120,8 +127,9 @@ void ScriptPlayer::Act(engine::Engine& e) {
                     in.SetPointerDown(true);
                     releasePending_ = true;
                 } else {
-                    e.log().Write(engine::LogLevel::Warning, "Input script line " + std::to_string(ev.line) +
-                                                                 ": no button \"" + ev.name + "\" on screen");
+                    const std::string warning = "Input script line " + std::to_string(ev.line) + ": no button \"" + ev.name + "\" on screen";
+                    e.log().Write(engine::LogLevel::Warning, warning);
+                    if (warn_) warn_(warning);
                 }
                 break;
             }

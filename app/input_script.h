@@ -11,6 +11,7 @@
 // number and what is wrong.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -39,15 +40,20 @@ struct ScriptEvent {
 // Throws std::runtime_error("<source>:<line>: <problem>") for a malformed line.
 std::vector<ScriptEvent> ParseInputScript(std::istream& in, const std::string& source);
 
+// Plays the events. A `press` whose control is not showing (not active, shrunk to nothing as a
+// closed panel is, or covered by another element at its centre) is skipped: the warning goes
+// to the log and to `warn` when one is given.
 class ScriptPlayer {
 public:
-    explicit ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+    explicit ScriptPlayer(std::vector<ScriptEvent> events, std::function<void(const std::string&)> warn = {})
+        : events_(std::move(events)), warn_(std::move(warn)) {}
     // Applies the events that are due at the coming frame's time; call before Engine::Step.
     void Act(engine::Engine& e);
     bool done() const { return next_ >= events_.size() && !releasePending_; }
 
 private:
     std::vector<ScriptEvent> events_;
+    std::function<void(const std::string&)> warn_;
     std::size_t next_ = 0;
     bool releasePending_ = false;
 };

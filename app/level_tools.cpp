@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "app/cli.h"
+#include "app/run_setup.h"
 #include "puzzle/board.h"
 #include "puzzle/generator.h"
 #include "puzzle/solver.h"
@@ -79,10 +79,8 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
     std::vector<std::string> files;
     for (; i < a.size(); ++i) {
         if (a[i] == "--solution") solution = true;
-        else if (a[i] == "--scene") {
-            if (i + 1 >= a.size()) throw UsageError("--scene needs a value");
-            scene = a[++i];
-        } else if (a[i] == "--help" || a[i] == "-h") {
+        else if (a[i] == "--scene") scene = OptionValue(a, i, "--scene");
+        else if (a[i] == "--help" || a[i] == "-h") {
             out << kLevelsHelp;
             return 0;
         } else if (a[i].rfind("--", 0) == 0) {
@@ -154,10 +152,7 @@ namespace {
 int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std::ostream& err) {
     puzzle::GeneratorSettings g;
     std::string outFile;
-    auto value = [&](const std::string& opt) -> std::string {
-        if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
-        return a[++i];
-    };
+    auto value = [&](const std::string& opt) { return OptionValue(a, i, opt); };
     auto number = [&](const std::string& opt, const std::string& v, int lo, int hi) { return ParseWholeNumber(opt, v, lo, hi); };
     std::string scene;
     for (; i < a.size(); ++i) {
@@ -209,18 +204,9 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
     LevelData level;
     try {
         if (scene.empty()) scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
-        if (fs::exists(scene)) {
-            // Only the camera is wanted: the scene's level files are not read (they may be the
-            // ones being made).
-            std::ifstream in(scene);
-            std::stringstream text;
-            text << in.rdbuf();
-            const auto stand_in = [](const std::string&, const std::string&, std::string&) {
-                return std::string(R"({"totalMoveCount": -1, "blocks": [{"position": [0, 0, 0], "rotation": [0, 0, 0],
-                    "pieces": [{"offset": [0, 0, 0], "size": [1, 1, 1]}], "color": "#000000"}]})");
-            };
-            g.view = ViewOf(SceneFromJson(text.str(), scene, stand_in));
-        }
+        // Only the camera is wanted: the scene's level files are not read (they may be the ones
+        // being made).
+        if (fs::exists(scene)) g.view = ViewOf(LoadSceneTuning(scene));
         level = puzzle::GenerateLevel(g);
     } catch (const DataError& e) {
         err << "knockblock: " << e.what() << "\n";
@@ -270,8 +256,7 @@ int Colour(const std::vector<std::string>& a, std::size_t i, std::ostream& out, 
     std::vector<std::string> files;
     for (; i < a.size(); ++i) {
         if (a[i] == "--seed") {
-            if (i + 1 >= a.size()) throw UsageError("--seed needs a value");
-            seed = static_cast<std::uint32_t>(ParseWholeNumber("--seed", a[++i], 0, 2147483647));
+            seed = static_cast<std::uint32_t>(ParseWholeNumber("--seed", OptionValue(a, i, "--seed"), 0, 2147483647));
         } else if (a[i] == "--fresh") {
             fresh = true;
         } else if (a[i] == "--help" || a[i] == "-h") {

@@ -1,13 +1,48 @@
 #include "app/run_setup.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <sstream>
 #include <utility>
 
 #include "engine/services/analytics_client.h"
 #include "engine/services/settings_store.h"
 
 namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+// The folder of the running program, or empty when the system does not say.
+fs::path ProgramFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+}  // namespace
+
+std::vector<std::string> AssetsDirCandidates() {
+    std::vector<std::string> places;
+    if (fs::path bin = ProgramFolder(); !bin.empty())
+        places.push_back((bin.parent_path() / "share" / "knockblock").lexically_normal().string());
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::istringstream list(dirs && *dirs ? dirs : "/usr/local/share:/usr/share");
+    // Relative entries are ignored, as the data directories' rules ask.
+    for (std::string dir; std::getline(list, dir, ':');)
+        if (fs::path(dir).is_absolute()) places.push_back((fs::path(dir) / "knockblock").lexically_normal().string());
+    return places;
+}
+
+std::string DefaultAssetsDir() {
+    if (const char* env = std::getenv("KNOCKBLOCK_ASSETS"); env && *env) return env;
+    const std::vector<std::string> places = AssetsDirCandidates();
+    for (const std::string& dir : places) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::path(dir) / "scenes" / "game.json", ec)) return dir;
+    }
+    return places.empty() ? "assets" : places.front();
+}
 
 void SetUpRunEngine(engine::Engine& e, const std::string& sceneFile, const std::string& dataDir, std::uint64_t seed) {
     e.application().persistentDataPath = dataDir;

@@ -6,6 +6,9 @@
 // settings store and analytics client, and installs the game scene. Each problem comes back as
 // one line that names the file and the fix, ready to show after "knockblock: "; what a problem
 // means for the run (stop, or show it and go on) is the caller's to say.
+// The assets folder (scenes/, levels/, resources/, fonts/) is found relative to the program,
+// as it is installed (<prefix>/bin/knockblock beside <prefix>/share/knockblock; the build tree
+// has the same layout), then in the data directories of $XDG_DATA_DIRS.
 // Owns no state; depends on the engine's settings store and analytics client and on
 // app/game_scene.h.
 #pragma once
@@ -14,11 +17,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/game_scene.h"
 #include "engine/core/engine.h"
 
 namespace app {
+
+// The assets folder: $KNOCKBLOCK_ASSETS when set; else the first of <program's folder>/../share/
+// knockblock and <each of $XDG_DATA_DIRS, default /usr/local/share:/usr/share>/knockblock that
+// holds scenes/game.json; else the first of those places (so that a message names where the
+// scene file was looked for). The current folder is never looked at.
+std::string DefaultAssetsDir();
+// The places DefaultAssetsDir looks at without $KNOCKBLOCK_ASSETS, in order.
+std::vector<std::string> AssetsDirCandidates();
 
 // Points `e` at `dataDir` and at the assets folder of `sceneFile`, and seeds its random source.
 void SetUpRunEngine(engine::Engine& e, const std::string& sceneFile, const std::string& dataDir, std::uint64_t seed);

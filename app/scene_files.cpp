@@ -664,6 +664,20 @@ SceneData LoadSceneFile(const std::string& path) {
     return SceneFromJson(text, path, source);
 }
 
+SceneData LoadSceneTuning(const std::string& path) {
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the scene file " + problem);
+    // Each listed name is read as one stand-in block, so the lists are checked as names only.
+    const LevelFileSource standIn = [](const std::string&, const std::string&, std::string&) {
+        return std::string(R"({"totalMoveCount": -1, "blocks": [{"position": [0, 0, 0], "rotation": [0, 0, 0],
+            "pieces": [{"offset": [0, 0, 0], "size": [1, 1, 1]}], "color": "#000000"}]})");
+    };
+    SceneData scene = SceneFromJson(text, path, standIn);
+    scene.levels.clear();
+    scene.bossLevels.clear();
+    return scene;
+}
+
 LevelData LoadLevelFile(const std::string& path, const std::string& name) {
     std::string text, problem;
     if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the level file " + problem);

@@ -63,6 +63,9 @@ inline constexpr float kMaxBoxSize = 100;
 
 // Reads the scene file at `path` and every level file it names; throws DataError.
 SceneData LoadSceneFile(const std::string& path);
+// Reads the tuning values of the scene file at `path` without its level files (whose names are
+// still checked); the level lists come back empty. Throws DataError.
+SceneData LoadSceneTuning(const std::string& path);
 // Reads one level file; `name` (default: the file's name without folders) becomes setup.file.
 LevelData LoadLevelFile(const std::string& path, const std::string& name = "");
 

@@ -23,6 +23,8 @@ ALLOWED = {
     "play": ["engine", "toolkit", "puzzle", "presentation", "game"],
     "devtools": ["engine", "toolkit"],
     "app": ["engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools"],
+    # programs on the engine and the toolkit alone, as a project outside the tree would write them
+    "examples": ["engine", "toolkit"],
     # tests/support serves the app's tests (the whole-game fixture builds the app's game scene);
     # its plain parts serve every test program
     "tests/support": ["app", "engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools"],
@@ -38,7 +40,10 @@ ALLOWED["tests/app"].append("tests/support")
 ALLOWED["tests/window"] = []
 # the audio shutdown test runs the command line's play run in-process in the SDL window
 ALLOWED["tests/window/audio_shutdown_test"] = ["app", "engine", "presentation"]
+# the display test opens the SDL window itself
+ALLOWED["tests/window/display_test"] = ["engine"]
 ALLOWED["tests/gl"] = ["engine"]
+ALLOWED["tests/install/outside"] = ["engine", "toolkit"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = (".h", ".hpp", ".cpp", ".cc")
@@ -57,7 +62,7 @@ def row_of(path):
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
     bad = []
-    for top in ["engine", "toolkit", "presentation", "game", "play", "devtools", "app", "tests"]:
+    for top in ["engine", "toolkit", "presentation", "game", "play", "devtools", "app", "examples", "tests"]:
         for f in sorted((root / top).rglob("*")):
             if f.suffix not in SOURCES or not f.is_file():
                 continue

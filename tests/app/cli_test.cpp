@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/core/build_info.h"
 #include "engine/services/analytics_client.h"
 #include "engine/services/files.h"
 #include "tests/support/full_disk.h"
@@ -384,6 +385,82 @@ TEST_F(CommandLine, WrongArgumentsExitTwo) {
     EXPECT_EQ(Run({"play", "--help"}), 0);
     EXPECT_NE(out.str().find("--trace FILE"), std::string::npos);
     EXPECT_EQ(Run({"levels", "check", "--help"}), 0);
+}
+
+TEST_F(CommandLine, TheVersionLineNamesTheVersionAndTheBuild) {
+    const std::string line = "knockblock " + std::string(engine::BuildVersion()) + " (build " + std::string(engine::BuildId()) + ")\n";
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"--version"}, {"play", "--version"}}) {
+        EXPECT_EQ(Run(args), 0) << args[0];
+        EXPECT_EQ(out.str(), line);
+    }
+}
+
+// An option's missing value makes it take the next option as one: a file called "--seed".
+TEST_F(CommandLine, OptionsRefuseAnotherOptionAsTheirValue) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"levels", "new", "--out", "--seed", "3"}, "--out needs a value, got the option \"--seed\""},
+        {{"levels", "check", "--scene", "--solution"}, "--scene needs a value, got the option \"--solution\""},
+        {{"play", "--headless", "--bot", "--trace", "--levels", "1"}, "--trace needs a value, got the option \"--levels\""},
+        {{"play", "--level", "--bot"}, "--level needs a value"},
+    };
+    for (const auto& [args, message] : cases) {
+        EXPECT_EQ(Run(args), 2) << args[2];
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    }
+    EXPECT_FALSE(fs::exists("--seed"));
+}
+
+TEST_F(CommandLine, HeadlessWithNothingToPlaySaysSoAndExitsTwo) {
+    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless"}), 2);
+    EXPECT_NE(err.str().find("play --headless has nothing to play: add --bot"), std::string::npos) << err.str();
+    EXPECT_TRUE(fs::is_empty(Data()));
+    // Without a window the play log is printed, whoever plays.
+    Write("script.txt", "at 0.5 down 300 300\nat 0.6 up\n");
+    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string()}), 0);
+    EXPECT_NE(out.str().find("Money: 0 coins. Progress is saved in " + Data()), std::string::npos) << out.str();
+}
+
+// A press whose panel is not open would tap whatever lies at the panel's centre: the play area.
+TEST_F(CommandLine, APressOfAControlThatIsNotShowingIsSkippedWithAWarning) {
+    Write("script.txt", "at 0.5 press success\nat 0.7 press restart\n");
+    const std::string trace = (root / "trace.jsonl").string();
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string(),
+                   "--trace", trace}),
+              0)
+        << err.str();
+    EXPECT_NE(err.str().find("knockblock: Input script line 1: no button \"success\" on screen\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Input script line 2: no button \"restart\" on screen"), std::string::npos) << err.str();
+    // Nothing was touched: a touch would have ended the first level's hint.
+    for (const json& e : Trace(trace)) EXPECT_FALSE(e["event"] == "setting" && e["key"] == "TutorialPlayShownKey") << e.dump();
+}
+
+TEST_F(CommandLine, PlayLevelPlaysTheFilesInOrderWithoutBossLevels) {
+    std::string six = kTwoBlocks;
+    six.replace(six.find("\"totalMoveCount\": 4"), 19, "\"totalMoveCount\": 6");
+    fs::create_directories(root / "mine");
+    Write("mine/first.json", six);
+    Write("mine/second.json", kTwoBlocks);
+    const std::string first = (root / "mine" / "first.json").string(), second = (root / "mine" / "second.json").string();
+    // Without --data-dir the run keeps nothing: the game's own progress stays as it was.
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--headless", "--bot", "--level", first, "--level", second}), 0) << err.str();
+    const std::string log = out.str();
+    const std::size_t one = log.find("Level 1 (2 blocks, 6 moves): passed"), two = log.find("Level 2 (2 blocks, 4 moves): passed");
+    EXPECT_NE(one, std::string::npos) << log;
+    EXPECT_NE(two, std::string::npos) << log;
+    EXPECT_LT(one, two);
+    EXPECT_EQ(log.find("Boss"), std::string::npos) << log;
+    EXPECT_NE(log.find("nothing is kept"), std::string::npos) << log;
+    // With --data-dir the progress is kept there.
+    ASSERT_EQ(Run({"play", "--data-dir", Data(), "--headless", "--bot", "--level", second}), 0) << err.str();
+    EXPECT_NE(out.str().find("Progress is saved in " + Data()), std::string::npos) << out.str();
+
+    // Two files of one name would be one level to the stored order.
+    Write("levels/first.json", kTwoBlocks);
+    EXPECT_EQ(Run({"play", "--headless", "--bot", "--level", first, "--level", (root / "levels" / "first.json").string()}), 2);
+    EXPECT_NE(err.str().find("the same file name first.json"), std::string::npos) << err.str();
+    Write("mine/bad.json", "{}");
+    EXPECT_EQ(Run({"play", "--headless", "--bot", "--level", (root / "mine" / "bad.json").string()}), 2);
+    EXPECT_NE(err.str().find("bad.json: totalMoveCount: the required field is missing"), std::string::npos) << err.str();
 }
 
 TEST_F(CommandLine, LevelsCheckAndNew) {

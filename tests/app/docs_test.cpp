@@ -93,3 +93,27 @@ TEST(Docs, EachPageNamesWhatItsFileHolds) {
 }
 
 }  // namespace
+
+// The level file example is a level a newcomer can copy: it loads and passes the check.
+TEST(Docs, TheLevelFileExamplePassesTheCheck) {
+    const std::string page = Read(kSource / "docs" / "levels.md");
+    const std::size_t section = page.find("## Level file");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t start = page.find("```json\n", section), end = page.find("```", start + 8);
+    ASSERT_NE(start, std::string::npos);
+    const fs::path file = fs::temp_directory_path() / ("kb_docs_level_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << page.substr(start + 8, end - start - 8);
+    std::ostringstream out, err;
+    EXPECT_EQ(app::RunCommandLine({"levels", "check", file.string()}, out, err), 0) << out.str() << err.str();
+    EXPECT_NE(out.str().find("(proved)"), std::string::npos) << out.str();
+    fs::remove(file);
+}
+
+// The README is the map: it links every page under docs/.
+TEST(Docs, TheReadmeLinksEveryPage) {
+    const std::string readme = Read(kSource / "README.md");
+    for (const auto& entry : fs::directory_iterator(kSource / "docs"))
+        if (entry.path().extension() == ".md")
+            EXPECT_NE(readme.find("(docs/" + entry.path().filename().string() + ")"), std::string::npos)
+                << entry.path().filename() << " is not linked from README.md";
+}

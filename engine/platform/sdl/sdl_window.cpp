@@ -4,17 +4,24 @@
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/platform/sdl/display_check.h"
 #include "engine/platform/sdl/gl_renderer.h"
 #include "engine/platform/sdl/png.h"
 #include "engine/services/haptics.h"
@@ -22,6 +29,22 @@
 namespace engine::sdl {
 
 namespace {
+
+// Runs `open` with the standard error stream sent nowhere: the sound libraries print lines of
+// their own about every device they cannot open, and the window logs one line instead. Only
+// the main thread writes to it while the window opens.
+template <typename F>
+void WithoutErrorOutput(F open) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    open();
+    std::fflush(stderr);
+    if (saved >= 0) ::dup2(saved, STDERR_FILENO);
+    if (saved >= 0) ::close(saved);
+    if (nowhere >= 0) ::close(nowhere);
+}
 
 // Mixes overlapping one-shots on SDL's audio thread. A voice reads its clip's samples in place
 // (no copy per play): the clip must stay until the voice ends or Clear has dropped it.
@@ -124,8 +147,19 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
     Impl& m = *impl_;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (std::string problem = DisplayProblem(); !problem.empty()) {
+        error = problem;
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere: a window no one sees.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!(asked && *asked) && (driver == "offscreen" || driver == "dummy")) {
+        error = "no display to open (only SDL's " + driver + " driver started)";
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -165,7 +199,12 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
     e.screen().height = m.drawH;
 
     // Sound: optional (a machine without an audio device still plays, silently).
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    std::string soundProblem;
+    WithoutErrorOutput([&m, &soundProblem] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            soundProblem = SDL_GetError();
+            return;
+        }
         SDL_AudioSpec want{}, have{};
         want.freq = 44100;
         want.format = AUDIO_F32SYS;
@@ -174,11 +213,11 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
         want.callback = &Mixer::Callback;
         want.userdata = &m.mixer;
         m.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (m.audio) {
-            m.audioRate = have.freq;
-            SDL_PauseAudioDevice(m.audio, 0);
-        }
-    }
+        if (m.audio) m.audioRate = have.freq;
+        else soundProblem = SDL_GetError();
+    });
+    if (m.audio) SDL_PauseAudioDevice(m.audio, 0);
+    else e.log().Write(LogLevel::Info, "No sound device (" + soundProblem + "): sound is off");
     m.engine = &e;
     Impl* self = &m;
     ConnectOutputs(e, {[self](const AudioClip* clip, float pitch, float volume) {
@@ -231,6 +270,8 @@ bool SdlWindow::BeginFrame(Engine& e) {
             case SDL_MOUSEWHEEL: in.SetScroll({static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)}); break;
             case SDL_KEYDOWN: {
                 if (ev.key.repeat) break;
+                // Esc and Q quit, as closing the window does.
+                if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_q) return false;
                 const char* name = SDL_GetKeyName(ev.key.keysym.sym);
                 KeyCode k = KeyFromName(name);
                 if (k != KeyCode::None) in.PressKey(k);

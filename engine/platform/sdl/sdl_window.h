@@ -7,7 +7,7 @@
 // engine's pointer (origin bottom left). Every one-shot play the engine asks for is mixed in
 // (overlapping, resampled by its pitch) on SDL's audio thread, reading the clip's samples in
 // place: the clips must stay until StopSound (or the window's end); the global pause silences
-// the device. A haptic preset shows as a brief pulse at the screen's edge. It is one
+// the device. Esc and Q close the window. A haptic preset shows as a brief pulse at the screen's edge. It is one
 // implementation of engine::Platform (engine/platform/platform.h).
 #pragma once
 
@@ -33,7 +33,11 @@ class SdlWindow final : public Platform {
 public:
     SdlWindow();
     ~SdlWindow() override;
-    // Opens the window and wires audio and haptics into `e`; false with `error` set.
+    // Opens the window and wires audio and haptics into `e`; false with `error` set. A display
+    // that does not answer within two seconds, or one SDL can only stand in for (its offscreen
+    // or dummy driver, unless SDL_VIDEODRIVER asks for it), opens no window. Without an audio
+    // device the window plays silently: the sound libraries' own messages are not shown, and
+    // one info line of the engine's log says that sound is off.
     bool Open(Engine& e, const WindowConfig& config, std::string& error);
     // Feeds this frame's events into the engine's input; false once the window is closed.
     bool BeginFrame(Engine& e) override;

@@ -137,7 +137,9 @@ struct WebWindow::Impl {
         std::string name = ev->key;
         if (name.size() == 1) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         KeyCode k = KeyFromName(name.c_str());
-        if (k == KeyCode::None) return EM_FALSE;
+        // Esc quits the desktop window; a page has nothing to quit, so it is left to the browser
+        // (leaving full screen, say).
+        if (k == KeyCode::None || k == KeyCode::Escape) return EM_FALSE;
         m.keys.push_back(k);
         return EM_TRUE;
     }
