@@ -112,8 +112,9 @@ TEST(Docs, TheLevelFileExamplePassesTheCheck) {
 // The README is the map: it links every page under docs/.
 TEST(Docs, TheReadmeLinksEveryPage) {
     const std::string readme = Read(kSource / "README.md");
-    for (const auto& entry : fs::directory_iterator(kSource / "docs"))
-        if (entry.path().extension() == ".md")
-            EXPECT_NE(readme.find("(docs/" + entry.path().filename().string() + ")"), std::string::npos)
-                << entry.path().filename() << " is not linked from README.md";
+    for (const auto& entry : fs::directory_iterator(kSource / "docs")) {
+        if (entry.path().extension() != ".md") continue;
+        EXPECT_NE(readme.find("(docs/" + entry.path().filename().string() + ")"), std::string::npos)
+            << entry.path().filename() << " is not linked from README.md";
+    }
 }

@@ -111,6 +111,8 @@ TEST_F(Window, ArrowMarkersStayDrawnThroughTheFadeOutAndBackIn) {
               << R"(, "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2C7CE0", "arrows": true})";
     level << "]}";
     std::ofstream(root / "levels" / "cube.json") << level.str();
+    // No tutorial hand: its white glyph would count as marker pixels wherever it happens to be.
+    std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
 
     const int plain = ArrowPixels(Shot("arrows_plain", "", 45));
     ASSERT_GT(plain, 300) << "the markers show on the untouched cluster";
