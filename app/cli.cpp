@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
-#include <optional>
 #include <sstream>
-
-#include <signal.h>
 
 #include "app/bot.h"
 #include "app/game_scene.h"
 #include "app/input_script.h"
 #include "app/level_tools.h"
+#include "app/quit_signals.h"
 #include "app/run_setup.h"
 #include "app/scene_files.h"
 #include "app/trace.h"
@@ -198,30 +195,6 @@ private:
     bool boss_ = false;
     int number_ = 0, budget_ = -1, blocks_ = 0;
     std::vector<bool> ended_;  // the levels that ended this frame: passed or not
-};
-
-// Set by SIGINT or SIGTERM during a headless run: the run ends at the next frame, as asked.
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
-
-// Installs the interrupt handlers for as long as it lives.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        interrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = OnInterrupt;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGINT, &sa, &oldInt_);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~InterruptGuard() {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
 };
 
 // The trace file: lines gathered in memory and written in large pieces to a temporary file,
@@ -423,12 +396,10 @@ public:
         ScriptPlayer player(script);
         const bool scripted = !script.empty();
         stats_.Start();
-        std::optional<InterruptGuard> interrupts;
-        if (!windowed_) interrupts.emplace();
         int failure = 0;
         while (true) {
             if (!PlayFrame(player, scripted, failure)) break;
-            if (LastLevelPlayedOut(player) || FrameLimitReached() || interrupted) break;
+            if (LastLevelPlayedOut(player) || FrameLimitReached() || QuitRequested()) break;
             if (!windowed_ && !o_.bot && player.done() && o_.frames == 0 && o_.levels == 0) break;
             if (Stuck()) {
                 err_ << "knockblock: stopped: no level ended in " << static_cast<int>(kStuckAfter) << " s of game time\n";
@@ -544,6 +515,8 @@ std::uint64_t ClockSeed() { return static_cast<std::uint64_t>(std::chrono::stead
 int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     if (o.scene.empty()) o.scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    // Before anything is opened: a quit signal from now on ends the run between frames.
+    QuitSignals quitSignals;
     try {
         // Everything that can be refused is read before anything is written to the data dir.
         PlayInputs inputs = ReadPlayInputs(o);
@@ -557,7 +530,8 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         SetUpRunEngine(e, o.scene, o.dataDir, o.seeded ? o.seed : ClockSeed());
         bool windowed = false;
         std::unique_ptr<engine::Platform> platform = OpenPlatform(e, o, err, windowed);
-        std::string refused = UseDataFolder(e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; });
+        std::string refused = UseDataFolder(
+            e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; }, &dataFolder);
         if (!refused.empty()) throw RunStop(2, refused);
 
         // The order of shutdown is the reverse of the declarations: the run stops the
