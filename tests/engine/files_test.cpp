@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/services/analytics_client.h"
+#include "engine/services/settings_store.h"
 #include "tests/support/full_disk.h"
 
 namespace {
@@ -109,6 +111,60 @@ TEST_F(DataFiles, ADataFolderIsCheckedAndHeldByOneGame) {
         EXPECT_NE(problem.find(message), std::string::npos) << problem;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator{}), 0) << "the check leaves no file";
+}
+
+TEST_F(DataFiles, ASaveIntoADataFolderDeletedOrReplacedWhileTheGameRunsIsRefused) {
+    const fs::path data = dir / "data";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"deleted", [&] { fs::remove_all(data); }},
+        {"deleted and made again by another game",
+         [&] {
+             fs::remove_all(data);
+             fs::create_directories(data);
+             std::ofstream(data / "settings.json") << R"({"LevelKey":30})";
+         }},
+        {"moved away, another in its place",
+         [&] {
+             fs::rename(data, dir / "moved");
+             fs::create_directories(data);
+             std::ofstream(data / "settings.json") << R"({"LevelKey":30})";
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(data);
+        fs::remove_all(dir / "moved");
+        std::string problem;
+        engine::DataFolder folder;
+        ASSERT_EQ(folder.Open(data.string(), problem), engine::DataFolder::Status::Ready) << problem;
+        engine::FileSettingsStore store(data.string(), {}, &folder);
+        store.SetInt("LevelKey", 83);
+        change();
+        const bool hadSettings = fs::exists(data / "settings.json");
+        try {
+            store.SetInt("LevelKey", 84);
+            ADD_FAILURE() << "saved into a folder the game no longer holds";
+        } catch (const std::runtime_error& ex) {
+            EXPECT_NE(std::string(ex.what()).find("was deleted or replaced while the game ran"), std::string::npos) << ex.what();
+        }
+        EXPECT_EQ(fs::exists(data), hadSettings) << "a deleted folder is not made again";
+        if (hadSettings) EXPECT_EQ(Read(data / "settings.json"), R"({"LevelKey":30})") << "the other game's progress stays";
+        if (fs::exists(dir / "moved")) EXPECT_EQ(Read(dir / "moved" / "settings.json"), R"({"LevelKey":83})");
+    }
+}
+
+TEST_F(DataFiles, AFailedReplaceSaysWhatStayedAtTheTarget) {
+    const fs::path target = dir / "settings.json";
+    fs::create_directories(target / "inside");
+    try {
+        engine::WriteFileAtomically(target.string(), "{}");
+        ADD_FAILURE() << "a folder was replaced";
+    } catch (const std::runtime_error& ex) {
+        const std::string message = ex.what();
+        EXPECT_NE(message.find("it is a folder, not a file, so nothing was saved"), std::string::npos) << message;
+        EXPECT_EQ(message.find("the old file is unchanged"), std::string::npos) << "there is no old file: " << message;
+    }
+    EXPECT_TRUE(fs::exists(target / "inside"));
 }
 
 }  // namespace
