@@ -52,11 +52,23 @@ bool Ready(const std::future<T>& f) {
     return f.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
 }
 
-// A question still being answered is waited for (its thread must not outlive the scene); one
-// left to run later is dropped.
+// A question still being answered is stopped and waited for (its thread must not outlive the
+// scene, and the search ends at its next board, so quitting does not wait for it); one left to
+// run later is dropped.
 template <class T>
-void Settle(std::future<T>& f) {
+void Settle(std::future<T>& f, std::atomic<bool>& stop) {
+    stop = true;
     if (f.valid() && f.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) f.wait();
+}
+
+// The limits of a search for the live board: `maxNodes` boards within the bytes of
+// kSearchBytes, stopped by `stop`.
+puzzle::SolverLimits BoardSearchLimits(std::int64_t maxNodes, const std::atomic<bool>& stop) {
+    puzzle::SolverLimits limits;
+    limits.maxNodes = maxNodes;
+    limits.maxBytes = kSearchBytes;
+    limits.cancel = &stop;
+    return limits;
 }
 
 bool Holding(const BoardWatchers& s) { return s.input && s.input->Holding(); }
@@ -91,12 +103,11 @@ void DeadEndWatch::Update() {
     if (Holding(scene)) return;  // mid-move
     askedAt_ = board.version();
     askedLeft_ = gm->leftMoveCount();
-    puzzle::SolverLimits limits;
-    limits.maxNodes = maxNodes;
-    pending_ = RunAside([now = board.ToLevel(), left = askedLeft_, limits] { return puzzle::SolveLevel(now, left, limits).verdict; });
+    pending_ = RunAside([now = board.ToLevel(), left = askedLeft_, limits = BoardSearchLimits(maxNodes, stop_)] {
+        return puzzle::SolveLevel(now, left, limits).verdict;
+    });
 }
-
-void DeadEndWatch::OnDestroy() { Settle(pending_); }
+void DeadEndWatch::OnDestroy() { Settle(pending_, stop_); }
 
 // ---- the hint --------------------------------------------------------------------------------
 
@@ -129,9 +140,7 @@ void HintControl::Ask() {
     askedAt_ = board.version();
     const int left = budget ? gm->leftMoveCount() : -1;
     const puzzle::CameraView view = scene.input->View();
-    pending_ = RunAside([now = board.ToLevel(&ids_), left, view, nodes = maxNodes] {
-        puzzle::SolverLimits limits;
-        limits.maxNodes = nodes;
+    pending_ = RunAside([now = board.ToLevel(&ids_), left, view, limits = BoardSearchLimits(maxNodes, stop_)] {
         return puzzle::SolveLevel(now, left, limits, &view);
     });
 }
@@ -209,6 +218,6 @@ bool HintControl::HintedDrag(engine::Vector2& from, engine::Vector2& to) const {
     return true;
 }
 
-void HintControl::OnDestroy() { Settle(pending_); }
+void HintControl::OnDestroy() { Settle(pending_, stop_); }
 
 }  // namespace play
