@@ -2,19 +2,20 @@
 
 #include <signal.h>
 
+#include "engine/core/application.h"
+
 namespace app {
 
 namespace {
-volatile std::sig_atomic_t quitAsked = 0;
 bool active = false;  // a QuitSignals holds the handlers
-extern "C" void OnQuitSignal(int) { quitAsked = 1; }
+extern "C" void OnQuitSignal(int) { engine::Application::QuitSignalled().store(true, std::memory_order_relaxed); }
 constexpr int kSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 }  // namespace
 
 QuitSignals::QuitSignals() {
     if (active) return;
     active = installed_ = true;
-    quitAsked = 0;
+    engine::Application::QuitSignalled() = false;
     for (int i = 0; i < 4; ++i) {
         struct sigaction sa {};
         sa.sa_handler = kSignals[i] == SIGXFSZ ? SIG_IGN : OnQuitSignal;
@@ -29,6 +30,6 @@ QuitSignals::~QuitSignals() {
     active = false;
 }
 
-bool QuitRequested() { return quitAsked != 0; }
+bool QuitRequested() { return engine::Application::QuitSignalled(); }
 
 }  // namespace app

@@ -44,9 +44,11 @@ auto RunAside(F&& f) -> std::future<decltype(f())> {
 // seconds of game time late, or not before the run ends. Where real time paces the frames, the
 // frame never waits.
 template <class T>
-bool Ready(const std::future<T>& f) {
+bool Ready(const std::future<T>& f, std::atomic<bool>& stop) {
     if (engine::Engine::Current().clock().fixedSteps) {
-        f.wait();
+        // A quit signal stops the search the frame waits for: quitting does not wait for it.
+        while (f.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
+            if (engine::Application::QuitSignalled()) stop = true;
         return true;
     }
     return f.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
@@ -90,7 +92,7 @@ void DeadEndWatch::Update() {
     if (!gm || !blocks || !level || level->totalMoveCount == -1 || gm->_levelPassed) return;
     const puzzle::Board& board = blocks->board();
     if (pending_.valid()) {
-        if (!Ready(pending_)) return;
+        if (!Ready(pending_, stop_)) return;
         const puzzle::Verdict v = pending_.get();
         // An answer for an older board, or for more moves than are left, says nothing of this one.
         if (v == puzzle::Verdict::Cannot && askedAt_ == board.version() && askedLeft_ == gm->leftMoveCount() &&
@@ -154,7 +156,7 @@ void HintControl::Update() {
     BlockManager* blocks = scene.blockManager.get();
     // A hint shows a move of the board it was found for: a changed board ends it.
     if (hinted_ && (now >= shownUntil_ || !blocks || blocks->board().version() != shownAt_)) EndHint();
-    if (!pending_.valid() || !Ready(pending_)) return;
+    if (!pending_.valid() || !Ready(pending_, stop_)) return;
     const puzzle::SolveResult r = pending_.get();
     game::GameManager* gm = scene.gameManager.get();
     if (!gm || !blocks || gm->_levelPassed || gm->_levelFailed) return;

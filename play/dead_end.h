@@ -27,7 +27,8 @@
 // so two hands never show at once.
 //
 // Each search holds at most kSearchBytes besides its count of boards, and stops at once when
-// the scene goes (the game quits), so quitting never waits for it.
+// the scene goes (the game quits) or, while a headless frame waits for it, when a quit signal
+// comes (Application::QuitSignalled), so quitting never waits for it.
 //
 // State: the pending answers and the board versions they are for. The level flow, the block
 // list and the block controller are handed in by the scene builder; with one missing, nothing
@@ -79,7 +80,7 @@ public:
     void OnDestroy() override;
 
 private:
-    std::atomic<bool> stop_{false};  // set when the scene goes: a running search stops at once
+    std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
     std::future<puzzle::Verdict> pending_;
     // The board's version and the moves left the last question was asked for.
     std::uint64_t askedAt_ = 0;
@@ -118,7 +119,7 @@ private:
     void EndHint();
     // Puts the free hints left on the button (at start and when a hint uses one).
     void ShowCount();
-    std::atomic<bool> stop_{false};  // set when the scene goes: a running search stops at once
+    std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
     std::future<puzzle::SolveResult> pending_;
     std::vector<int> ids_;        // board id of each block of the asked board
     std::uint64_t askedAt_ = 0;   // the board's version the pending hint was asked for

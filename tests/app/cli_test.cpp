@@ -391,8 +391,11 @@ TEST_F(CommandLine, QuitSignalsAndAFileSizeLimitEndTheProgramWithItsOwnExitCode)
         EXPECT_EQ(WEXITSTATUS(status), c.code) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         const json saved = json::parse(Read(root / "data" / "settings.json"));
-        if (c.fileSizeLimit) EXPECT_EQ(saved, json::parse(R"({"Sounds":1})"));
-        else EXPECT_GE(saved.value("LevelKey", 0), 1) << "the passes so far are saved: " << saved.dump();
+        if (c.fileSizeLimit) {
+            EXPECT_EQ(saved, json::parse(R"({"Sounds":1})"));
+        } else {
+            EXPECT_GE(saved.value("LevelKey", 0), 1) << "the passes so far are saved: " << saved.dump();
+        }
     }
 }
 

@@ -148,8 +148,12 @@ TEST_F(DataFiles, ASaveIntoADataFolderDeletedOrReplacedWhileTheGameRunsIsRefused
             EXPECT_NE(std::string(ex.what()).find("was deleted or replaced while the game ran"), std::string::npos) << ex.what();
         }
         EXPECT_EQ(fs::exists(data), hadSettings) << "a deleted folder is not made again";
-        if (hadSettings) EXPECT_EQ(Read(data / "settings.json"), R"({"LevelKey":30})") << "the other game's progress stays";
-        if (fs::exists(dir / "moved")) EXPECT_EQ(Read(dir / "moved" / "settings.json"), R"({"LevelKey":83})");
+        if (hadSettings) {
+            EXPECT_EQ(Read(data / "settings.json"), R"({"LevelKey":30})") << "the other game's progress stays";
+        }
+        if (fs::exists(dir / "moved")) {
+            EXPECT_EQ(Read(dir / "moved" / "settings.json"), R"({"LevelKey":83})");
+        }
     }
 }
 
