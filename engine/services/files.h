@@ -6,7 +6,8 @@
 // a failed write (a full disk, say) leaves the old file as it was. DataFolder checks at start
 // that a data folder can be written, and holds an advisory lock on it so that a second game on
 // the same folder is refused; it also tells when the folder at its path is no longer the one
-// locked. Owns no global state; depends on the standard library and POSIX.
+// locked. Its one global is the table of placement calls (PlacementCalls), which tests swap;
+// depends on the standard library and POSIX.
 #pragma once
 
 #include <cstddef>
