@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
-#include <optional>
 #include <sstream>
-
-#include <signal.h>
 
 #include "app/bot.h"
 #include "app/game_scene.h"
 #include "app/input_script.h"
 #include "app/level_tools.h"
+#include "app/quit_signals.h"
 #include "app/run_setup.h"
 #include "app/scene_files.h"
 #include "app/trace.h"
@@ -221,30 +218,6 @@ private:
     bool boss_ = false;
     int number_ = 0, budget_ = -1, blocks_ = 0;
     std::vector<bool> ended_;  // the levels that ended this frame: passed or not
-};
-
-// Set by SIGINT or SIGTERM during a headless run: the run ends at the next frame, as asked.
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
-
-// Installs the interrupt handlers for as long as it lives.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        interrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = OnInterrupt;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGINT, &sa, &oldInt_);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~InterruptGuard() {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
 };
 
 // The trace file: lines gathered in memory and written in large pieces to a temporary file,
@@ -466,12 +439,10 @@ public:
         ScriptPlayer player(script, [this](const std::string& warning) { err_ << "knockblock: " << warning << "\n"; });
         const bool scripted = !script.empty();
         stats_.Start();
-        std::optional<InterruptGuard> interrupts;
-        if (!windowed_) interrupts.emplace();
         int failure = 0;
         while (true) {
             if (!PlayFrame(player, scripted, failure)) break;
-            if (LastLevelPlayedOut(player) || FrameLimitReached() || interrupted) break;
+            if (LastLevelPlayedOut(player) || FrameLimitReached() || QuitRequested()) break;
             if (!windowed_ && !o_.bot && player.done() && o_.frames == 0 && o_.levels == 0) break;
             if (Stuck()) {
                 err_ << "knockblock: stopped: no level ended in " << static_cast<int>(kStuckAfter) << " s of game time\n";
@@ -632,6 +603,8 @@ void PlayWithoutWindow(PlayOptions& o, std::ostream& out) {
 int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
     const bool sceneGiven = !o.scene.empty();
     if (o.scene.empty()) o.scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
+    // Before anything is opened: a quit signal from now on ends the run between frames.
+    QuitSignals quitSignals;
     try {
         std::optional<TrialDataFolder> trial;
         if (o.dataDir.empty() && !o.levelFiles.empty()) o.dataDir = trial.emplace().path();
@@ -650,7 +623,8 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         bool windowed = false;
         std::unique_ptr<engine::Platform> platform = OpenPlatform(e, o, err, windowed);
         if (!windowed) PlayWithoutWindow(o, out);
-        std::string refused = UseDataFolder(e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; });
+        std::string refused = UseDataFolder(
+            e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; }, &dataFolder);
         if (!refused.empty()) throw RunStop(2, refused);
 
         // The order of shutdown is the reverse of the declarations: the run stops the

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/quit_signals.h"
 
 #ifdef KB_HAVE_SDL
 #include "app/window/sdl_window_factory.h"
 #endif
 
 int main(int argc, char** argv) {
+    // First of all: a quit signal or a file-size limit must never end the game unsaid.
+    app::QuitSignals quitSignals;
     std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef KB_HAVE_SDL
     app::SetWindowFactory(&app::OpenSdlWindow);

@@ -8,6 +8,7 @@
 
 #include "engine/services/analytics_client.h"
 #include "engine/services/settings_store.h"
+#include "game/registry.h"
 
 namespace app {
 
@@ -50,8 +51,9 @@ void SetUpRunEngine(engine::Engine& e, const std::string& sceneFile, const std::
     e.random().Seed(seed);
 }
 
-std::string UseDataFolder(engine::Engine& e, const std::string& dataDir, const std::function<void(const std::string&)>& warn) {
-    auto store = std::make_unique<engine::FileSettingsStore>(dataDir);
+std::string UseDataFolder(engine::Engine& e, const std::string& dataDir, const std::function<void(const std::string&)>& warn,
+                          const engine::DataFolder* lock) {
+    auto store = std::make_unique<engine::FileSettingsStore>(dataDir, game::Registry::StoredRanges(), lock);
     if (store->refused())
         return "settings file " + store->path() + " " + store->loadError() + "; move it away so that progress can be saved";
     if (!store->loadError().empty())

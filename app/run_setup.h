@@ -21,6 +21,7 @@
 
 #include "app/game_scene.h"
 #include "engine/core/engine.h"
+#include "engine/services/files.h"
 
 namespace app {
 
@@ -39,7 +40,10 @@ void SetUpRunEngine(engine::Engine& e, const std::string& sceneFile, const std::
 // can go on; otherwise why not (the settings file's place holds something that is not a file,
 // so no progress could be saved) and nothing is put in place. Problems the run goes on with (a
 // damaged settings file kept aside, an analytics file that cannot be written) go to `warn`.
-std::string UseDataFolder(engine::Engine& e, const std::string& dataDir, const std::function<void(const std::string&)>& warn);
+// Stored counts outside their range make the settings file damaged. With `lock`, every save
+// first checks that the locked folder is still the one at `dataDir`.
+std::string UseDataFolder(engine::Engine& e, const std::string& dataDir, const std::function<void(const std::string&)>& warn,
+                          const engine::DataFolder* lock = nullptr);
 
 // Installs the game scene of `setup` in `e` and loads it; null with `error` set when it cannot
 // be built.

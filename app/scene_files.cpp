@@ -730,7 +730,13 @@ void Emit(const json& j, std::string& out) {
             out += ']';
             break;
         }
-        case json::value_t::number_float: out += NumF(static_cast<float>(j.get<double>())); break;
+        case json::value_t::number_float: {
+            // Minus zero is written as zero: "-0" would read back as the integer 0 and write
+            // differently the second time.
+            const float v = static_cast<float>(j.get<double>());
+            out += NumF(v == 0.0f ? 0.0f : v);
+            break;
+        }
         default: out += j.dump(); break;
     }
 }

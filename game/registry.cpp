@@ -27,6 +27,11 @@ const std::string Registry::freeHintsKey = "FreeHintsKey";
 namespace {
 bool GetBool(const std::string& key) { return GetInt(key, 0) > 0; }
 void SetBool(const std::string& key, bool v) { SetInt(key, v ? 1 : 0); }
+// `count` + `step`, kept within 0 to kMaxCount (computed wide, so it cannot overflow).
+int Bounded(int count, int step) {
+    const long long sum = static_cast<long long>(count) + step;
+    return static_cast<int>(std::clamp<long long>(sum, 0, Registry::kMaxCount));
+}
 }  // namespace
 
 int Registry::LevelIndex() { return GetInt(levelKey, 0); }
@@ -34,7 +39,7 @@ void Registry::SetLevelIndex(int v) { SetInt(levelKey, v); }
 int Registry::BossLevelIndex() { return GetInt(bossLevelKey, 0); }
 void Registry::SetBossLevelIndex(int v) { SetInt(bossLevelKey, v); }
 int Registry::MoneyCount() { return GetInt(moneyCountKey, 0); }
-void Registry::SetMoneyCount(int v) { SetInt(moneyCountKey, v); }
+void Registry::SetMoneyCount(int v) { SetInt(moneyCountKey, Bounded(v, 0)); }
 bool Registry::IsBossLevel() { return GetBool(isBossLevelKey); }
 void Registry::SetIsBossLevel(bool v) { SetBool(isBossLevelKey, v); }
 bool Registry::IsBossLevelAsked() { return GetBool(isBossLevelAskedKey); }
@@ -48,7 +53,7 @@ void Registry::SetTutorialBossLevelShown(bool v) { SetBool(tutorialBossLevelShow
 bool Registry::LevelShuffled() { return GetBool(levelShuffledKey); }
 void Registry::SetLevelShuffled(bool v) { SetBool(levelShuffledKey, v); }
 int Registry::FreeHints() { return std::max(GetInt(freeHintsKey, kFirstFreeHints), 0); }
-void Registry::SetFreeHints(int v) { SetInt(freeHintsKey, std::max(v, 0)); }
+void Registry::SetFreeHints(int v) { SetInt(freeHintsKey, Bounded(v, 0)); }
 
 bool Registry::ClearedInBestPossible(int fileId) {
     const std::string list = "," + engine::Settings::GetString(bestPossibleKey, "");
@@ -60,12 +65,18 @@ void Registry::MarkClearedInBestPossible(int fileId) {
     engine::Settings::SetString(bestPossibleKey, engine::Settings::GetString(bestPossibleKey, "") + std::to_string(fileId) + ",");
 }
 
+engine::SettingsRanges Registry::StoredRanges() {
+    engine::SettingsRanges ranges;
+    for (const std::string* key : {&levelKey, &bossLevelKey, &moneyCountKey, &freeHintsKey}) ranges[*key] = {0, kMaxCount};
+    return ranges;
+}
+
 void Registry::SavePass(bool bossLevel, int pay) {
-    const int money = MoneyCount() + pay;
+    const int money = Bounded(MoneyCount(), pay);
     if (bossLevel)
-        engine::Settings::SetInts({{bossLevelKey, BossLevelIndex() + 1}, {isBossLevelKey, 0}, {moneyCountKey, money}});
+        engine::Settings::SetInts({{bossLevelKey, Bounded(BossLevelIndex(), 1)}, {isBossLevelKey, 0}, {moneyCountKey, money}});
     else
-        engine::Settings::SetInts({{levelKey, LevelIndex() + 1}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}});
+        engine::Settings::SetInts({{levelKey, Bounded(LevelIndex(), 1)}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}});
 }
 
 Progress Registry::LoadProgress() {

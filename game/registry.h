@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/settings_store.h"
 #include "game/level_choice.h"
 
 namespace game {
@@ -35,6 +36,12 @@ public:
     static const std::string freeHintsKey;
     // Free hints a new player starts with.
     static constexpr int kFirstFreeHints = 3;
+    // The largest count of passed levels, coins or hints kept: a pass or a gain beyond it
+    // keeps the largest, so the next level's number and the coins never overflow.
+    static constexpr int kMaxCount = 999'999'999;
+    // The range of each stored count (0 to kMaxCount): a settings file holding a count outside
+    // it is damaged.
+    static engine::SettingsRanges StoredRanges();
 
     static int LevelIndex();
     static void SetLevelIndex(int v);
@@ -60,7 +67,8 @@ public:
 
     // Stores a pass and its pay in one write of the store: the next level (LevelIndex + 1 and
     // IsBossLevelAsked cleared, or for a boss level BossLevelIndex + 1 and IsBossLevel
-    // cleared) together with MoneyCount + `pay`. Quitting at any moment keeps both or neither.
+    // cleared) together with MoneyCount + `pay`, each at most kMaxCount. Quitting at any moment
+    // keeps both or neither.
     static void SavePass(bool bossLevel, int pay);
     // The progress a scene start chooses its level from (the indices, the boss and shuffle
     // flags and the stored order), read in one go.

@@ -44,19 +44,33 @@ auto RunAside(F&& f) -> std::future<decltype(f())> {
 // seconds of game time late, or not before the run ends. Where real time paces the frames, the
 // frame never waits.
 template <class T>
-bool Ready(const std::future<T>& f) {
+bool Ready(const std::future<T>& f, std::atomic<bool>& stop) {
     if (engine::Engine::Current().clock().fixedSteps) {
-        f.wait();
+        // A quit signal stops the search the frame waits for: quitting does not wait for it.
+        while (f.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
+            if (engine::Application::QuitSignalled()) stop = true;
         return true;
     }
     return f.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
 }
 
-// A question still being answered is waited for (its thread must not outlive the scene); one
-// left to run later is dropped.
+// A question still being answered is stopped and waited for (its thread must not outlive the
+// scene, and the search ends at its next board, so quitting does not wait for it); one left to
+// run later is dropped.
 template <class T>
-void Settle(std::future<T>& f) {
+void Settle(std::future<T>& f, std::atomic<bool>& stop) {
+    stop = true;
     if (f.valid() && f.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) f.wait();
+}
+
+// The limits of a search for the live board: `maxNodes` boards within the bytes of
+// kSearchBytes, stopped by `stop`.
+puzzle::SolverLimits BoardSearchLimits(std::int64_t maxNodes, const std::atomic<bool>& stop) {
+    puzzle::SolverLimits limits;
+    limits.maxNodes = maxNodes;
+    limits.maxBytes = kSearchBytes;
+    limits.cancel = &stop;
+    return limits;
 }
 
 bool Holding(const BoardWatchers& s) { return s.input && s.input->Holding(); }
@@ -78,7 +92,7 @@ void DeadEndWatch::Update() {
     if (!gm || !blocks || !level || level->totalMoveCount == -1 || gm->_levelPassed) return;
     const puzzle::Board& board = blocks->board();
     if (pending_.valid()) {
-        if (!Ready(pending_)) return;
+        if (!Ready(pending_, stop_)) return;
         const puzzle::Verdict v = pending_.get();
         // An answer for an older board, or for more moves than are left, says nothing of this one.
         if (v == puzzle::Verdict::Cannot && askedAt_ == board.version() && askedLeft_ == gm->leftMoveCount() &&
@@ -91,12 +105,11 @@ void DeadEndWatch::Update() {
     if (Holding(scene)) return;  // mid-move
     askedAt_ = board.version();
     askedLeft_ = gm->leftMoveCount();
-    puzzle::SolverLimits limits;
-    limits.maxNodes = maxNodes;
-    pending_ = RunAside([now = board.ToLevel(), left = askedLeft_, limits] { return puzzle::SolveLevel(now, left, limits).verdict; });
+    pending_ = RunAside([now = board.ToLevel(), left = askedLeft_, limits = BoardSearchLimits(maxNodes, stop_)] {
+        return puzzle::SolveLevel(now, left, limits).verdict;
+    });
 }
-
-void DeadEndWatch::OnDestroy() { Settle(pending_); }
+void DeadEndWatch::OnDestroy() { Settle(pending_, stop_); }
 
 // ---- the hint --------------------------------------------------------------------------------
 
@@ -129,9 +142,7 @@ void HintControl::Ask() {
     askedAt_ = board.version();
     const int left = budget ? gm->leftMoveCount() : -1;
     const puzzle::CameraView view = scene.input->View();
-    pending_ = RunAside([now = board.ToLevel(&ids_), left, view, nodes = maxNodes] {
-        puzzle::SolverLimits limits;
-        limits.maxNodes = nodes;
+    pending_ = RunAside([now = board.ToLevel(&ids_), left, view, limits = BoardSearchLimits(maxNodes, stop_)] {
         return puzzle::SolveLevel(now, left, limits, &view);
     });
 }
@@ -145,7 +156,7 @@ void HintControl::Update() {
     BlockManager* blocks = scene.blockManager.get();
     // A hint shows a move of the board it was found for: a changed board ends it.
     if (hinted_ && (now >= shownUntil_ || !blocks || blocks->board().version() != shownAt_)) EndHint();
-    if (!pending_.valid() || !Ready(pending_)) return;
+    if (!pending_.valid() || !Ready(pending_, stop_)) return;
     const puzzle::SolveResult r = pending_.get();
     game::GameManager* gm = scene.gameManager.get();
     if (!gm || !blocks || gm->_levelPassed || gm->_levelFailed) return;
@@ -209,6 +220,6 @@ bool HintControl::HintedDrag(engine::Vector2& from, engine::Vector2& to) const {
     return true;
 }
 
-void HintControl::OnDestroy() { Settle(pending_); }
+void HintControl::OnDestroy() { Settle(pending_, stop_); }
 
 }  // namespace play

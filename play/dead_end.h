@@ -26,11 +26,17 @@
 // block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
 // so two hands never show at once.
 //
+// Each search holds at most kSearchBytes besides its count of boards, and stops at once when
+// the scene goes (the game quits) or, while a headless frame waits for it, when a quit signal
+// comes (Application::QuitSignalled), so quitting never waits for it.
+//
 // State: the pending answers and the board versions they are for. The level flow, the block
 // list and the block controller are handed in by the scene builder; with one missing, nothing
 // is asked. Depends on the solver (puzzle/), game/ and presentation/.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <vector>
@@ -45,6 +51,16 @@
 #include "puzzle/solver.h"
 
 namespace play {
+
+// The bytes one search for the live board may hold (a dead end's or a hint's): small beside
+// the game itself, and in the browser well within the page's memory (the game, about 42 MB,
+// and a search stay under 128 MB).
+#ifdef __EMSCRIPTEN__
+constexpr std::size_t kSearchBytes = 48u << 20;
+#else
+constexpr std::size_t kSearchBytes = 64u << 20;
+#endif
+
 
 // What a watch or a hint needs of the scene, handed in by the scene builder.
 struct BoardWatchers {
@@ -64,6 +80,7 @@ public:
     void OnDestroy() override;
 
 private:
+    std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
     std::future<puzzle::Verdict> pending_;
     // The board's version and the moves left the last question was asked for.
     std::uint64_t askedAt_ = 0;
@@ -102,6 +119,7 @@ private:
     void EndHint();
     // Puts the free hints left on the button (at start and when a hint uses one).
     void ShowCount();
+    std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
     std::future<puzzle::SolveResult> pending_;
     std::vector<int> ids_;        // board id of each block of the asked board
     std::uint64_t askedAt_ = 0;   // the board's version the pending hint was asked for

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/physics/box_sweep.h"
+#include "puzzle/search_tables.h"
 #include "puzzle/slide_rules.h"
 
 namespace puzzle {
@@ -322,56 +323,6 @@ void GridLevel::Place(const State& s, Board& sim) const {
 
 // ---- the search ----------------------------------------------------------------------------
 
-namespace {
-
-// An open-addressing table of node numbers keyed by their states, stored flat.
-class StateTable {
-public:
-    explicit StateTable(std::size_t width) : width_(width) { table_.assign(1024, -1); }
-    std::size_t size() const { return count_; }
-    std::size_t bytes() const { return keys_.capacity() * 2 + table_.capacity() * 4; }
-    const std::uint16_t* key(std::int32_t n) const { return keys_.data() + static_cast<std::size_t>(n) * width_; }
-    // The node of `k`, adding it as node size() when new; `added` says which.
-    std::int32_t Find(const std::uint16_t* k, bool& added) {
-        if ((count_ + 1) * 2 > table_.size()) Grow();
-        std::size_t mask = table_.size() - 1, i = Hash(k) & mask;
-        while (table_[i] >= 0) {
-            if (std::equal(k, k + width_, key(table_[i]))) {
-                added = false;
-                return table_[i];
-            }
-            i = (i + 1) & mask;
-        }
-        added = true;
-        table_[i] = static_cast<std::int32_t>(count_);
-        keys_.insert(keys_.end(), k, k + width_);
-        return static_cast<std::int32_t>(count_++);
-    }
-
-private:
-    std::size_t Hash(const std::uint16_t* k) const {
-        std::uint64_t h = 1469598103934665603ull;
-        for (std::size_t i = 0; i < width_; ++i) h = (h ^ k[i]) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-    void Grow() {
-        std::vector<std::int32_t> bigger(table_.size() * 2, -1);
-        std::size_t mask = bigger.size() - 1;
-        for (std::size_t n = 0; n < count_; ++n) {
-            std::size_t i = Hash(key(static_cast<std::int32_t>(n))) & mask;
-            while (bigger[i] >= 0) i = (i + 1) & mask;
-            bigger[i] = static_cast<std::int32_t>(n);
-        }
-        table_.swap(bigger);
-    }
-    std::size_t width_;
-    std::size_t count_ = 0;
-    std::vector<std::uint16_t> keys_;
-    std::vector<std::int32_t> table_;
-};
-
-}  // namespace
-
 SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits,
                              const std::function<bool(const State&, int)>& allowed) const {
     return SolveFrom(Start(), maxMoves, limits, allowed);
@@ -396,13 +347,19 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
     };
     // A* over the number of slides. Bound: a block that could not leave from where it stands
     // even with every other block gone (stones close each of its ways) must slide at least once.
+    // Every table below counts its bytes in `budget` before it grows, and a growth it cannot
+    // take ends the search out of budget.
+    SearchBudget budget(limits.maxBytes);
     std::vector<std::vector<std::int8_t>> stoneFree(shapeRuns_.size());
     auto mustSlide = [&](const State& st) {
         int h = 0;
         for (std::size_t j = 0; j < st.size(); ++j) {
             if (st[j] == kRemoved) continue;
             std::vector<std::int8_t>& memo = stoneFree[static_cast<std::size_t>(runOf_[j])];
-            if (memo.empty()) memo.assign(fixed_.size(), -1);
+            if (memo.empty()) {
+                (void)budget.Take(fixed_.size());  // small; a refusal still ends the search
+                memo.assign(fixed_.size(), -1);
+            }
             std::int8_t& f = memo[st[j]];
             if (f < 0) {
                 f = 0;
@@ -426,26 +383,38 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
         }
         return h;
     };
-    StateTable table(start.size());
-    std::vector<Node> nodes;
-    bool added = false;
-    table.Find(start.data(), added);
-    nodes.push_back({-1, {0, 0, 0, true}, 0, false});
-    // Buckets by slides + bound; the newest first within a bucket, so leaves run ahead.
-    std::vector<std::vector<std::int32_t>> buckets(1);
-    auto push = [&](std::int32_t node, int f) {
-        if (static_cast<std::size_t>(f) >= buckets.size()) buckets.resize(static_cast<std::size_t>(f) + 1);
-        buckets[static_cast<std::size_t>(f)].push_back(node);
+    StateTable table(start.size(), budget);
+    ChunkedRecords<Node> nodes(1, budget);
+    auto addNode = [&](const Node& node) {
+        Node* room = nodes.Add();
+        if (room) *room = node;
+        return room != nullptr;
     };
-    push(0, mustSlide(start));
+    bool added = false;
+    if (table.Find(start.data(), added) == 0) addNode({-1, {0, 0, 0, true}, 0, false});
+    // Buckets by slides + bound; the newest first within a bucket, so leaves run ahead.
+    std::vector<BudgetedList<std::int32_t>> buckets;
+    auto push = [&](std::int32_t node, int f) {
+        const auto at = static_cast<std::size_t>(f);
+        if (at >= buckets.size()) {
+            if (!budget.Take((at + 1 - buckets.size()) * sizeof(BudgetedList<std::int32_t>))) return false;
+            while (buckets.size() <= at) buckets.emplace_back(budget);
+        }
+        return buckets[at].push_back(node);
+    };
+    if (nodes.size() == 1) push(0, mustSlide(start));
     std::vector<std::int16_t> owner;
     std::vector<GridMove> moves;
     State s, child;
     std::int32_t goal = -1;
-    bool outOfBudget = false;
+    bool outOfBudget = budget.refused(), cancelled = false;
 
-    for (std::size_t f = 0; f < buckets.size() && goal < 0 && !outOfBudget; ++f) {
+    for (std::size_t f = 0; f < buckets.size() && goal < 0 && !outOfBudget && !cancelled; ++f) {
         while (!buckets[f].empty() && goal < 0) {
+            if (limits.cancel && limits.cancel->load(std::memory_order_relaxed)) {
+                cancelled = true;
+                break;
+            }
             const std::int32_t at = buckets[f].back();
             buckets[f].pop_back();
             Node& node = nodes[static_cast<std::size_t>(at)];
@@ -473,12 +442,11 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
                 Apply(child, m);
                 const std::int32_t c = table.Find(child.data(), added);
                 const int cost = slides + (slide ? 1 : 0);
-                if (added) {
-                    nodes.push_back({at, m, cost, false});
-                } else if (nodes[static_cast<std::size_t>(c)].done || nodes[static_cast<std::size_t>(c)].slides <= cost) {
-                    continue;
-                } else {
-                    nodes[static_cast<std::size_t>(c)] = {at, m, cost, false};
+                if (c < 0 || (added && !addNode({at, m, cost, false}))) break;  // out of budget
+                if (!added) {
+                    Node& seen = nodes[static_cast<std::size_t>(c)];
+                    if (seen.done || seen.slides <= cost) continue;
+                    seen = {at, m, cost, false};
                 }
                 if (std::all_of(child.begin(), child.end(), [](std::uint16_t a) { return a == kRemoved; })) {
                     goal = c;  // reached by a leave from an open board of the lowest bound: the fewest
@@ -486,16 +454,16 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
                 }
                 const int h = mustSlide(child);
                 if (maxSlides != INT_MAX && cost + h > maxSlides) continue;
-                push(c, cost + h);
+                if (!push(c, cost + h)) break;
             }
-            if (static_cast<std::int64_t>(table.size()) > limits.maxNodes ||
-                table.bytes() + nodes.capacity() * sizeof(Node) > limits.maxBytes) {
+            if (static_cast<std::int64_t>(table.size()) > limits.maxNodes || budget.refused()) {
                 outOfBudget = goal < 0;
                 break;
             }
         }
     }
     result.nodes = static_cast<std::int64_t>(table.size());
+    result.peakBytes = budget.peak();
     if (goal >= 0) {
         std::vector<GridMove> path;
         for (std::int32_t i = goal; nodes[static_cast<std::size_t>(i)].parent >= 0; i = nodes[static_cast<std::size_t>(i)].parent)
@@ -504,6 +472,10 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
         result.verdict = Verdict::Fewest;
         result.path = path;
         if (start == Start()) result.moves = ToMoves(path);
+        return result;
+    }
+    if (cancelled) {
+        result.note = "the search was stopped";
         return result;
     }
     if (!outOfBudget) {
@@ -693,8 +665,10 @@ SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits&
             return sim.Touchable(g.RealBlockOfSlot(slot), *camera);
         };
         const std::int64_t before = r.nodes;
+        const std::size_t peak = r.peakBytes;
         r = grid->Solve(maxMoves, limits, allowed);
         r.nodes += before;
+        r.peakBytes = std::max(r.peakBytes, peak);
         if (r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) return r;
         fault = ReplayMoves(level, r.moves, camera);
     }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,8 +36,15 @@ namespace puzzle {
 
 // What the search may spend before it gives up.
 struct SolverLimits {
-    std::int64_t maxNodes = 3'000'000;        // states stored
-    std::size_t maxBytes = 384u * 1024 * 1024;  // memory for stored states
+    std::int64_t maxNodes = 3'000'000;  // states stored
+    // Bytes of every table the search grows (the states, their index, the search's nodes and
+    // queues), counted before each growth: the search never holds more. The default keeps a
+    // whole `levels check` run under 384 MiB.
+    std::size_t maxBytes = kDefaultSearchBytes;
+    // When given and set (from another thread), the search stops at its next board, with the
+    // verdict Unknown: the game is quitting and must not wait for it.
+    const std::atomic<bool>* cancel = nullptr;
+    static constexpr std::size_t kDefaultSearchBytes = 320u * 1024 * 1024;
 };
 
 enum class Verdict {
@@ -59,6 +67,7 @@ struct SolveResult {
     std::vector<GridMove> path;  // the same on the grid
     std::int64_t nodes = 0;      // states stored
     std::string note;            // why the verdict is Unknown, when that is not the budget
+    std::size_t peakBytes = 0;   // the most the search's tables held at once
 };
 
 // The verdict as `levels check` prints it: "fewest 12 (proved)", "cleared in 14 (not proved

@@ -103,7 +103,11 @@ EMSCRIPTEN_KEEPALIVE void kb_start() {
         Fail("cannot draw: " + why);
         return;
     }
-    why = app::UseDataFolder(g.engine, data, [](const std::string& problem) { std::fprintf(stderr, "knockblock: %s\n", problem.c_str()); });
+    // A problem the game plays on with (a damaged settings file set aside) is shown on the page too.
+    why = app::UseDataFolder(g.engine, data, [](const std::string& problem) {
+        std::fprintf(stderr, "knockblock: %s\n", problem.c_str());
+        EM_ASM({ kbStorage.notice(UTF8ToString($0)); }, ("Knockblock: " + problem).c_str());
+    });
     if (!why.empty()) {
         Fail(why);
         return;
@@ -171,7 +175,7 @@ int main() {
     EM_ASM({
         FS.mkdir('/data');
         FS.mount(IDBFS, {}, '/data');
-        kbStorage.start();
+        kbStorage.start(kbTakingOver());
     });
     return 0;
 }

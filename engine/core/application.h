@@ -6,6 +6,7 @@
 // reached through the `Application` facade.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace engine {
@@ -25,6 +26,9 @@ const std::string& persistentDataPath();
 const std::string& assetsPath();
 bool isEditor();
 void Quit();
+// Set (from a signal handler: a lock-free atomic is safe there) when the process is asked to
+// quit; work the frame waits for gives up when it is set.
+std::atomic<bool>& QuitSignalled();
 }  // namespace Application
 
 }  // namespace engine

@@ -32,6 +32,10 @@ const std::string& persistentDataPath() { return Engine::Current().application()
 const std::string& assetsPath() { return Engine::Current().application().assetsPath; }
 bool isEditor() { return Engine::Current().application().isEditor; }
 void Quit() { Engine::Current().application().quitRequested = true; }
+std::atomic<bool>& QuitSignalled() {
+    static std::atomic<bool> signalled{false};
+    return signalled;
+}
 }  // namespace Application
 
 }  // namespace engine

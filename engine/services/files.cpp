@@ -16,6 +16,11 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+FilePlacementCalls& PlacementCalls() {
+    static FilePlacementCalls calls{::fsync, ::rename};
+    return calls;
+}
+
 namespace {
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -24,7 +29,7 @@ void FlushFolderOf(const std::string& path) {
     fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        (void)::fsync(dirFd);
+        (void)PlacementCalls().fsync(dirFd);
         ::close(dirFd);
     }
 }
@@ -146,7 +151,13 @@ void AtomicFile::Fail(FileWriteError::Step step, int error) {
     const char* what = step == FileWriteError::Step::Replace ? "cannot replace"
                      : step == FileWriteError::Step::Flush   ? "cannot flush"
                                                              : "cannot write";
-    throw FileWriteError(what + (" " + path_) + " (" + reason + "); the old file is unchanged", step, error);
+    // Say what stayed at the target: the old file, or nothing that could be kept.
+    struct stat st {};
+    const char* kept = ::lstat(path_.c_str(), &st) != 0 ? "; nothing was saved"
+                     : S_ISREG(st.st_mode)              ? "; the old file is unchanged"
+                     : S_ISDIR(st.st_mode)              ? "; it is a folder, not a file, so nothing was saved"
+                                                        : "; it is not a regular file, so nothing was saved";
+    throw FileWriteError(what + (" " + path_) + " (" + reason + ")" + kept, step, error);
 }
 
 void AtomicFile::Write(std::string_view data) {
@@ -165,11 +176,13 @@ void AtomicFile::Write(std::string_view data) {
 
 void AtomicFile::Commit() {
     if (fd_ < 0) Fail(FileWriteError::Step::Flush, EBADF);
-    if (::fsync(fd_) != 0) Fail(FileWriteError::Step::Flush, errno);
+    // The data reaches the disk before the rename makes it the file: a crash in between leaves
+    // the old file, never a new name over unwritten data.
+    if (PlacementCalls().fsync(fd_) != 0) Fail(FileWriteError::Step::Flush, errno);
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail(FileWriteError::Step::Flush, errno);
-    if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail(FileWriteError::Step::Replace, errno);
+    if (PlacementCalls().rename(tmp_.c_str(), path_.c_str()) != 0) Fail(FileWriteError::Step::Replace, errno);
     tmp_.clear();
     // Make the rename itself durable: flush the folder entry too (best effort).
     FlushFolderOf(path_);
@@ -220,9 +233,28 @@ DataFolder::Status DataFolder::Open(const std::string& dir, std::string& problem
         problem = "cannot lock the data folder " + dir + " (" + Reason(error) + ")";
         return Status::Unusable;
     }
+    struct stat identity {};
+    if (::fstat(fd, &identity) != 0) {
+        int error = errno;
+        ::close(fd);
+        problem = "the data folder " + dir + " cannot be opened (" + Reason(error) + ")";
+        return Status::Unusable;
+    }
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+    dir_ = dir;
+    device_ = identity.st_dev;
+    inode_ = identity.st_ino;
     return Status::Ready;
+}
+
+void DataFolder::CheckStillInPlace() const {
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::stat(dir_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return;
+    throw std::runtime_error("the data folder " + dir_ +
+                             " was deleted or replaced while the game ran; stopping without saving, so that no other "
+                             "game's progress there is overwritten");
 }
 
 DataFolder::~DataFolder() {

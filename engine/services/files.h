@@ -5,7 +5,9 @@
 // name unique to the process, every write and the close checked, then renamed over the target:
 // a failed write (a full disk, say) leaves the old file as it was. DataFolder checks at start
 // that a data folder can be written, and holds an advisory lock on it so that a second game on
-// the same folder is refused. Owns no global state; depends on the standard library and POSIX.
+// the same folder is refused; it also tells when the folder at its path is no longer the one
+// locked. Its one global is the table of placement calls (PlacementCalls), which tests swap;
+// depends on the standard library and POSIX.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,15 @@ std::string TemporaryPathFor(const std::string& path);
 // exists. Files of live processes, other names, folders and links stay; failures are ignored
 // (the next call tries again).
 void RemoveStaleTemporaryFiles(const std::string& path);
+
+// The calls that put a written file in place: the flush of its data to the disk and the
+// rename over the target. The system's own by default; a test may swap them to record their
+// order or make one of them fail, and must put them back.
+struct FilePlacementCalls {
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+FilePlacementCalls& PlacementCalls();
 
 // A failure of an AtomicFile: which step failed and the system's error number, so that a caller
 // can word its own message; what() is the engine's own wording.
@@ -80,9 +91,15 @@ public:
     ~DataFolder();
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
+    // Throws std::runtime_error when the folder at the path is no longer the one locked (it was
+    // deleted, or moved and another put in its place): writing there could overwrite another
+    // game's progress.
+    void CheckStillInPlace() const;
 
 private:
     int fd_ = -1;
+    std::string dir_;
+    unsigned long long device_ = 0, inode_ = 0;  // the locked folder's identity
 };
 
 }  // namespace engine

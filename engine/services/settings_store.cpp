@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +92,17 @@ std::map<std::string, SettingsStore::Value> ParseSettingsJson(const std::string&
     return out;
 }
 
+void CheckSettingsRanges(const std::map<std::string, SettingsStore::Value>& values, const SettingsRanges& ranges) {
+    for (const auto& [key, range] : ranges) {
+        auto it = values.find(key);
+        if (it == values.end()) continue;
+        const auto* n = std::get_if<std::int32_t>(&it->second);
+        if (n && (*n < range.first || *n > range.second))
+            throw std::runtime_error("key \"" + key + "\" holds " + std::to_string(*n) + ", outside " +
+                                     std::to_string(range.first) + " to " + std::to_string(range.second));
+    }
+}
+
 std::string SettingsToJson(const std::map<std::string, SettingsStore::Value>& values) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [k, v] : values) {
@@ -111,7 +123,8 @@ std::string FreeDamagedName(const std::string& path) {
 }
 }  // namespace
 
-FileSettingsStore::FileSettingsStore(std::string dir) : dir_(std::move(dir)) {
+FileSettingsStore::FileSettingsStore(std::string dir, const SettingsRanges& ranges, const DataFolder* folder)
+    : folder_(folder), dir_(std::move(dir)) {
     path_ = (std::filesystem::path(dir_) / "settings.json").string();
     std::string text, problem;
     if (!ReadRegularFile(path_, kMaxSettingsFileBytes, text, problem)) {
@@ -124,6 +137,7 @@ FileSettingsStore::FileSettingsStore(std::string dir) : dir_(std::move(dir)) {
     } else {
         try {
             values_ = ParseSettingsJson(text);
+            CheckSettingsRanges(values_, ranges);
             return;
         } catch (const std::exception& e) {
             loadError_ = e.what();
@@ -143,12 +157,14 @@ FileSettingsStore::FileSettingsStore(std::string dir) : dir_(std::move(dir)) {
 void FileSettingsStore::KeepDamagedCopy() {
     // Every damaged copy keeps a name of its own: an earlier one may hold the player's progress.
     std::string name = FreeDamagedName(path_);
-    std::error_code ec;
-    std::filesystem::rename(path_, name, ec);
-    if (ec && std::filesystem::exists(path_)) {
-        damagedError_ = "cannot keep the damaged settings file " + path_ + " as " + name + " (" + ec.message() +
-                        "); not overwriting it";
-        return;
+    if (PlacementCalls().rename(path_.c_str(), name.c_str()) != 0) {
+        const int error = errno;
+        std::error_code ec;
+        if (error != ENOENT || std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) {
+            damagedError_ = "cannot keep the damaged settings file " + path_ + " as " + name + " (" +
+                            std::strerror(error) + "); not overwriting it";
+            return;
+        }
     }
     damagedCopy_ = name;
     keepDamaged_ = false;
@@ -157,7 +173,10 @@ void FileSettingsStore::KeepDamagedCopy() {
 void FileSettingsStore::Persist() {
     if (refused_) throw std::runtime_error("cannot save settings: " + path_ + " " + loadError_);
     std::error_code ec;
-    std::filesystem::create_directories(dir_, ec);
+    // A data folder deleted or replaced while the game runs is not made again: its lock stayed
+    // on the old one, so another game may now be writing at the same path.
+    if (folder_) folder_->CheckStillInPlace();
+    else std::filesystem::create_directories(dir_, ec);
     if (!cleaned_) {
         RemoveStaleTemporaryFiles(path_);
         std::filesystem::remove(path_ + ".tmp", ec);  // the fixed name earlier versions wrote through

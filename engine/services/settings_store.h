@@ -10,7 +10,8 @@
 // settings.json.damaged.2, ...), so no earlier copy is ever overwritten; when it cannot be
 // moved, a write raises std::runtime_error and writes nothing. A folder or device in the
 // file's place is reported and never replaced (every write raises). A failed write raises
-// std::runtime_error and leaves the old file. Temporary names are unique to the process; the
+// std::runtime_error and leaves the old file. Stored numbers may be limited to a range per key.
+// Temporary names are unique to the process; the
 // first write removes those left by ended processes.
 // Reached through the `SettingsStore` facade functions.
 #pragma once
@@ -24,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/services/files.h"  // WriteFileAtomically
+#include "engine/services/files.h"  // WriteFileAtomically, DataFolder
 
 namespace engine {
 
@@ -60,11 +61,17 @@ private:
 
 class MemorySettingsStore : public SettingsStore {};
 
+// The smallest and largest number each listed key may hold in a stored file; a number outside
+// its key's range makes the file damaged. Keys not listed take any 32-bit number.
+using SettingsRanges = std::map<std::string, std::pair<std::int32_t, std::int32_t>>;
+
 class FileSettingsStore : public SettingsStore {
 public:
-    // Reads `<dir>/settings.json` if it exists. A damaged file is reported on the console
-    // (once) and read as empty. Creates `dir` on the first write if needed.
-    explicit FileSettingsStore(std::string dir);
+    // Reads `<dir>/settings.json` if it exists. A damaged file (one with a number outside its
+    // key's range among them) is reported on the console (once) and read as empty. Creates
+    // `dir` on the first write if needed, unless `folder` is given: then every write first
+    // checks that the locked data folder is still the one at `dir`.
+    explicit FileSettingsStore(std::string dir, const SettingsRanges& ranges = {}, const DataFolder* folder = nullptr);
     const std::string& path() const { return path_; }
     // The problem found when the file was read, or empty.
     const std::string& loadError() const { return loadError_; }
@@ -78,6 +85,7 @@ protected:
 
 private:
     void KeepDamagedCopy();
+    const DataFolder* folder_;
     std::string dir_, path_, loadError_, damagedCopy_, damagedError_;
     bool keepDamaged_ = false, refused_ = false, cleaned_ = false;
 };
@@ -87,6 +95,8 @@ constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
 
 // Parses a settings file's text; throws std::runtime_error naming the problem.
 std::map<std::string, SettingsStore::Value> ParseSettingsJson(const std::string& text);
+// Throws std::runtime_error naming the first number of `values` outside its key's range.
+void CheckSettingsRanges(const std::map<std::string, SettingsStore::Value>& values, const SettingsRanges& ranges);
 std::string SettingsToJson(const std::map<std::string, SettingsStore::Value>& values);
 
 

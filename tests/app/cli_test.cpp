@@ -13,6 +13,8 @@
 #include "app/cli.h"
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +318,85 @@ TEST_F(CommandLine, DataFolderProblemsAreFoundAtStart) {
         const std::string message = err.str();
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "said once: " << message;
+    }
+}
+
+TEST_F(CommandLine, StoredCountsOutsideTheirRangeAreADamagedFileKeptAside) {
+    const char* stored[] = {R"({"LevelKey":2147483647,"MoneyCountKey":8})", R"({"LevelKey":2,"MoneyCountKey":-40})",
+                            R"({"BossLevelKey":-1})"};
+    for (const char* text : stored) {
+        SCOPED_TRACE(text);
+        SetUp();
+        Write("data/settings.json", text);
+        EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}), 0) << err.str();
+        const std::string message = err.str();
+        EXPECT_NE(message.find("is damaged"), std::string::npos) << message;
+        EXPECT_NE(message.find("outside 0 to 999999999"), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "said once: " << message;
+        EXPECT_EQ(Read(root / "data" / "settings.json.damaged"), text);
+        const json now = json::parse(Read(root / "data" / "settings.json"));
+        EXPECT_EQ(now["LevelKey"], 1) << "played from the start: " << now.dump();
+    }
+}
+
+// The real program, signalled or limited as a player's system may do it: each run ends by the
+// game's own hand (an exit code, not the signal), with the settings file whole.
+TEST_F(CommandLine, QuitSignalsAndAFileSizeLimitEndTheProgramWithItsOwnExitCode) {
+    struct Case {
+        const char* name;
+        int signal;            // sent after a while; 0: none
+        rlim_t fileSizeLimit;  // 0: none
+        int code;
+        const char* message;   // on the error stream
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 0, 0, ""},
+        {"SIGHUP", SIGHUP, 0, 0, ""},
+        {"SIGINT", SIGINT, 0, 0, ""},
+        {"a file-size limit", 0, 16, 1, "settings.json (File too large; the disk is full); the old file is unchanged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Write("data/settings.json", R"({"Sounds":1})");
+        int errPipe[2];
+        ASSERT_EQ(::pipe(errPipe), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(errPipe[1], 2);
+            ::close(errPipe[0]);
+            ::close(errPipe[1]);
+            int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            if (c.fileSizeLimit) {
+                rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::string data = Data(), scene = Scene();
+            ::execl(KB_KNOCKBLOCK, KB_KNOCKBLOCK, "play", "--scene", scene.c_str(), "--data-dir", data.c_str(), "--headless",
+                    "--bot", "--levels", c.signal ? "1000" : "3", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (c.signal) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ::kill(child, c.signal);
+        }
+        ::close(errPipe[1]);
+        std::string message;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(errPipe[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+        ::close(errPipe[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": " << message;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        const json saved = json::parse(Read(root / "data" / "settings.json"));
+        if (c.fileSizeLimit) {
+            EXPECT_EQ(saved, json::parse(R"({"Sounds":1})"));
+        } else {
+            EXPECT_GE(saved.value("LevelKey", 0), 1) << "the passes so far are saved: " << saved.dump();
+        }
     }
 }
 

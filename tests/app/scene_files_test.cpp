@@ -514,7 +514,7 @@ TEST(LevelWriter, KeepsFloatsExactlyAndRoundsColoursToBytes) {
     l.totalMoveCount = 9;
     app::BlockData b;
     b.position = {0.1f, -2.7182817f, 1e-3f};
-    b.rotation = {0, 33.3f, 0};
+    b.rotation = {-0.0f, 33.3f, 0};  // minus zero writes as zero, the same text every time
     b.color = {0.5f, 1.0f / 3.0f, 0, 1};
     b.pieces = {};  // one unit cube
     b.variant = 4;
@@ -522,7 +522,9 @@ TEST(LevelWriter, KeepsFloatsExactlyAndRoundsColoursToBytes) {
     l.blocks.push_back(b);
     const std::string text = app::LevelToJson(l);
     EXPECT_NE(text.find("\"color\": \"#805500\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"rotation\": [0, 33.3"), std::string::npos) << text;
     const app::LevelData back = app::LevelFromJson(text, "gen.json", "gen.json");
+    EXPECT_EQ(app::LevelToJson(back), text);
     EXPECT_EQ(back.blocks[0].position, b.position);
     EXPECT_EQ(back.blocks[0].rotation, b.rotation);
     ASSERT_EQ(back.blocks[0].pieces.size(), 1u);

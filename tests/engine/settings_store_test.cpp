@@ -244,11 +244,14 @@ struct DamageCase {
 
 class DamagedSettingsTest : public FileSettingsTest, public ::testing::WithParamInterface<DamageCase> {};
 
+// The ranges the damage cases are read with: counts that must not be negative or huge.
+const engine::SettingsRanges kCountRanges{{"LevelKey", {0, 999}}, {"MoneyCountKey", {0, 999}}};
+
 TEST_P(DamagedSettingsTest, IsReportedOnceReadAsEmptyAndKeptBesideTheNewFile) {
     const DamageCase& c = GetParam();
     WriteFile(file, c.text);
 
-    FileSettingsStore s(dir.string());
+    FileSettingsStore s(dir.string(), kCountRanges);
     EXPECT_NE(s.loadError().find(c.problem), std::string::npos) << s.loadError();
     EXPECT_TRUE(s.values().empty()) << "read as empty";
     ASSERT_EQ(e.log().Count(LogLevel::Warning), 1u);
@@ -263,7 +266,7 @@ TEST_P(DamagedSettingsTest, IsReportedOnceReadAsEmptyAndKeptBesideTheNewFile) {
     EXPECT_EQ(ReadFile(dir / "settings.json.damaged"), c.text) << "the damaged bytes are kept";
     EXPECT_EQ(e.log().Count(LogLevel::Warning), 1u) << "reported once";
 
-    FileSettingsStore next(dir.string());
+    FileSettingsStore next(dir.string(), kCountRanges);
     EXPECT_TRUE(next.loadError().empty());
     EXPECT_EQ(next.GetInt("LevelKey"), 4);
     EXPECT_EQ(next.values().size(), 1u);
@@ -282,7 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"Nested", R"({"Sounds": {"on": 1}})", "\"Sounds\""},
                       DamageCase{"TooLarge", R"({"MoneyCountKey": 4294967296})", "32-bit"},
                       DamageCase{"TooLargeUnsigned", R"({"MoneyCountKey": 18446744073709551615})", "32-bit"},
-                      DamageCase{"TooSmall", R"({"MoneyCountKey": -2147483649})", "32-bit"}),
+                      DamageCase{"TooSmall", R"({"MoneyCountKey": -2147483649})", "32-bit"},
+                      DamageCase{"AboveItsRange", R"({"LevelKey": 2147483647})", "\"LevelKey\" holds 2147483647, outside 0 to 999"},
+                      DamageCase{"BelowItsRange", R"({"Sounds": 1, "MoneyCountKey": -1})", "\"MoneyCountKey\" holds -1, outside 0 to 999"}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FileSettingsTest, EveryDamagedCopyIsKeptUnderANameOfItsOwn) {

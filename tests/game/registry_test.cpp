@@ -66,6 +66,36 @@ TEST_F(RegistryTest, ProgressReadsEachOfItsKeys) {
     EXPECT_EQ(Registry::LoadProgress(), (game::Progress{7, 2, false, true, false, {30, 12}}));
 }
 
+TEST_F(RegistryTest, APassKeepsEveryCountWithinItsRange) {
+    constexpr int kMax = Registry::kMaxCount;
+    struct Case {
+        bool boss;
+        int level, money, pay;
+        int levelAfter, moneyAfter;
+    };
+    const Case cases[] = {
+        {false, 4, 10, 25, 5, 35},
+        {false, kMax - 1, kMax - 5, 25, kMax, kMax},
+        {false, kMax, kMax, 1000, kMax, kMax},
+        {true, kMax, 0, 7, kMax, 7},
+    };
+    const std::string& counter = Registry::levelKey;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + (c.boss ? " boss" : ""));
+        const std::string& key = c.boss ? Registry::bossLevelKey : counter;
+        engine::Settings::SetInt(key, c.level);
+        engine::Settings::SetInt(Registry::moneyCountKey, c.money);
+        Registry::SavePass(c.boss, c.pay);
+        EXPECT_EQ(engine::Settings::GetInt(key), c.levelAfter);
+        EXPECT_EQ(Registry::MoneyCount(), c.moneyAfter);
+    }
+    Registry::SetFreeHints(kMax);
+    Registry::SetFreeHints(Registry::FreeHints() + 1);
+    EXPECT_EQ(Registry::FreeHints(), kMax);
+    for (const auto& [key, range] : Registry::StoredRanges()) EXPECT_EQ(range, (std::pair<std::int32_t, std::int32_t>{0, kMax})) << key;
+    EXPECT_EQ(Registry::StoredRanges().size(), 4u);
+}
+
 TEST_F(RegistryTest, LevelOrderTextRoundTrips) {
     Registry::SaveLevelList(templates);
     EXPECT_EQ(engine::Settings::GetString("LevelListKey"), "12,7,30,");

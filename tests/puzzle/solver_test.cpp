@@ -2,6 +2,8 @@
 // and the playable-move rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -89,6 +91,27 @@ TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
     const puzzle::SolveResult o = puzzle::SolveLevel(off, -1);
     EXPECT_EQ(o.verdict, puzzle::Verdict::Unknown);
     EXPECT_NE(puzzle::VerdictText(o).find("not on the unit grid"), std::string::npos);
+}
+
+// A walled-in room of 26 blocks and 9 free cells: millions of boards, none with a way out.
+TEST(LevelSolver, TheSearchHoldsNoMoreThanItsBytesAndStopsWhenAsked) {
+    const puzzle::LevelData room =
+        kbtest::DrawnLevel({"#########", "#ABCDEF.#", "#G.HIJKL#", "#MNOP.QR#", "#S.TUV.W#", "#XY.Z...#", "#########"});
+    for (std::size_t budget : {std::size_t{1} << 20, std::size_t{6} << 20}) {
+        SCOPED_TRACE(budget);
+        puzzle::SolverLimits limits;
+        limits.maxBytes = budget;
+        const puzzle::SolveResult r = puzzle::SolveLevel(room, -1, limits);
+        EXPECT_EQ(puzzle::VerdictText(r), "unknown: search budget reached") << "never a false proof";
+        EXPECT_LE(r.peakBytes, budget);
+        EXPECT_GT(r.peakBytes, budget / 2) << "the budget is what stopped it";
+    }
+    std::atomic<bool> stop{true};
+    puzzle::SolverLimits limits;
+    limits.cancel = &stop;
+    const puzzle::SolveResult r = puzzle::SolveLevel(room, -1, limits);
+    EXPECT_EQ(puzzle::VerdictText(r), "unknown: the search was stopped");
+    EXPECT_LE(r.nodes, 1);
 }
 
 // Where the grid model and the game's casts disagree, the answer is not trusted: a stone a

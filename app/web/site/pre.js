@@ -1,32 +1,7 @@
 // Runs inside the program's script, before it starts: the persistent storage under /data and
 // the audio context that the first gesture unlocks.
-var kbStorage = {
-  busy: false,
-  again: false,
-  ready: false,
-  // Reads /data back from IndexedDB, then starts the game (whatever the outcome: a browser
-  // without IndexedDB still plays, it just forgets).
-  start: function () {
-    FS.syncfs(true, function (err) {
-      if (err) console.warn('knockblock: saved progress could not be read back (' + err + ')');
-      kbStorage.ready = true;
-      // A measuring page may lay out saved state first (bench/web/measure.mjs).
-      if (typeof kbBeforeStart === 'function') kbBeforeStart(FS);
-      Module._kb_start();
-    });
-  },
-  // Writes /data to IndexedDB; a flush asked for while one runs follows it.
-  flush: function () {
-    if (!kbStorage.ready) return;
-    if (kbStorage.busy) { kbStorage.again = true; return; }
-    kbStorage.busy = true;
-    FS.syncfs(false, function (err) {
-      if (err) console.warn('knockblock: progress could not be saved (' + err + ')');
-      kbStorage.busy = false;
-      if (kbStorage.again) { kbStorage.again = false; kbStorage.flush(); }
-    });
-  }
-};
+// The store itself is storage.js's (loaded by the page first): one tab plays and writes /data.
+var kbStorage = kbPageStorage(function () { return FS; });
 
 var kbAudio = { ctx: null, buffers: {}, played: 0 };
 (function () {

@@ -8,8 +8,8 @@
 var BUILD = '@KB_BUILD_ID@';
 var PREFIX = 'knockblock:' + self.registration.scope + ':';
 var CACHE = PREFIX + BUILD;
-var FILES = ['./', 'index.html', 'page.js', 'site.css', 'knockblock.js', 'knockblock.wasm', 'knockblock.data', 'manifest.webmanifest',
-             'icon-192.png', 'icon-512.png'];
+var FILES = ['./', 'index.html', 'page.js', 'site.css', 'storage.js', 'knockblock.js', 'knockblock.wasm', 'knockblock.data',
+             'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', function (e) {
   e.waitUntil(caches.open(CACHE).then(function (c) {
