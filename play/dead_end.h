@@ -21,8 +21,10 @@
 // fades as while holding one, only the hinted block's arrows of the axis to drag along stay on,
 // and the hint's hand (when the scene gives one) shows the drag from the block in the direction
 // to take, for two seconds, or until the board changes. A hint costs no move: it uses one of the
-// player's free hints (Registry::FreeHints, shown on the button), and with none left the button
-// says so. It is given only while the play area takes touches (no panel, no boss offer, no
+// player's free hints (Registry::FreeHints, shown on the button's badge); with none left it is
+// bought for `price` coins (shown on the button in place of the badge), stored in one write
+// with the hint's use (Registry::BuyHint) while the money box counts down. With too few coins
+// the hint is refused and a note says so. It is given only while the play area takes touches (no panel, no boss offer, no
 // block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
 // so two hands never show at once.
 //
@@ -81,6 +83,13 @@ public:
     // either may be missing.
     engine::Ref<engine::Text> countText;
     engine::Ref<engine::GameObject> noHintsNote;
+    // The coins a hint costs once the free ones are used up, and the button's price tag (shown
+    // instead of the count's badge then) with its label; the note's label ("Not enough coins").
+    int price = 0;
+    engine::Ref<engine::GameObject> countBadge;
+    engine::Ref<engine::GameObject> priceTag;
+    engine::Ref<engine::Text> priceText;
+    engine::Ref<engine::Text> noteText;
 
     // The hint button: asks for the next move of a shortest way (or says that no free hint is left).
     void Ask();
@@ -100,8 +109,11 @@ public:
 private:
     void Show(Block* block, int axis);
     void EndHint();
-    // Puts the free hints left on the button (at start and when a hint uses one).
+    // Puts the free hints left on the button, or the price once none is left (at start and
+    // when a hint uses one).
     void ShowCount();
+    // Shows the note below the button with `text` for `showFor` seconds.
+    void Note(const std::string& text);
     std::future<puzzle::SolveResult> pending_;
     std::vector<int> ids_;        // board id of each block of the asked board
     std::uint64_t askedAt_ = 0;   // the board's version the pending hint was asked for
