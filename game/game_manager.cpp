@@ -206,8 +206,9 @@ void GameManager::OpenLevelMap() {
     if (!map) return;
     std::vector<presentation::MapEntry> entries;
     mapTargets_.clear();
-    auto add = [&](Level* level, const std::string& title, bool next, bool boss) {
-        entries.push_back({title, level && !next ? Registry::Stars(level->fileId) : 0, next, boss});
+    auto add = [&](Level* level, int number, bool next, bool boss) {
+        const std::string title = presentation::FormatNumber(boss ? "Boss Level {0}" : "Level {0}", number);
+        entries.push_back({title, number, level && !next ? Registry::Stars(level->fileId) : 0, next, boss});
         mapTargets_.push_back({next ? nullptr : level, title});
     };
     // Every pass through the ordinary levels plays each of them once: after the first, all of
@@ -215,11 +216,11 @@ void GameManager::OpenLevelMap() {
     const int index = std::max(Registry::LevelIndex(), 0);
     const int ordinary = std::min(index, static_cast<int>(authored_.size()));
     for (int i = 0; i < ordinary; ++i)
-        add(authored_[static_cast<std::size_t>(i)], presentation::FormatNumber("Level {0}", i + 1), false, false);
-    add(nullptr, presentation::FormatNumber("Level {0}", index + 1), true, false);
+        add(authored_[static_cast<std::size_t>(i)], i + 1, false, false);
+    add(nullptr, index + 1, true, false);
     const int bosses = std::min(std::max(Registry::BossLevelIndex(), 0), static_cast<int>(bossLevels.size()));
     for (int i = 0; i < bosses; ++i)
-        add(bossLevels[static_cast<std::size_t>(i)], presentation::FormatNumber("Boss Level {0}", i + 1), false, true);
+        add(bossLevels[static_cast<std::size_t>(i)], i + 1, false, true);
     map->Open(entries);
 }
 

@@ -107,7 +107,6 @@ void HintControl::ShowCount() {
     if (n == countShown_) return;
     countShown_ = n;
     if (countText) countText->SetText(std::to_string(n));
-    if (countBadge) countBadge->SetActive(n > 0);
     if (priceTag) priceTag->SetActive(n <= 0);
     if (priceText) priceText->SetText(std::to_string(price));
 }

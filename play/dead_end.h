@@ -22,7 +22,7 @@
 // and the hint's hand (when the scene gives one) shows the drag from the block in the direction
 // to take, for two seconds, or until the board changes. A hint costs no move: it uses one of the
 // player's free hints (Registry::FreeHints, shown on the button's badge); with none left it is
-// bought for `price` coins (shown on the button in place of the badge), stored in one write
+// bought for `price` coins (shown on the button's price tag), stored in one write
 // with the hint's use (Registry::BuyHint) while the money box counts down. With too few coins
 // the hint is refused and a note says so. It is given only while the play area takes touches (no panel, no boss offer, no
 // block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
@@ -84,9 +84,8 @@ public:
     engine::Ref<engine::Text> countText;
     engine::Ref<engine::GameObject> noHintsNote;
     // The coins a hint costs once the free ones are used up, and the button's price tag (shown
-    // instead of the count's badge then) with its label; the note's label ("Not enough coins").
+    // then, beside the badge's 0) with its label; the note's label ("Not enough coins").
     int price = 0;
-    engine::Ref<engine::GameObject> countBadge;
     engine::Ref<engine::GameObject> priceTag;
     engine::Ref<engine::Text> priceText;
     engine::Ref<engine::Text> noteText;

@@ -22,7 +22,8 @@
 namespace presentation {
 
 struct MapEntry {
-    std::string label;   // "Level 3", "Boss 1"
+    std::string label;   // "Level 3", "Boss Level 1"
+    int number = 0;      // the level's number (3, 1)
     int stars = 0;       // best stars (0 to 3); the next level shows none
     bool next = false;   // the next level to play
     bool boss = false;

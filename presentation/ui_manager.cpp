@@ -39,7 +39,6 @@ void UIManager::Initialize() {
     const ScreenFacts* f = Facts();
     if (!f) return;
     const bool boss = f->IsBossLevel();
-    if (moneyCountContainer) moneyBoxScale_ = moneyCountContainer->localScale();
     for (auto& t : levelTexts)
         if (t) t->SetText(f->Title());
     for (auto& t : moneyCountTexts)
@@ -197,15 +196,22 @@ engine::Routine UIManager::MoneyCountUp() {
     const ScreenFacts* f = Facts();
     const int newTotal = f ? f->MoneyCount() : income;
     const int oldTotal = newTotal - income;
+    const Vector3 rememberedScale = MoneyBoxScale();
     StartCoroutine(MoneyImages());
     co_await engine::WaitForSeconds{0.25f};
-    StartCoroutine(CountMoney(oldTotal, newTotal, true));
+    StartCoroutine(CountMoney(oldTotal, newTotal, rememberedScale, true));
 }
 
-void UIManager::ShowMoneyChange(int from, int to) { StartCoroutine(CountMoney(from, to, false)); }
+void UIManager::ShowMoneyChange(int from, int to) { StartCoroutine(CountMoney(from, to, MoneyBoxScale(), false)); }
 
-engine::Routine UIManager::CountMoney(int from, int to, bool reload) {
-    const Vector3 rememberedScale = moneyBoxScale_;
+Vector3 UIManager::MoneyBoxScale() const {
+    if (pulses_ > 0) return pulseBase_;
+    return moneyCountContainer ? moneyCountContainer->localScale() : Vector3::one();
+}
+
+engine::Routine UIManager::CountMoney(int from, int to, Vector3 rememberedScale, bool reload) {
+    ++pulses_;
+    pulseBase_ = rememberedScale;
     if (moneyCountContainer) engine::Tweens::Scale(moneyCountContainer.get(), rememberedScale * 1.25f, 0.05f);
     // The tween owns its counter, so it stays valid even if this routine is dropped first.
     auto shown = std::make_shared<int>(from);
@@ -223,6 +229,7 @@ engine::Routine UIManager::CountMoney(int from, int to, bool reload) {
         engine::Tween back = engine::Tweens::Scale(moneyCountContainer.get(), rememberedScale, 0.1f);
         co_await engine::WaitForTween{back};
     }
+    --pulses_;
     if (reload) onReloadRequested.Invoke(false);
 }
 

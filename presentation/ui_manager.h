@@ -177,9 +177,9 @@ public:
     // The money count-up and the money-image launcher (timed routines on this object).
     engine::Routine MoneyCountUp();
     engine::Routine MoneyImages();
-    // The money box's pulse and the first money label counted from `from` to `to`; then, with
-    // `reload`, the reload request.
-    engine::Routine CountMoney(int from, int to, bool reload);
+    // The money box's pulse from `rememberedScale` and the first money label counted from
+    // `from` to `to`; then, with `reload`, the reload request.
+    engine::Routine CountMoney(int from, int to, engine::Vector3 rememberedScale, bool reload);
 
 private:
     // The facts while their owner lives, else null.
@@ -189,8 +189,10 @@ private:
     engine::Ref<const engine::Object> _factsOwner;
     // Lights the stars and pops the celebration in (ShowResult).
     void ShowStars();
-    // The money box's own scale, taken at Initialize: every pulse returns to it.
-    engine::Vector3 moneyBoxScale_ = engine::Vector3::one();
+    // The money box's own scale: as it stands, or while a pulse runs, the one it returns to.
+    engine::Vector3 MoneyBoxScale() const;
+    int pulses_ = 0;  // money counts under way
+    engine::Vector3 pulseBase_ = engine::Vector3::one();
     // The failure panel's own place, kept while it stands low for a dead end.
     bool _losePlaceKept = false;
     engine::Vector2 _loseAnchor;
