@@ -565,13 +565,14 @@ void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
               [options] { options->ChangeMusic(); });
 }
 
-// The level map's and the daily puzzle's controls, down the left edge below the boss close
-// control (clear of the title however narrow the screen).
+// The level map's and the daily puzzle's controls, side by side in the middle of the top row,
+// between the boss close control and the money box (clear of the title however narrow the
+// screen, and of the developer tools below the band).
 void AddSideControls(Ui& u, Transform* root, const GameSceneParts& parts, GameAssets& assets) {
     game::GameManager* gm = parts.gm;
     const Color shade{0, 0, 0, 0.25f};
-    u.TextButton("levels", root, {0, 1}, {105, -300}, {180, 150}, shade, "Levels", 52, true, gm, [gm] { gm->OpenLevelMap(); });
-    u.TextButton("daily", root, {0, 1}, {105, -470}, {180, 150}, shade, "Daily", 52, true, gm, [gm, a = &assets] {
+    u.TextButton("levels", root, {0.5f, 1}, {-110, -110}, {200, 120}, shade, "Levels", 52, true, gm, [gm] { gm->OpenLevelMap(); });
+    u.TextButton("daily", root, {0.5f, 1}, {110, -110}, {200, 120}, shade, "Daily", 52, true, gm, [gm, a = &assets] {
         const game::Day day = a->today();
         if (game::Level* level = a->DailyTemplate(day))
             gm->StartSidePlay({game::SidePlay::Kind::Daily, level, "Daily " + game::DayText(day), day});
@@ -615,7 +616,7 @@ void AddLevelMap(Ui& u, Transform* root, const SceneData& setup, const GameScene
             if (map) map->Choose(index);
         });
         const std::string label = e.next ? e.label + " — play" : e.label;
-        Ui::Label(u.At(name + "_text", b->transform(), {0, 0.5f}, {e.next ? 450 : 290, 0}, {e.next ? 840 : 520, 150}), label, 64,
+        Ui::Label(u.At(name + "_text", b->transform(), {0, 0.5f}, {e.next ? 450.0f : 290.0f, 0}, {e.next ? 840.0f : 520.0f, 150}), label, 64,
                   true, kWhite, false);
         if (!e.next) {
             const std::vector<GameObject*> lit = AddStars(u, b->transform(), name + "_star", {1, 0.5f}, {-190, 0}, 90);

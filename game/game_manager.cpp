@@ -153,7 +153,7 @@ void GameManager::MoveUndone() {
 
 void GameManager::Fail() {
     _levelFailed = true;
-    if (analytics) analytics->SendLevelComplete(Registry::LevelIndex() + 1, false);
+    if (analytics && !InSidePlay()) analytics->SendLevelComplete(Registry::LevelIndex() + 1, false);
     if (soundManager) soundManager->PlaySound(presentation::SoundType::Fail, 0.0f, 1.0f);
     onLevelEnded.Invoke();
 }

@@ -54,6 +54,10 @@ void LevelMap::ScrollTo(float y) {
     if (content) content->SetAnchoredPosition({content->anchoredPosition().x, scroll_});
 }
 
+void LevelMap::Update() {
+    if (!engine::Input::GetMouseButton(0)) dragged_ = 0;
+}
+
 void LevelMap::OnDrag(engine::PointerEventData& e) {
     // Screen pixels to the canvas's reference pixels.
     float scale = 1;
@@ -68,10 +72,4 @@ void LevelMap::OnDrag(engine::PointerEventData& e) {
     ScrollTo(scroll_ + dy);
 }
 
-}  // namespace presentation
-
-namespace presentation {
-void LevelMap::Update() {
-    if (!engine::Input::GetMouseButton(0)) dragged_ = 0;
-}
 }  // namespace presentation

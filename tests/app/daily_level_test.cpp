@@ -74,6 +74,20 @@ TEST(DailyLevel, ADateGivesOneProvedLevelOnEveryRunHarderOnWeekends) {
     fs::remove_all(dir);
 }
 
+// The levels of tests/app/daily_v1 are what version 1 of the recipe gives for their dates; the
+// browser build checks the same files (web_daily), so both builds give one level per date.
+TEST(DailyLevel, TheRecipesVersionGivesTheLevelsItGaveBefore) {
+    int checked = 0;
+    for (const auto& f : fs::directory_iterator(fs::path(KB_SOURCE_DIR) / "tests" / "app" / "daily_v1")) {
+        SCOPED_TRACE(f.path().filename().string());
+        std::string out, err;
+        ASSERT_EQ(Daily({"--date", f.path().stem().string()}, out, err), 0) << err;
+        EXPECT_EQ(out, Read(f.path())) << "a change to the recipe needs a new version (kDailyRecipe) and new files";
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
 TEST(DailyLevel, AWrongDateIsRefusedNamingIt) {
     const struct {
         std::vector<std::string> args;
