@@ -28,7 +28,20 @@ var kbStorage = {
   }
 };
 
-var kbAudio = { ctx: null, buffers: {}, played: 0 };
+var kbAudio = {
+  ctx: null, buffers: {}, played: 0, music: null,
+  // A clip's samples (count floats at HEAPF32 byte offset `samples`) as an AudioBuffer, copied
+  // once per clip `id`.
+  bufferOf: function (id, samples, count, rate) {
+    var buf = kbAudio.buffers[id];
+    if (!buf) {
+      buf = kbAudio.ctx.createBuffer(1, count, rate);
+      buf.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
+      kbAudio.buffers[id] = buf;
+    }
+    return buf;
+  }
+};
 (function () {
   function unlock() {
     var AC = window.AudioContext || window.webkitAudioContext;

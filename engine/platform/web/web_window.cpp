@@ -20,18 +20,12 @@
 // The one audio context, made and resumed on the first gesture by the page (index.html).
 EM_JS(int, kb_audio_ready, (), { return (typeof kbAudio !== 'undefined' && kbAudio.ctx && kbAudio.ctx.state === 'running') ? 1 : 0; });
 
-// Copies a clip's samples into an AudioBuffer once (keyed by `id`) and plays it.
+// Plays a clip, its samples copied into an AudioBuffer once (keyed by `id`; the page's kbAudio.bufferOf).
 EM_JS(void, kb_audio_play, (int id, const float* samples, int count, int rate, float pitch, float volume), {
     if (typeof kbAudio === 'undefined' || !kbAudio.ctx || kbAudio.ctx.state !== 'running' || count <= 0) return;
     var ctx = kbAudio.ctx;
-    var buf = kbAudio.buffers[id];
-    if (!buf) {
-        buf = ctx.createBuffer(1, count, rate);
-        buf.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
-        kbAudio.buffers[id] = buf;
-    }
     var src = ctx.createBufferSource();
-    src.buffer = buf;
+    src.buffer = kbAudio.bufferOf(id, samples, count, rate);
     src.playbackRate.value = Math.max(0.05, pitch);
     var gain = ctx.createGain();
     gain.gain.value = volume;
@@ -52,14 +46,8 @@ EM_JS(void, kb_music_play, (int id, const float* samples, int count, int rate, f
     }
     if (count <= 0) return;
     if (kbAudio.music) kbAudio.music.src.stop();
-    var buf = kbAudio.buffers[id];
-    if (!buf) {
-        buf = ctx.createBuffer(1, count, rate);
-        buf.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
-        kbAudio.buffers[id] = buf;
-    }
     var src = ctx.createBufferSource();
-    src.buffer = buf;
+    src.buffer = kbAudio.bufferOf(id, samples, count, rate);
     src.loop = true;
     var gain = ctx.createGain();
     gain.gain.value = volume;
