@@ -673,10 +673,10 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
     Ui::Img(badge, kPrimary)->cornerRadius = 40;
     GameObject* count = u.At("hint_count_text", badge->transform(), {0.5f, 0.5f}, {0, 0}, {80, 80});
     hintControl->countText = Ui::Label(count, "", 52, true, kWhite, false);
-    // With no free hint left: the price in coins, on a tag under the button's top edge.
-    GameObject* tag = u.At("hint_price", hintButton->transform(), {0.5f, 1}, {0, 10}, {170, 70});
-    Ui::Img(tag, kCoin)->cornerRadius = 35;
-    hintControl->priceText = Ui::Label(u.At("hint_price_text", tag->transform(), {0.5f, 0.5f}, {0, 0}, {160, 70}), "", 54, true, kDark, false);
+    // With no free hint left: the price in coins, on a tag over the button's lower edge.
+    GameObject* tag = u.At("hint_price", hintButton->transform(), {0.5f, 0}, {0, 0}, {150, 64});
+    Ui::Img(tag, kCoin)->cornerRadius = 32;
+    hintControl->priceText = Ui::Label(u.At("hint_price_text", tag->transform(), {0.5f, 0.5f}, {0, 0}, {140, 64}), "", 54, true, kDark, false);
     tag->SetActive(false);
     hintControl->priceTag = tag;
     // Said above the button when a hint cannot be had.
@@ -737,11 +737,11 @@ void AddSuccessPanel(Ui& u, Transform* root, const GameSceneParts& parts) {
     GameObject* result = u.At("Result", win->transform(), {0.5f, 0.5f}, {0, 90}, {1050, 80});
     ui->resultText = Ui::Label(result, "", 60, false, kDark, false);
     ui->bestStarsText = Ui::Label(u.At("BestStars", win->transform(), {0.5f, 0.5f}, {0, 22}, {1050, 60}), "", 54, false, kDark, false);
-    GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, -75}, {600, 110});
+    GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, -62}, {600, 100});
     ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
-    GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, -75}, {100, 100});
+    GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, -62}, {100, 100});
     Ui::Img(gainedCoin, kCoin, "coin");
-    GameObject* share = u.At("ShareText", win->transform(), {0.5f, 0.5f}, {0, -175}, {1080, 70});
+    GameObject* share = u.At("ShareText", win->transform(), {0.5f, 0.5f}, {0, -182}, {1080, 130});
     ui->shareText = Ui::Label(share, "", 54, false, kDark, false);
     share->SetActive(false);
     GameObject* cont = u.At("Continue", win->transform(), {0.5f, 0}, {180, 120}, {560, 150});

@@ -114,6 +114,9 @@ public:
     void ChooseFromMap(int index);
     // Plays `play` from the next scene on (the daily puzzle, say), in place of what this scene plays.
     void StartSidePlay(const SidePlay& play);
+    // After a clear of the daily puzzle, the text it offers to share, without the way
+    // ("Knockblock daily 2027-01-03: 14 moves, best 12"); empty otherwise.
+    std::string ShareText() const override;
 
 private:
     // ---- the facts the screens show (ScreenFacts), from this manager and the stored progress ----
@@ -130,7 +133,6 @@ private:
     bool TutorialBossLevelShown() const override;
     std::string Title() const override;
     bool Stars(int& earned, int& best) const override;
-    std::string ShareText() const override;
 
     // Marks the level as cleared in its best possible count when the moves made, the clearing
     // move counted, are no more than its proved fewest; such a clear earns a free hint.

@@ -89,7 +89,9 @@ void UIManager::ShowStars() {
         bestStarsText->SetText(best > earned ? FormatNumber(best == 1 ? "Your best: {0} star" : "Your best: {0} stars", best) : "");
     }
     if (shareText) {
-        const std::string share = f->ShareText();
+        // Shown on two lines, broken after the day ("Knockblock daily 2027-01-03:").
+        std::string share = f->ShareText();
+        if (const auto at = share.find(": "); at != std::string::npos) share.replace(at, 2, ":\n");
         shareText->SetText(share);
         shareText->gameObject()->SetActive(!share.empty());
     }

@@ -135,7 +135,8 @@ public:
     float deadEndPanelHeight = 700;
     // On the success panel: the lit stars (one per star earned, in order), the line with the
     // level's best stars when they beat this clear's, the celebration of a clear in the fewest
-    // moves (popped in once the panel stands) and the daily puzzle's share text; any may be missing.
+    // moves (popped in once the panel stands) and the daily puzzle's share text (on two lines,
+    // broken after the day); any may be missing.
     std::array<engine::Ref<engine::GameObject>, 3> starImages;
     engine::Ref<engine::Text> bestStarsText;
     engine::Ref<engine::GameObject> perfectBanner;

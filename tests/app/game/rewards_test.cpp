@@ -257,8 +257,10 @@ TEST(DailyPuzzle, TodaysLevelStoresItsResultAndTheStreakAcrossDaysAndOffersAShar
         EXPECT_EQ(stored.day, game::DayNumber(d.day));
         EXPECT_EQ(stored.streak, d.streak);
         const int fewest = g.gm()->PlayedTemplate()->fewest;
-        EXPECT_EQ(g.ui()->shareText->text(), "Knockblock daily " + text + ": " + std::to_string(g.gm()->movesMade) + " moves, best " +
-                                                 std::to_string(fewest));
+        const std::string share =
+            "Knockblock daily " + text + ": " + std::to_string(g.gm()->movesMade) + " moves, best " + std::to_string(fewest);
+        EXPECT_EQ(g.gm()->ShareText(), share);
+        EXPECT_EQ(g.ui()->shareText->text(), "Knockblock daily " + text + ":\n" + share.substr(share.find(": ") + 2));
         EXPECT_EQ(Registry::LevelIndex(), 0) << "the daily puzzle moves no progress";
         Continue(g, t);
         EXPECT_FALSE(g.gm()->InSidePlay());
