@@ -23,11 +23,12 @@ namespace engine::sdl {
 
 namespace {
 
-// Mixes overlapping one-shots on SDL's audio thread, over one looping music voice. A voice reads
-// its clip's samples in place (no copy per play): the clip must stay until the voice ends or
-// Clear has dropped it. The pause holds the one-shots; the music has its own switch upstream.
+// Mixes overlapping one-shots on SDL's audio thread. A voice reads its clip's samples in place
+// (no copy per play): the clip must stay until the voice ends or Clear has dropped it.
 class Mixer {
 public:
+    // One music voice loops under the one-shots; the pause holds the one-shots only (the music
+    // has its own switch upstream).
     struct Voice {
         const std::vector<float>* samples;
         double pos;
