@@ -56,6 +56,8 @@ void LevelMap::ScrollTo(float y) {
 
 void LevelMap::Update() {
     if (!engine::Input::GetMouseButton(0)) dragged_ = 0;
+    // A mouse wheel's notch scrolls by one entry (up: towards the first).
+    if (const float wheel = engine::Input::mouseScrollDelta().y; wheel != 0 && isOpen()) ScrollTo(scroll_ - wheel * entryHeight);
 }
 
 void LevelMap::OnDrag(engine::PointerEventData& e) {

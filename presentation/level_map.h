@@ -4,11 +4,11 @@
 // LevelMap shows a scrollable column of entries on a full-screen panel: one per ordinary and
 // boss level passed, with its best stars, and the next level, marked. The level flow hands it
 // the entries (Open); the scene builder hands it `makeEntry`, which makes one entry's object
-// under `content` and returns it. A drag on the panel scrolls the column (kept between its first
-// entry at the top and its last at the bottom; it takes no press, so the entries' buttons get
-// their clicks); a tap on an entry raises onChosen with the entry's index, unless the press
-// scrolled the column. The close button hides the map. Owns the entry
-// objects it made (destroyed on the next Open). Depends on the engine's UI.
+// under `content` and returns it. A drag on the panel, or a mouse wheel, scrolls the column
+// (kept between its first entry at the top and its last at the bottom); the map takes no
+// press, so the entries' buttons get their clicks. A tap on an entry raises onChosen with the
+// entry's index, unless the press scrolled the column. The close button hides the map. Owns
+// the entry objects it made (destroyed on the next Open). Depends on the engine's UI.
 #pragma once
 
 #include <functional>
@@ -54,7 +54,8 @@ public:
     const std::vector<MapEntry>& entries() const { return entries_; }
 
     void OnDrag(engine::PointerEventData& e) override;
-    // Forgets the scroll of a press once the pointer is up (after the release's click).
+    // Forgets the scroll of a press once the pointer is up (after the release's click); a mouse
+    // wheel scrolls the column an entry per notch.
     void Update() override;
 
 private:

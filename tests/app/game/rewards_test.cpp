@@ -266,3 +266,35 @@ TEST(DailyPuzzle, TodaysLevelStoresItsResultAndTheStreakAcrossDaysAndOffersAShar
         EXPECT_FALSE(g.gm()->InSidePlay());
     }
 }
+
+TEST(LevelMap, ALongMapOpensAtTheNextLevelAndScrollsByDragAndWheelWithinItsEnds) {
+    app::SceneData setup = Pair();
+    for (int i = 0; i < 30; ++i) setup.levels.push_back(kbtest::UnitBlocksLevel("l" + std::to_string(i) + ".json", {{0, 0, 0}}, 3));
+    HeadlessGame g(setup, [](engine::Engine& e) {
+        kbtest::TutorialsDone(e);
+        kbtest::Seed({{"LevelKey", 30}})(e);
+    });
+    g.Frames(1);
+    ASSERT_TRUE(g.Tap("levels"));
+    g.Frames(1);
+    presentation::LevelMap* map = g.gm()->levelMap.get();
+    const float most = 31 * map->entryHeight - map->viewHeight;
+    ASSERT_GT(most, 0);
+    EXPECT_FLOAT_EQ(map->scroll(), most) << "the next level, last but for the boss levels, is in view";
+    const auto& screen = g.engine().screen();
+    EXPECT_TRUE(engine::Rect({0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)})
+                    .Contains(g.CenterOf("map_next")));
+    // A drag down the screen brings the first entries back; it stops at the top.
+    const engine::Vector2 from{static_cast<float>(screen.width) / 2, static_cast<float>(screen.height) / 2};
+    g.Swipe(from, from + engine::Vector2{0, -100}, 4);
+    g.Frames(1);
+    EXPECT_LT(map->scroll(), most);
+    const float afterDrag = map->scroll();
+    g.engine().input().SetScroll({0, 1});
+    g.Frames(2);
+    EXPECT_FLOAT_EQ(map->scroll(), std::max(0.0f, afterDrag - map->entryHeight)) << "a wheel notch up: one entry";
+    map->ScrollTo(-500);
+    EXPECT_FLOAT_EQ(map->scroll(), 0);
+    map->ScrollTo(1e6f);
+    EXPECT_FLOAT_EQ(map->scroll(), most);
+}
