@@ -110,12 +110,13 @@ TEST(Stars, AClearEarnsThemAgainstTheFewestAndAReplayKeepsTheBestWithoutPaying) 
     HeadlessGame g(Pair(), kbtest::TutorialsDone);
     Trace t(g);
     // Each play, in order: through the map or the stored progress, wasting a move or not, the
-    // stars it earns and the best stored after it.
+    // stars it earns, the best stored after it and the free hints left (a clear in the fewest
+    // earns one, but a replay only the first time: replays would hand out any number).
     const struct {
         const char* entry;  // "" : the stored progress (the first play)
         bool wasted;
-        int stars, best;
-    } plays[] = {{"", true, 2, 2}, {"map_level_1", false, 3, 3}, {"map_level_1", true, 2, 3}};
+        int stars, best, freeHints;
+    } plays[] = {{"", true, 2, 2, 3}, {"map_level_1", false, 3, 3, 4}, {"map_level_1", true, 2, 3, 4}, {"map_level_1", false, 3, 3, 4}};
     for (const auto& p : plays) {
         SCOPED_TRACE(std::string(*p.entry ? p.entry : "first play") + (p.wasted ? ", a move wasted" : ", in the fewest"));
         if (*p.entry) {
@@ -126,6 +127,7 @@ TEST(Stars, AClearEarnsThemAgainstTheFewestAndAReplayKeepsTheBestWithoutPaying) 
         }
         ClearPair(g, t, p.wasted);
         EXPECT_EQ(Registry::Stars(kPairId), p.best);
+        EXPECT_EQ(Registry::FreeHints(), p.freeHints);
         EXPECT_EQ(t.Of("stars").back()["stars"], p.stars);
         EXPECT_EQ(t.Of("stars").back()["best"], p.best);
         g.Seconds(1.6);
@@ -139,7 +141,7 @@ TEST(Stars, AClearEarnsThemAgainstTheFewestAndAReplayKeepsTheBestWithoutPaying) 
         EXPECT_EQ(g.ui()->levelTexts[0]->text(), "Level 2");
     }
     EXPECT_EQ(Registry::MoneyCount(), 2);
-    EXPECT_EQ(t.Of("stars").size(), 3u);
+    EXPECT_EQ(t.Of("stars").size(), std::size(plays));
 }
 
 TEST(LevelMap, ShowsThePassedLevelsWithTheirStarsAndPlaysTheNextAsTheProgressHasIt) {
