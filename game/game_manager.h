@@ -7,7 +7,11 @@
 // counts moves against that template's budget and carries out a pass (storing the next level
 // and the level's pay in one write) or a failure; every path ends in ReloadScene, which fades
 // the cover in and loads the game scene (build number 1) anew. Progress lives in Registry;
-// nothing else survives a reload except the incomes worked out on the templates.
+// nothing else survives a reload except the incomes worked out on the templates and the side
+// play (game/side_play.h) its installer keeps: a level passed before, replayed from the level
+// map it fills (moving no progress, paying nothing, keeping better stars), or the daily puzzle
+// (its result and streak stored, paid once a day). Every clear earns stars against the level's
+// proved fewest (StarsFor), stored with the pass in its one write and never lowered.
 //
 // The level flow drives the screens below it (presentation/: it calls the UIManager,
 // SoundManager and Analytics it is handed by the scene builder, and skips what it would have
@@ -25,8 +29,8 @@
 #include "engine/ui/canvas_group.h"
 #include "game/level.h"
 #include "game/side_play.h"
-#include "presentation/level_map.h"
 #include "presentation/analytics.h"
+#include "presentation/level_map.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 #include "toolkit/mono_singleton.h"

@@ -22,10 +22,10 @@
 // and the hint's hand (when the scene gives one) shows the drag from the block in the direction
 // to take, for two seconds, or until the board changes. A hint costs no move: it uses one of the
 // player's free hints (Registry::FreeHints, shown on the button's badge); with none left it is
-// bought for `price` coins (shown on the button's price tag), stored in one write
-// with the hint's use (Registry::BuyHint) while the money box counts down. With too few coins
-// the hint is refused and a note says so. It is given only while the play area takes touches (no panel, no boss offer, no
-// block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
+// bought for `price` coins (shown on the button's price tag), the purchase stored in one write
+// with the hint's use (Registry::BuyHint) while the money box counts down; with too few coins
+// the hint is refused and a note says so. It is given only while the play area takes touches
+// (no panel, no boss offer, no block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
 // so two hands never show at once.
 //
 // State: the pending answers and the board versions they are for. The level flow, the block
