@@ -39,6 +39,7 @@ const char* kTopHelp =
     "       knockblock play --level FILE [--level FILE ...]\n"
     "       knockblock levels check [--solution] [FILES...]\n"
     "       knockblock levels new [options]\n"
+    "       knockblock levels daily --date YYYY-MM-DD [--out FILE]\n"
     "\n"
     "A 3D block puzzle. With no arguments it plays: in a window when a display is there,\n"
     "otherwise headless with the bot for three levels, printing a short play log.\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/bot.h"
+#include "app/daily_level.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
@@ -31,6 +32,7 @@
 #include "play/stone_fade.h"
 #include "play/tutorial_progress.h"
 #include "presentation/analytics.h"
+#include "presentation/level_map.h"
 #include "presentation/sound_effects.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
@@ -136,6 +138,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
 GameAssets::GameAssets(const SceneData& setup) {
     for (const presentation::SoundEffect& e : presentation::kSoundEffects)
         sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
+    music = std::make_unique<engine::AudioClip>("Music", MusicLoop(), kMusicSampleRate);
     for (const LevelData& l : setup.levels) {
         levels.push_back(MakeLevelTemplate(l));
         levelFiles_.push_back(l.file);
@@ -155,7 +158,22 @@ std::string GameAssets::FileOf(const game::Level* level) const {
         if (levels[i] == level) return levelFiles_[i];
     for (std::size_t i = 0; i < bossLevels.size(); ++i)
         if (bossLevels[i] == level) return bossLevelFiles_[i];
+    for (const auto& [day, daily] : daily_)
+        if (daily == level) return DailyFileName(*game::DayOfNumber(day));
     return {};
+}
+
+game::Level* GameAssets::DailyTemplate(const game::Day& day) {
+    const int key = game::DayNumber(day);
+    if (auto it = daily_.find(key); it != daily_.end()) return it->second;
+    try {
+        game::Level* level = MakeLevelTemplate(MakeDailyLevel(day));
+        daily_[key] = level;
+        return level;
+    } catch (const puzzle::GeneratorError& e) {
+        engine::Engine::Current().log().Write(engine::LogLevel::Error, std::string("Daily puzzle: ") + e.what());
+        return nullptr;
+    }
 }
 
 // ---- the scene ---------------------------------------------------------------------------
@@ -414,6 +432,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;
     gm->obstacleDestroyDelay = setup.obstacleDestroyDelay;
     gm->developerKeys = setup.dev;
+    gm->sidePlay = &assets.sidePlay;
     parts.gm = gm;
 
     parts.blocks = scene.CreateGameObject("BlockManager")->AddComponent<play::BlockManager>();
@@ -445,6 +464,9 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
 
     auto* analytics = scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
+    parts.options->musicClip = assets.music.get();
+    parts.options->musicVolume = setup.musicVolume;
+    parts.hintControl->price = setup.hintPrice;
     parts.ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();
     // The level flow drives these three; it is handed them (it makes none itself).
     gm->uiManager = parts.ui;
@@ -538,6 +560,78 @@ void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
               [options] { options->ChangeSounds(); });
     AddSwitch(u, root, "vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
               [options] { options->ChangeVibrations(); });
+    // The music's switch stands above the sound switch.
+    AddSwitch(u, root, "music", {0, 0}, {130, 330}, "music_on", "music_off", options->music, options,
+              [options] { options->ChangeMusic(); });
+}
+
+// The level map's and the daily puzzle's controls, side by side in the middle of the top row,
+// between the boss close control and the money box (clear of the title however narrow the
+// screen, and of the developer tools below the band).
+void AddSideControls(Ui& u, Transform* root, const GameSceneParts& parts, GameAssets& assets) {
+    game::GameManager* gm = parts.gm;
+    const Color shade{0, 0, 0, 0.25f};
+    u.TextButton("levels", root, {0.5f, 1}, {-110, -110}, {200, 120}, shade, "Levels", 52, true, gm, [gm] { gm->OpenLevelMap(); });
+    u.TextButton("daily", root, {0.5f, 1}, {110, -110}, {200, 120}, shade, "Daily", 52, true, gm, [gm, a = &assets] {
+        const game::Day day = a->today();
+        if (game::Level* level = a->DailyTemplate(day))
+            gm->StartSidePlay({game::SidePlay::Kind::Daily, level, "Daily " + game::DayText(day), day});
+    });
+}
+
+// `count` stars in a row centred at `pos` under `parent`, `size` apart: dim ones, and over each
+// a lit one (returned, in order) that shows when the star is earned.
+std::vector<GameObject*> AddStars(Ui& u, Transform* parent, const std::string& name, Vector2 anchor, Vector2 pos, float size) {
+    std::vector<GameObject*> lit;
+    for (int i = 0; i < game::kMaxStars; ++i) {
+        const Vector2 at = pos + Vector2{(static_cast<float>(i) - 1) * size * 1.15f, 0};
+        Ui::Img(u.At(name + "_dim_" + std::to_string(i + 1), parent, anchor, at, {size, size}), {0, 0, 0, 0.18f}, "star");
+        GameObject* on = u.At(name + "_" + std::to_string(i + 1), parent, anchor, at, {size, size});
+        Ui::Img(on, kCoin, "star");
+        on->SetActive(false);
+        lit.push_back(on);
+    }
+    return lit;
+}
+
+// The level map: a full-screen panel over everything but the cover, its column of entries
+// scrolled by a drag, a header over the column with the close control.
+void AddLevelMap(Ui& u, Transform* root, const SceneData& setup, const GameSceneParts& parts) {
+    GameObject* panel = u.Stretch("LevelMap", root);
+    Ui::Img(panel, {0.93f, 0.95f, 0.98f, 1}, "", true);
+    auto* map = panel->AddComponent<presentation::LevelMap>();
+    map->panel = panel;
+    constexpr float kHeader = 300;
+    // The column's top sits under the header; the scroll moves its content up.
+    GameObject* column = u.At("LevelMapColumn", panel->transform(), {0.5f, 1}, {0, -kHeader}, {1000, 10});
+    GameObject* content = u.At("LevelMapContent", column->transform(), {0.5f, 1}, {0, 0}, {1000, 10});
+    map->content = content->GetComponent<engine::RectTransform>();
+    map->viewHeight = setup.referenceResolution.y - kHeader;
+    map->makeEntry = [u, map = engine::Ref<presentation::LevelMap>(map)](const presentation::MapEntry& e, int index,
+                                                                         Transform* parent) mutable -> GameObject* {
+        const std::string name = e.next ? "map_next" : (e.boss ? "map_boss_" : "map_level_") + std::to_string(e.number);
+        GameObject* b = u.At(name, parent, {0.5f, 1}, {0, 0}, {900, 190});
+        Ui::Img(b, e.next ? kPrimary : (e.boss ? kDark : kSecondary), "", true)->cornerRadius = 60;
+        Ui::Btn(b, map.get(), [map, index] {
+            if (map) map->Choose(index);
+        });
+        const std::string label = e.next ? e.label + " — play" : e.label;
+        Ui::Label(u.At(name + "_text", b->transform(), {0, 0.5f}, {e.next ? 450.0f : 290.0f, 0}, {e.next ? 840.0f : 520.0f, 150}), label, 64,
+                  true, kWhite, false);
+        if (!e.next) {
+            const std::vector<GameObject*> lit = AddStars(u, b->transform(), name + "_star", {1, 0.5f}, {-190, 0}, 90);
+            for (int i = 0; i < e.stars && i < static_cast<int>(lit.size()); ++i) lit[static_cast<std::size_t>(i)]->SetActive(true);
+        }
+        return b;
+    };
+    GameObject* header = u.Make("LevelMapHeader", panel->transform(), {0, 1}, {1, 1}, {0, -kHeader / 2}, {0, kHeader});
+    Ui::Img(header, {0.93f, 0.95f, 0.98f, 1}, "", true);
+    Ui::Label(u.At("LevelMap_title", header->transform(), {0.5f, 0.5f}, {0, -20}, {900, 140}), "Levels", 96, true, kDark, false);
+    GameObject* close = u.At("map_close", header->transform(), {1, 0.5f}, {-125, -20}, {150, 150});
+    Ui::Img(close, kWhite, "close", true)->cornerRadius = 75;
+    Ui::Btn(close, map, [map] { map->Close(); });
+    panel->SetActive(false);
+    parts.gm->levelMap = map;
 }
 
 // A tutorial hand named `name` under `parent` that shows `gesture`.
@@ -579,9 +673,15 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
     Ui::Img(badge, kPrimary)->cornerRadius = 40;
     GameObject* count = u.At("hint_count_text", badge->transform(), {0.5f, 0.5f}, {0, 0}, {80, 80});
     hintControl->countText = Ui::Label(count, "", 52, true, kWhite, false);
-    // Said above the button when no free hint is left.
+    // With no free hint left: the price in coins, on a tag over the button's lower edge.
+    GameObject* tag = u.At("hint_price", hintButton->transform(), {0.5f, 0}, {0, 0}, {150, 64});
+    Ui::Img(tag, kCoin)->cornerRadius = 32;
+    hintControl->priceText = Ui::Label(u.At("hint_price_text", tag->transform(), {0.5f, 0.5f}, {0, 0}, {140, 64}), "", 54, true, kDark, false);
+    tag->SetActive(false);
+    hintControl->priceTag = tag;
+    // Said above the button when a hint cannot be had.
     GameObject* none = u.At("hint_none", root, {0.5f, 0}, {0, 290}, {900, 90});
-    Ui::Label(none, "No free hints left", 60, true, kWhite, true);
+    hintControl->noteText = Ui::Label(none, "Not enough coins", 60, true, kWhite, true);
     none->SetActive(false);
     hintControl->noHintsNote = none;
 
@@ -626,20 +726,37 @@ GameObject* AddPanel(Ui& u, Transform* parent, const std::string& name, const st
     return p;
 }
 
-// Success: the whole panel is the tap target.
-void AddSuccessPanel(Ui& u, Transform* root, presentation::UIManager* ui) {
+// Success: the whole panel is the tap target (but for its way to the level map). Top to
+// bottom: the heading, the stars, the result, the best stars, the pay, the share text, the buttons.
+void AddSuccessPanel(Ui& u, Transform* root, const GameSceneParts& parts) {
+    presentation::UIManager* ui = parts.ui;
     GameObject* win = AddPanel(u, root, "success", "Level Passed!");
     Ui::Btn(win, ui, [ui] { ui->LevelSuccessPhase(); });
-    GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, 20}, {600, 130});
-    ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
-    GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, 20}, {100, 100});
-    Ui::Img(gainedCoin, kCoin, "coin");
-    GameObject* result = u.At("Result", win->transform(), {0.5f, 0.5f}, {0, 150}, {1050, 100});
+    const std::vector<GameObject*> stars = AddStars(u, win->transform(), "SuccessStar", {0.5f, 0.5f}, {0, 180}, 100);
+    for (std::size_t i = 0; i < stars.size(); ++i) ui->starImages[i] = stars[i];
+    GameObject* result = u.At("Result", win->transform(), {0.5f, 0.5f}, {0, 90}, {1050, 80});
     ui->resultText = Ui::Label(result, "", 60, false, kDark, false);
-    GameObject* cont = u.At("Continue", win->transform(), {0.5f, 0}, {0, 170}, {620, 170});
-    Ui::Img(cont, kPrimary)->cornerRadius = 85;
-    GameObject* contText = u.At("ContinueText", cont->transform(), {0.5f, 0.5f}, {0, 0}, {600, 150});
+    ui->bestStarsText = Ui::Label(u.At("BestStars", win->transform(), {0.5f, 0.5f}, {0, 22}, {1050, 60}), "", 54, false, kDark, false);
+    GameObject* gained = u.At("GainedMoney", win->transform(), {0.5f, 0.5f}, {0, -62}, {600, 100});
+    ui->gainedMoneyCountTexts.emplace_back(Ui::Label(gained, "0", 96, true, kDark, false));
+    GameObject* gainedCoin = u.At("GainedCoin", win->transform(), {0.5f, 0.5f}, {-260, -62}, {100, 100});
+    Ui::Img(gainedCoin, kCoin, "coin");
+    GameObject* share = u.At("ShareText", win->transform(), {0.5f, 0.5f}, {0, -182}, {1080, 130});
+    ui->shareText = Ui::Label(share, "", 54, false, kDark, false);
+    share->SetActive(false);
+    GameObject* cont = u.At("Continue", win->transform(), {0.5f, 0}, {180, 120}, {560, 150});
+    Ui::Img(cont, kPrimary)->cornerRadius = 75;
+    GameObject* contText = u.At("ContinueText", cont->transform(), {0.5f, 0.5f}, {0, 0}, {540, 140});
     Ui::Label(contText, "Continue", 80, true, kWhite, false);
+    game::GameManager* gm = parts.gm;
+    u.TextButton("success_levels", win->transform(), {0.5f, 0}, {-330, 120}, {360, 150}, kSecondary, "Levels", 70, false, gm,
+                 [gm] { gm->OpenLevelMap(); });
+    // The celebration of a clear in the fewest moves: a ribbon over the panel's top edge.
+    GameObject* perfect = u.At("Perfect", win->transform(), {0.5f, 1}, {0, 20}, {640, 150});
+    Ui::Img(perfect, kCoin, "", false)->cornerRadius = 75;
+    Ui::Label(u.At("PerfectText", perfect->transform(), {0.5f, 0.5f}, {0, 0}, {620, 140}), "Perfect!", 88, true, kWhite, true);
+    perfect->SetActive(false);
+    ui->perfectBanner = perfect;
     win->transform()->SetLocalScale(Vector3::zero());
     ui->winPanel = win;
 }
@@ -760,13 +877,15 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     AddPlayArea(u, root, parts);
     AddTopBand(u, root, parts);
     AddSwitches(u, root, parts.options);
+    AddSideControls(u, root, parts, assets);
     AddHints(u, root, parts);
-    AddSuccessPanel(u, root, parts.ui);
+    AddSuccessPanel(u, root, parts);
     AddFailurePanel(u, root, parts);
     AddBossOffer(u, root, parts);
     // Over the offer's cover: the way from a boss level or its offer back to the ordinary level.
     AddBossClose(u, root, parts);
     AddMoneyImages(u, root, setup, parts.ui);
+    AddLevelMap(u, root, setup, parts);
     AddCover(u, root, setup, parts.gm);
 
     AddDeveloperTools(scene, setup, assets, parts);

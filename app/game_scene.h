@@ -15,6 +15,8 @@
 // is small. The developer canvas is scaled like the game's. InstallGame registers the builder as scene 1 and loads it.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/math/vector.h"
+#include "game/calendar.h"
+#include "game/side_play.h"
 #include "puzzle/level.h"
 
 namespace game {
@@ -77,6 +81,9 @@ using puzzle::PiecesOf;
     X(float, fieldOfView, "fieldOfView", 40, optional, Span(1, 179))                                        \
     /* sounds */                                                                                            \
     X(float, playReleaseTime, "playReleaseTime", 0.06f, required, Span(0, 10))                              \
+    X(float, musicVolume, "musicVolume", 0.25f, optional, Span(0, 1))                                       \
+    /* the hint bought with coins once the free ones are used up */                                         \
+    X(int, hintPrice, "hintPrice", 25, optional, Whole(0, 1000000, "0 to 1000000"))                         \
     /* UI */                                                                                                \
     X(engine::Vector2, referenceResolution, "referenceResolution", (engine::Vector2{1536, 3000}), optional, \
       Span(1, 100000))                                                                                      \
@@ -107,10 +114,20 @@ public:
     std::vector<std::unique_ptr<engine::AudioClip>> sounds;
     // The value inspector's settings, read once per run when the developer tools are shown.
     std::shared_ptr<const devtools::GUIDebugSettings> inspectorSettings;
+    // The background music's clip (app/sounds.h).
+    std::unique_ptr<engine::AudioClip> music;
+    // What the next scene plays instead of the stored progress; kept across scene loads.
+    game::SidePlay sidePlay;
+    // Today by the device's calendar (tests set another day).
+    std::function<game::Day()> today = game::LocalToday;
     // The level file `level` (one of the templates above) was made from, or "".
     std::string FileOf(const game::Level* level) const;
+    // The daily puzzle's template for `day`, made on first request (app/daily_level.h); null,
+    // with the reason logged, when no level could be made for it.
+    game::Level* DailyTemplate(const game::Day& day);
 
 private:
+    std::map<int, game::Level*> daily_;  // by day (YYYYMMDD)
     std::vector<std::string> levelFiles_, bossLevelFiles_;
 };
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "app/cli.h"
 #include "app/run_setup.h"
+#include "app/daily_level.h"
 #include "puzzle/board.h"
 #include "puzzle/generator.h"
 #include "puzzle/solver.h"
@@ -27,6 +30,7 @@ const char* kLevelsHelp =
     "usage: knockblock levels check [--solution] [--scene FILE] [FILES...]\n"
     "       knockblock levels new [options]\n"
     "       knockblock levels colour [--seed N] [--fresh] FILES...\n"
+    "       knockblock levels daily --date YYYY-MM-DD [--out FILE]\n"
     "\n"
     "check: decides each level (default: every level of the scene) with the exact solver over\n"
     "       moves of blocks the camera can touch, and prints its block count, its budget, the\n"
@@ -59,7 +63,10 @@ const char* kLevelsHelp =
     "  --seed N           seed of the choice of colours: one seed, one result (default 1)\n"
     "  --fresh            colour every given file anew, passing or not, keeping no colour\n"
     "       Exit code: 0 every level passes, 1 some level cannot be coloured, 2 a file cannot\n"
-    "       be read or written.\n";
+    "       be read or written.\n"
+    "daily: writes the daily puzzle of the day --date names (the same level for that date on\n"
+    "       every build of this recipe version; generated from the date and proved by the solver;\n"
+    "       a little harder on Saturdays and Sundays) to --out FILE or standard output.\n";
 
 // ---- check -------------------------------------------------------------------------------
 
@@ -149,6 +156,32 @@ puzzle::CameraView ViewOf(const SceneData& scene) {
 
 namespace {
 
+// Writes `level` to standard output, or to `outFile` (atomically) with a line that says so
+// (naming the level after the file when `named`).
+int WriteLevel(const LevelData& level, const std::string& outFile, std::ostream& out, std::ostream& err, bool named = false) {
+    std::string text;
+    try {
+        text = LevelToJson(level);
+    } catch (const DataError& e) {
+        err << "knockblock: " << e.what() << "\n";
+        return 2;
+    }
+    if (outFile.empty()) {
+        out << text << "\n";
+        return 0;
+    }
+    // Written beside and renamed into place: a full disk leaves the old file as it was.
+    try {
+        engine::WriteFileAtomically(outFile, text + "\n");
+    } catch (const std::exception& e) {
+        err << "knockblock: " << e.what() << "\n";
+        return 1;
+    }
+    out << outFile << ": " << (named ? level.file + ", " : "") << level.blocks.size() << " blocks, budget " << level.totalMoveCount
+        << ", fewest " << level.fewest << "\n";
+    return 0;
+}
+
 int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std::ostream& err) {
     puzzle::GeneratorSettings g;
     std::string outFile;
@@ -215,27 +248,38 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         err << "knockblock: levels new: " << e.what() << "\n";
         return 1;
     }
-    std::string text;
-    try {
-        text = LevelToJson(level);
-    } catch (const DataError& e) {
-        err << "knockblock: " << e.what() << "\n";
-        return 2;
-    }
-    if (outFile.empty()) {
-        out << text << "\n";
-    } else {
-        // Written beside and renamed into place: a full disk leaves the old file as it was.
-        try {
-            engine::WriteFileAtomically(outFile, text + "\n");
-        } catch (const std::exception& e) {
-            err << "knockblock: " << e.what() << "\n";
-            return 1;
+    return WriteLevel(level, outFile, out, err);
+}
+
+int Daily(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std::ostream& err) {
+    std::optional<game::Day> day;
+    std::string outFile;
+    for (; i < a.size(); ++i) {
+        const std::string& s = a[i];
+        auto value = [&](const std::string& name) {
+            if (i + 1 >= a.size()) throw UsageError(name + " needs a value");
+            return a[++i];
+        };
+        if (s == "--date") {
+            const std::string text = value(s);
+            day = game::ParseDay(text);
+            if (!day) throw UsageError("--date takes a day as YYYY-MM-DD (such as 2027-01-03), got \"" + text + "\"");
+        } else if (s == "--out") {
+            outFile = value(s);
+            if (outFile.empty()) throw UsageError("--out needs a file name, got an empty value");
+        } else {
+            throw UsageError("unknown option \"" + s + "\" for levels daily");
         }
-        out << outFile << ": " << level.blocks.size() << " blocks, budget " << level.totalMoveCount << ", fewest " << level.fewest
-            << "\n";
     }
-    return 0;
+    if (!day) throw UsageError("levels daily needs --date YYYY-MM-DD");
+    LevelData level;
+    try {
+        level = MakeDailyLevel(*day);
+    } catch (const puzzle::GeneratorError& e) {
+        err << "knockblock: levels daily: " << e.what() << "\n";
+        return 1;
+    }
+    return WriteLevel(level, outFile, out, err, true);
 }
 
 }  // namespace
@@ -319,7 +363,8 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::size_t start, st
     if (args[start] == "check") return Check(args, start + 1, out, err);
     if (args[start] == "new") return New(args, start + 1, out, err);
     if (args[start] == "colour") return Colour(args, start + 1, out, err);
-    throw UsageError("unknown levels command \"" + args[start] + "\" (use check, new or colour)");
+    if (args[start] == "daily") return Daily(args, start + 1, out, err);
+    throw UsageError("unknown levels command \"" + args[start] + "\" (use check, new, colour or daily)");
 }
 
 }  // namespace app

@@ -25,7 +25,7 @@ void Add(std::vector<float>& out, int rate, const presentation::SoundVoice& v) {
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / rate;
         // An exponential glide: a pitch change sounds even on a log scale.
-        const double f = v.f0 * std::pow(v.f1 / v.f0, t / v.length);
+        const double f = v.f0 == v.f1 ? v.f0 : v.f0 * std::pow(v.f1 / v.f0, t / v.length);
         phase += kTau * f / rate;
         const double env = SoftRamp(t, v.attack) * std::exp(-v.decay * t) * SoftRamp(v.length - t, v.release);
         double s = 0;
@@ -58,6 +58,54 @@ std::vector<float> SynthesizeEffect(presentation::SoundType type, int rate) {
     Add(out, rate, effect.strike);
     for (float& v : out) v = std::clamp(v, -1.0f, 1.0f);
     return out;
+}
+
+namespace {
+// One chord of the loop: its three tones (Hz) and the low note under them.
+struct Chord {
+    double tones[3];
+    double low;
+};
+constexpr Chord kChords[] = {
+    {{261.63, 329.63, 392.00}, 130.81},  // C
+    {{220.00, 261.63, 329.63}, 110.00},  // A minor
+    {{174.61, 220.00, 261.63}, 87.31},   // F
+    {{196.00, 246.94, 293.66}, 98.00},   // G
+};
+constexpr double kChordSeconds = 3.2;
+constexpr int kArpeggioNotes = 8;  // per chord
+constexpr int kArpeggio[kArpeggioNotes] = {0, 1, 2, 1, 0, 1, 2, 1};
+
+std::vector<float> MakeMusicLoop() {
+    const int rate = kMusicSampleRate;
+    std::vector<float> out(static_cast<std::size_t>(kChordSeconds * std::size(kChords) * rate), 0.0f);
+    double at = 0;
+    for (const Chord& c : kChords) {
+        // The pad: slow to rise and to fade, so one chord melts into the next.
+        for (double tone : c.tones)
+            Add(out, rate, presentation::SoundVoice{.start = at, .length = kChordSeconds, .f0 = tone, .f1 = tone, .gain = 0.11,
+                                                    .attack = 0.5, .decay = 0.15, .release = 0.7, .partials = {1.0, 0.15, 0.0}});
+        Add(out, rate, presentation::SoundVoice{.start = at, .length = kChordSeconds, .f0 = c.low, .f1 = c.low, .gain = 0.16,
+                                                .attack = 0.2, .decay = 0.4, .release = 0.6, .partials = {1.0, 0.3, 0.1}});
+        // The arpeggio: soft plucks an octave up, one per beat's half.
+        const double step = kChordSeconds / kArpeggioNotes;
+        for (int i = 0; i < kArpeggioNotes; ++i) {
+            const double f = c.tones[kArpeggio[i]] * 2;
+            Add(out, rate, presentation::SoundVoice{.start = at + i * step, .length = step, .f0 = f, .f1 = f, .gain = 0.08,
+                                                    .attack = 0.01, .decay = 5, .release = 0.12, .partials = {1.0, 0.2, 0.05}});
+        }
+        at += kChordSeconds;
+    }
+    // Every voice ends within its chord, so the loop is its own length.
+    out.resize(static_cast<std::size_t>(kChordSeconds * std::size(kChords) * rate));
+    for (float& v : out) v = std::clamp(v, -1.0f, 1.0f);
+    return out;
+}
+}  // namespace
+
+const std::vector<float>& MusicLoop() {
+    static const std::vector<float> loop = MakeMusicLoop();
+    return loop;
 }
 
 }  // namespace app

@@ -6,6 +6,10 @@
 // wooden knock (a struck click and a body that dies within a few tens of milliseconds; played at
 // rising pitches in a knock chain). Every clip starts and ends at zero along a soft ramp, so it
 // never clicks. No sample files.
+//
+// The background music is a quiet loop of the same voices: four soft chords (I, vi, IV, V) held
+// as a pad over a low note each, with a gentle arpeggio of their tones, every note ending within
+// the loop so it repeats without a seam. It is made once per process and kept.
 #pragma once
 
 #include <vector>
@@ -16,5 +20,9 @@ namespace app {
 
 // The samples of effect `type` at `sampleRate`, each in [-1, 1].
 std::vector<float> SynthesizeEffect(presentation::SoundType type, int sampleRate = 44100);
+
+// The background loop's sample rate and its samples, each in [-1, 1] (made on the first call).
+inline constexpr int kMusicSampleRate = 22050;
+const std::vector<float>& MusicLoop();
 
 }  // namespace app

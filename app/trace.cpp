@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "engine/audio/audio.h"
 #include "engine/core/scene.h"
 #include "engine/services/analytics_client.h"
@@ -62,12 +64,17 @@ void TraceWriter::OnSceneLoaded() {
     ++loads_;
     // The scene-start step has run: the level it plays is known.
     if (game::GameManager* gm = e_.scene().FindObjectOfType<game::GameManager>()) {
-        Emit(json{{"event", "scene_start"}, {"t", t}, {"level", gm->LevelNumber()}, {"boss", game::Registry::IsBossLevel()}}
-                 .dump());
+        json j{{"event", "scene_start"}, {"t", t}, {"level", gm->LevelNumber()}, {"boss", game::Registry::IsBossLevel()}};
+        // A side level names itself: the stored progress it leaves alone is what level and boss say.
+        if (gm->InSidePlay()) {
+            j["side"] = gm->sidePlay->kind == game::SidePlay::Kind::Daily ? "daily" : "replay";
+            j["title"] = gm->sidePlay->title;
+        }
+        Emit(j.dump());
     }
     moves_ = -1;
     applied_ = -1;
-    win_ = lose_ = ask_ = false;
+    win_ = lose_ = ask_ = map_ = starsShown_ = false;
     Poll();
 }
 
@@ -78,6 +85,14 @@ void TraceWriter::Poll() {
     if (moves_ >= 0 && gm->movesMade > moves_)
         Emit(json{{"event", "move"}, {"t", t}, {"left", gm->leftMoveCount()}}.dump());
     moves_ = gm->movesMade;
+    if (gm->_levelPassed && !starsShown_) {
+        Emit(json{{"event", "stars"}, {"t", t}, {"stars", gm->starsEarned()}, {"best", std::max(gm->starsEarned(), gm->starsBefore())}}
+                 .dump());
+        starsShown_ = true;
+    }
+    const bool music = e_.audio().music() != nullptr;
+    if (music != music_) Emit(json{{"event", "music"}, {"t", t}, {"playing", music}}.dump());
+    music_ = music;
     // A move taken back shortens the board's history.
     if (auto* blocks = e_.scene().FindObjectOfType<play::BlockManager>()) {
         const auto applied = static_cast<long>(blocks->board().history().size());
@@ -96,6 +111,7 @@ void TraceWriter::Poll() {
     panel(ui->winPanel, win_, "success", true);
     panel(ui->losePanel, lose_, "failure", true);
     panel(ui->askForBossPanel, ask_, "boss_offer", false);
+    if (gm->levelMap) panel(gm->levelMap->panel, map_, "level_map", false);
 }
 
 }  // namespace app

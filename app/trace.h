@@ -6,7 +6,8 @@
 // the move and panel lines; after a scene load, the reload and scene_start lines. Events and
 // their fields: scene_start (level, boss), reload, move (left), sound (type, pitch, heard),
 // haptic (preset), analytics (call, level, and name for a named event), log (level, text),
-// setting (key, value), panel (name). docs/trace.md describes each. A PlayLog prints a short
+// setting (key, value), panel (name), stars (stars, best), music (playing); a scene_start of a
+// side level (a replay, the daily puzzle) adds side and title. docs/trace.md describes each. A PlayLog prints a short
 // readable summary of each level instead.
 #pragma once
 
@@ -35,7 +36,9 @@ private:
     int logListener_ = 0, soundListener_ = 0, hapticListener_ = 0, analyticsListener_ = 0;
     int moves_ = -1;
     long applied_ = -1;  // moves on the board's history at the last poll
-    bool win_ = false, lose_ = false, ask_ = false;
+    bool win_ = false, lose_ = false, ask_ = false, map_ = false;
+    bool starsShown_ = false;  // the stars of this scene's pass were written
+    bool music_ = false;       // the music was playing at the last poll
     int loads_ = 0;
 };
 

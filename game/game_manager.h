@@ -7,7 +7,11 @@
 // counts moves against that template's budget and carries out a pass (storing the next level
 // and the level's pay in one write) or a failure; every path ends in ReloadScene, which fades
 // the cover in and loads the game scene (build number 1) anew. Progress lives in Registry;
-// nothing else survives a reload except the incomes worked out on the templates.
+// nothing else survives a reload except the incomes worked out on the templates and the side
+// play (game/side_play.h) its installer keeps: a level passed before, replayed from the level
+// map it fills (moving no progress, paying nothing, keeping better stars), or the daily puzzle
+// (its result and streak stored, paid once a day). Every clear earns stars against the level's
+// proved fewest (StarsFor), stored with the pass in its one write and never lowered.
 //
 // The level flow drives the screens below it (presentation/: it calls the UIManager,
 // SoundManager and Analytics it is handed by the scene builder, and skips what it would have
@@ -24,7 +28,9 @@
 #include "engine/events/event.h"
 #include "engine/ui/canvas_group.h"
 #include "game/level.h"
+#include "game/side_play.h"
 #include "presentation/analytics.h"
+#include "presentation/level_map.h"
 #include "presentation/sound_manager.h"
 #include "presentation/ui_manager.h"
 #include "toolkit/mono_singleton.h"
@@ -51,6 +57,11 @@ public:
     engine::Ref<presentation::UIManager> uiManager;
     engine::Ref<presentation::SoundManager> soundManager;
     engine::Ref<presentation::Analytics> analytics;
+    // What this scene plays instead of the stored progress (a replay, the daily puzzle), owned
+    // by whoever installs the scene; null or inactive: the stored progress.
+    SidePlay* sidePlay = nullptr;
+    // The level map this level flow fills and answers; may be missing.
+    engine::Ref<presentation::LevelMap> levelMap;
     // The developer keys (Update) are read only when this is set: with the developer tools on.
     bool developerKeys = false;
     bool _levelPassed = false;
@@ -93,6 +104,24 @@ public:
     void LevelFailedAtDeadEnd(const std::string& reason);
     void ReloadScene(bool isBossLevel);
 
+    // ---- stars, the level map and side plays ----
+    // The stars this scene's clear earned (0 before the pass) and the level's best before it.
+    int starsEarned() const { return stars_; }
+    int starsBefore() const { return starsBefore_; }
+    // This scene plays a side level (a replay or the daily puzzle).
+    bool InSidePlay() const { return sidePlay && sidePlay->active(); }
+    // Opens the level map: the ordinary and boss levels passed so far with their best stars,
+    // and the next level to play.
+    void OpenLevelMap();
+    // The map's entry `index` was tapped: a passed level is replayed, the next one played as
+    // the stored progress has it (ending any side play); the scene reloads.
+    void ChooseFromMap(int index);
+    // Plays `play` from the next scene on (the daily puzzle, say), in place of what this scene plays.
+    void StartSidePlay(const SidePlay& play);
+    // After a clear of the daily puzzle, the text it offers to share, without the way
+    // ("Knockblock daily 2027-01-03: 14 moves, best 12"); empty otherwise.
+    std::string ShareText() const override;
+
 private:
     // ---- the facts the screens show (ScreenFacts), from this manager and the stored progress ----
     bool IsBossLevel() const override;
@@ -106,6 +135,8 @@ private:
     bool TutorialPlayShown() const override;
     bool TutorialPlayShownPhaseTwo() const override;
     bool TutorialBossLevelShown() const override;
+    std::string Title() const override;
+    bool Stars(int& earned, int& best) const override;
 
     // Marks the level as cleared in its best possible count when the moves made, the clearing
     // move counted, are no more than its proved fewest; such a clear earns a free hint.
@@ -113,8 +144,24 @@ private:
     // The failure: analytics, sound, input stopped; the panel is the caller's.
     void Fail();
 
+    // Stores a clear: the pass with its pay and stars, or for a side level only its stars
+    // (a replay) or its day's result (the daily puzzle).
+    void StorePass(int made);
+    // Fades the cover in and loads the game scene anew.
+    void FadeAndLoad();
+
     Level* played_ = nullptr;
     engine::Ref<Level> copy_;  // the copy of played_ in the scene, made by LoadLevel
+    std::vector<Level*> authored_;  // the ordinary templates in authoring order (the map's order)
+    int stars_ = 0, starsBefore_ = 0;
+    int dailyMoves_ = 0;  // the daily puzzle's clear: the moves it took
+    // The map's entries as the level flow knows them: the template each plays (null: the next
+    // level of the stored progress) and its title.
+    struct MapTarget {
+        Level* level = nullptr;
+        std::string title;
+    };
+    std::vector<MapTarget> mapTargets_;
 };
 
 }  // namespace game

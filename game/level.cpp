@@ -17,6 +17,13 @@ int Level::CalculateIncome() {
     return levelIncome;
 }
 
+int StarsFor(int made, int fewest, int totalMoveCount) {
+    if (fewest <= 0 || totalMoveCount == -1) return 1;
+    if (made <= fewest) return kMaxStars;
+    const int spare = totalMoveCount - fewest;
+    return made - fewest <= spare ? 2 : 1;
+}
+
 void Level::LevelEnd(float delay) {
     for (const Ref<Transform>& t : obstacles)
         if (t) engine::Tweens::Scale(t.get(), engine::Vector3::zero(), 0.25f).SetDelay(delay);

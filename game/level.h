@@ -33,4 +33,10 @@ public:
     void LevelEnd(float delay);
 };
 
+// The stars a clear in `made` moves earns against the level's proved `fewest` and its budget
+// (`totalMoveCount`): 3 for no more than the fewest, 2 within the budget's spare moves beyond
+// the fewest, 1 otherwise (also when the level has no budget or no proved fewest to measure by).
+inline constexpr int kMaxStars = 3;
+int StarsFor(int made, int fewest, int totalMoveCount);
+
 }  // namespace game

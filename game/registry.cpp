@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "engine/services/settings_store.h"
 #include "game/level.h"
@@ -23,6 +24,11 @@ const std::string Registry::levelListKey = "LevelListKey";
 const std::string Registry::levelShuffledKey = "LevelShuffled";
 const std::string Registry::bestPossibleKey = "BestPossibleKey";
 const std::string Registry::freeHintsKey = "FreeHintsKey";
+const std::string Registry::starsKeyPrefix = "StarsKey_";
+const std::string Registry::hintsBoughtKey = "HintsBoughtKey";
+const std::string Registry::dailyDayKey = "DailyDayKey";
+const std::string Registry::dailyMovesKey = "DailyMovesKey";
+const std::string Registry::dailyStreakKey = "DailyStreakKey";
 
 namespace {
 bool GetBool(const std::string& key) { return GetInt(key, 0) > 0; }
@@ -67,16 +73,64 @@ void Registry::MarkClearedInBestPossible(int fileId) {
 
 engine::SettingsRanges Registry::StoredRanges() {
     engine::SettingsRanges ranges;
-    for (const std::string* key : {&levelKey, &bossLevelKey, &moneyCountKey, &freeHintsKey}) ranges[*key] = {0, kMaxCount};
+    for (const std::string* key : {&levelKey, &bossLevelKey, &moneyCountKey, &freeHintsKey, &hintsBoughtKey, &dailyStreakKey})
+        ranges[*key] = {0, kMaxCount};
     return ranges;
 }
 
-void Registry::SavePass(bool bossLevel, int pay) {
+void Registry::SavePass(bool bossLevel, int pay, int fileId, int stars) {
     const int money = Bounded(MoneyCount(), pay);
+    std::vector<std::pair<std::string, int>> write;
     if (bossLevel)
-        engine::Settings::SetInts({{bossLevelKey, Bounded(BossLevelIndex(), 1)}, {isBossLevelKey, 0}, {moneyCountKey, money}});
+        write = {{bossLevelKey, Bounded(BossLevelIndex(), 1)}, {isBossLevelKey, 0}, {moneyCountKey, money}};
     else
-        engine::Settings::SetInts({{levelKey, Bounded(LevelIndex(), 1)}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}});
+        write = {{levelKey, Bounded(LevelIndex(), 1)}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}};
+    if (stars > Stars(fileId)) write.emplace_back(StarsKey(fileId), std::min(stars, kMaxStars));
+    engine::Settings::SetInts(write);
+}
+
+std::string Registry::StarsKey(int fileId) { return starsKeyPrefix + std::to_string(fileId); }
+
+int Registry::Stars(int fileId) { return std::clamp(GetInt(StarsKey(fileId), 0), 0, kMaxStars); }
+
+bool Registry::SaveStars(int fileId, int stars) {
+    if (stars <= Stars(fileId)) return false;
+    SetInt(StarsKey(fileId), std::min(stars, kMaxStars));
+    return true;
+}
+
+int Registry::HintsBought() { return std::max(GetInt(hintsBoughtKey, 0), 0); }
+
+bool Registry::BuyHint(int price) {
+    const int money = MoneyCount();
+    if (price < 0 || money < price) return false;
+    engine::Settings::SetInts({{moneyCountKey, money - price}, {hintsBoughtKey, Bounded(HintsBought(), 1)}});
+    return true;
+}
+
+Registry::Daily Registry::LoadDaily() {
+    Daily d;
+    d.day = DayOfNumber(GetInt(dailyDayKey, 0)) ? GetInt(dailyDayKey, 0) : 0;
+    d.moves = d.day ? std::max(GetInt(dailyMovesKey, 0), 0) : 0;
+    d.streak = d.day ? std::max(GetInt(dailyStreakKey, 0), 1) : 0;
+    return d;
+}
+
+Registry::Daily Registry::SaveDailyClear(const Day& day, int moves, int pay) {
+    const Daily last = LoadDaily();
+    Daily now{DayNumber(day), moves, 1};
+    const std::optional<Day> lastDay = DayOfNumber(last.day);
+    const bool sameDay = lastDay && *lastDay == day;
+    if (sameDay) {
+        now.streak = last.streak;
+        now.moves = std::min(moves, last.moves > 0 ? last.moves : moves);
+    } else if (lastDay && DaySerial(*lastDay) + 1 == DaySerial(day)) {
+        now.streak = Bounded(last.streak, 1);
+    }
+    std::vector<std::pair<std::string, int>> write = {{dailyDayKey, now.day}, {dailyMovesKey, now.moves}, {dailyStreakKey, now.streak}};
+    if (!sameDay) write.emplace_back(moneyCountKey, Bounded(MoneyCount(), pay));
+    engine::Settings::SetInts(write);
+    return now;
 }
 
 Progress Registry::LoadProgress() {

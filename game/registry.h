@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/services/settings_store.h"
+#include "game/calendar.h"
 #include "game/level_choice.h"
 
 namespace game {
@@ -34,6 +35,11 @@ public:
     static const std::string levelShuffledKey;
     static const std::string bestPossibleKey;
     static const std::string freeHintsKey;
+    static const std::string starsKeyPrefix;
+    static const std::string hintsBoughtKey;
+    static const std::string dailyDayKey;
+    static const std::string dailyMovesKey;
+    static const std::string dailyStreakKey;
     // Free hints a new player starts with.
     static constexpr int kFirstFreeHints = 3;
     // The largest count of passed levels, coins or hints kept: a pass or a gain beyond it
@@ -67,9 +73,39 @@ public:
 
     // Stores a pass and its pay in one write of the store: the next level (LevelIndex + 1 and
     // IsBossLevelAsked cleared, or for a boss level BossLevelIndex + 1 and IsBossLevel
-    // cleared) together with MoneyCount + `pay`, each at most kMaxCount. Quitting at any moment
-    // keeps both or neither.
-    static void SavePass(bool bossLevel, int pay);
+    // cleared) together with MoneyCount + `pay` (each at most kMaxCount) and, when `stars` beat the level's best, the
+    // new best stars of level `fileId`. Quitting at any moment keeps all or none.
+    static void SavePass(bool bossLevel, int pay, int fileId = 0, int stars = 0);
+
+    // ---- stars ----
+    // The key of level `fileId`'s best stars: "StarsKey_" and the identifier in decimal.
+    static std::string StarsKey(int fileId);
+    // The best stars level `fileId` was ever cleared with (0: never; a damaged value reads as
+    // the nearest of 0 and kMaxStars).
+    static int Stars(int fileId);
+    // Stores `stars` as level `fileId`'s best when they beat it (a replay); false: kept as it was.
+    static bool SaveStars(int fileId, int stars);
+
+    // ---- bought hints ----
+    // Hints bought with coins so far.
+    static int HintsBought();
+    // Buys a hint for `price` coins: MoneyCount less the price and HintsBought + 1 in one
+    // write. False, writing nothing, when the money is less than the price (money never goes
+    // below 0).
+    static bool BuyHint(int price);
+
+    // ---- the daily puzzle ----
+    struct Daily {
+        int day = 0;     // the last day whose puzzle was cleared, as YYYYMMDD; 0: none yet
+        int moves = 0;   // the fewest moves it was cleared in that day
+        int streak = 0;  // days in a row, ending on `day`, whose puzzle was cleared
+    };
+    static Daily LoadDaily();
+    // Stores a clear of day `day`'s puzzle in `moves` in one write: the same day keeps the
+    // streak and the fewer moves; the day after the last one adds one to the streak; any other
+    // day starts a new streak of 1. The first clear of a day also adds `pay` to MoneyCount.
+    // Returns what was stored.
+    static Daily SaveDailyClear(const Day& day, int moves, int pay);
     // The progress a scene start chooses its level from (the indices, the boss and shuffle
     // flags and the stored order), read in one go.
     static Progress LoadProgress();

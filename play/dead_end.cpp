@@ -117,9 +117,17 @@ void HintControl::Start() { ShowCount(); }
 
 void HintControl::ShowCount() {
     const int n = game::Registry::FreeHints();
-    if (n == countShown_ || !countText) return;
+    if (n == countShown_) return;
     countShown_ = n;
-    countText->SetText(std::to_string(n));
+    if (countText) countText->SetText(std::to_string(n));
+    if (priceTag) priceTag->SetActive(n <= 0);
+    if (priceText) priceText->SetText(std::to_string(price));
+}
+
+void HintControl::Note(const std::string& text) {
+    if (noteText) noteText->SetText(text);
+    if (noHintsNote) noHintsNote->SetActive(true);
+    noteUntil_ = engine::Time::timeAsDouble() + showFor;
 }
 
 void HintControl::Ask() {
@@ -132,9 +140,9 @@ void HintControl::Ask() {
     if (presentation::UIManager* ui = scene.ui.get(); ui && ui->askForBossPanel && ui->askForBossPanel->activeInHierarchy()) return;
     const bool budget = level->totalMoveCount != -1;
     if (budget && gm->leftMoveCount() <= 0) return;
-    if (game::Registry::FreeHints() <= 0) {
-        if (noHintsNote) noHintsNote->SetActive(true);
-        noteUntil_ = engine::Time::timeAsDouble() + showFor;
+    // With no free hint left, one is bought: refused when the coins do not reach the price.
+    if (game::Registry::FreeHints() <= 0 && game::Registry::MoneyCount() < price) {
+        Note("Not enough coins");
         return;
     }
     const puzzle::Board& board = blocks->board();
@@ -167,7 +175,13 @@ void HintControl::Update() {
 }
 
 void HintControl::Show(Block* block, int axis) {
-    game::Registry::SetFreeHints(game::Registry::FreeHints() - 1);
+    if (game::Registry::FreeHints() > 0) {
+        game::Registry::SetFreeHints(game::Registry::FreeHints() - 1);
+    } else {
+        const int before = game::Registry::MoneyCount();
+        if (!game::Registry::BuyHint(price)) return;
+        if (presentation::UIManager* ui = scene.ui.get()) ui->ShowMoneyChange(before, game::Registry::MoneyCount());
+    }
     ShowCount();
     hinted_ = block;
     hintedAxis_ = axis;

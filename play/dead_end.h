@@ -21,9 +21,11 @@
 // fades as while holding one, only the hinted block's arrows of the axis to drag along stay on,
 // and the hint's hand (when the scene gives one) shows the drag from the block in the direction
 // to take, for two seconds, or until the board changes. A hint costs no move: it uses one of the
-// player's free hints (Registry::FreeHints, shown on the button), and with none left the button
-// says so. It is given only while the play area takes touches (no panel, no boss offer, no
-// block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
+// player's free hints (Registry::FreeHints, shown on the button's badge); with none left it is
+// bought for `price` coins (shown on the button's price tag), the purchase stored in one write
+// with the hint's use (Registry::BuyHint) while the money box counts down; with too few coins
+// the hint is refused and a note says so. It is given only while the play area takes touches
+// (no panel, no boss offer, no block held), not while one is under way. While a hint shows, the tutorial's hints are hidden,
 // so two hands never show at once.
 //
 // Each search holds at most kSearchBytes besides its count of boards, and stops at once when
@@ -98,6 +100,12 @@ public:
     // either may be missing.
     engine::Ref<engine::Text> countText;
     engine::Ref<engine::GameObject> noHintsNote;
+    // The coins a hint costs once the free ones are used up, and the button's price tag (shown
+    // then, beside the badge's 0) with its label; the note's label ("Not enough coins").
+    int price = 0;
+    engine::Ref<engine::GameObject> priceTag;
+    engine::Ref<engine::Text> priceText;
+    engine::Ref<engine::Text> noteText;
 
     // The hint button: asks for the next move of a shortest way (or says that no free hint is left).
     void Ask();
@@ -117,9 +125,12 @@ public:
 private:
     void Show(Block* block, int axis);
     void EndHint();
-    // Puts the free hints left on the button (at start and when a hint uses one).
+    // Puts the free hints left on the button, or the price once none is left (at start and
+    // when a hint uses one).
     void ShowCount();
     std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
+    // Shows the note below the button with `text` for `showFor` seconds.
+    void Note(const std::string& text);
     std::future<puzzle::SolveResult> pending_;
     std::vector<int> ids_;        // board id of each block of the asked board
     std::uint64_t askedAt_ = 0;   // the board's version the pending hint was asked for

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/services/haptics.h"
 #include "engine/services/settings_store.h"
@@ -64,8 +65,23 @@ engine::Routine SoundManager::PlaySoundDelayed(SoundType type, float delay, floa
 void Options::Start() {
     soundsOn = engine::Settings::GetInt("Sounds", 1) != 0;
     vibrationsOn = engine::Settings::GetInt("Vibrations", 1) != 0;
+    musicOn = engine::Settings::GetInt("Music", 1) != 0;
     engine::AudioListener::SetPause(!soundsOn);
     engine::Haptics::SetHapticsActive(vibrationsOn);
+    ApplyMusic();
+    ProcessOptions();
+}
+
+void Options::ApplyMusic() {
+    engine::AudioSystem& audio = engine::Engine::Current().audio();
+    if (musicOn && musicClip) audio.PlayMusic(musicClip.get(), musicVolume);
+    else audio.StopMusic();
+}
+
+void Options::ChangeMusic() {
+    musicOn = !musicOn;
+    engine::Settings::SetInt("Music", musicOn ? 1 : 0);
+    ApplyMusic();
     ProcessOptions();
 }
 
@@ -74,6 +90,8 @@ void Options::ProcessOptions() {
     if (vibrations[1]) vibrations[1]->SetActive(!vibrationsOn);
     if (sounds[0]) sounds[0]->SetActive(soundsOn);
     if (sounds[1]) sounds[1]->SetActive(!soundsOn);
+    if (music[0]) music[0]->SetActive(musicOn);
+    if (music[1]) music[1]->SetActive(!musicOn);
 }
 
 void Options::ChangeSounds() {

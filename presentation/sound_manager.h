@@ -4,8 +4,9 @@
 // SoundManager plays each effect through one audio source after an optional delay, at a chosen
 // pitch, with the effect's haptic preset; once an effect has played, the same effect is dropped
 // until `playReleaseTime` seconds have passed (a different effect still plays). Options holds
-// the two switches, stores them as "Sounds" and "Vibrations" (1 on, 0 off; absent reads on) and
-// applies them to the global audio pause and the haptics enable. Each effect's clip field,
+// the three switches, stores them as "Sounds", "Vibrations" and "Music" (1 on, 0 off; absent
+// reads on) and applies them to the global audio pause (the effects), the haptics enable and
+// the background music (its clip looped quietly under the effects while the switch is on). Each effect's clip field,
 // haptic preset, name and sound are its row of kSoundEffects (presentation/sound_effects.h).
 #pragma once
 
@@ -45,13 +46,23 @@ class Options : public toolkit::MonoSingleton<Options> {
 public:
     std::array<engine::Ref<engine::GameObject>, 2> vibrations;  // [0] shown while on, [1] while off
     std::array<engine::Ref<engine::GameObject>, 2> sounds;
+    std::array<engine::Ref<engine::GameObject>, 2> music;
     bool soundsOn = true;
     bool vibrationsOn = true;
+    bool musicOn = true;
+    // The background track and how loud it loops (the effects play at 1).
+    engine::Ref<engine::AudioClip> musicClip;
+    float musicVolume = 0.25f;
 
     void Start() override;
     void ChangeSounds();
     void ChangeVibrations();
+    void ChangeMusic();
     void ProcessOptions();
+
+private:
+    // Loops the track while the music switch is on, else stops it.
+    void ApplyMusic();
 };
 
 }  // namespace presentation

@@ -40,7 +40,7 @@ void UIManager::Initialize() {
     if (!f) return;
     const bool boss = f->IsBossLevel();
     for (auto& t : levelTexts)
-        if (t) t->SetText(FormatNumber(boss ? "Boss Level {0}" : "Level {0}", f->LevelNumber()));
+        if (t) t->SetText(f->Title());
     for (auto& t : moneyCountTexts)
         if (t) t->SetText(std::to_string(f->MoneyCount()));
     for (auto& t : gainedMoneyCountTexts)
@@ -77,6 +77,38 @@ void UIManager::ShowResult() {
     std::string text = "Cleared in " + std::to_string(made);
     if (fewest > 0) text += " \u2014 best possible " + std::to_string(fewest);
     if (resultText) resultText->SetText(text);
+    ShowStars();
+}
+
+void UIManager::ShowStars() {
+    const ScreenFacts* f = Facts();
+    int earned = 0, best = 0;
+    if (!f || !f->Stars(earned, best)) return;
+    for (std::size_t i = 0; i < starImages.size(); ++i) SetActive(starImages[i], static_cast<int>(i) < earned);
+    if (bestStarsText) {
+        bestStarsText->SetText(best > earned ? FormatNumber(best == 1 ? "Your best: {0} star" : "Your best: {0} stars", best) : "");
+    }
+    if (shareText) {
+        // Shown on two lines, broken after the day ("Knockblock daily 2027-01-03:").
+        std::string share = f->ShareText();
+        if (const auto at = share.find(": "); at != std::string::npos) share.replace(at, 2, ":\n");
+        shareText->SetText(share);
+        shareText->gameObject()->SetActive(!share.empty());
+    }
+    // A clear in the fewest moves: the banner pops in once the panel stands (1.5 s), and the
+    // stars bounce one after another.
+    if (earned == 3 && perfectBanner && !perfectBanner->activeSelf()) {
+        perfectBanner->SetActive(true);
+        perfectBanner->transform()->SetLocalScale(Vector3::zero());
+        engine::Tweens::Scale(perfectBanner->transform(), Vector3::one(), 0.4f).SetEase(engine::Ease::OutBack).SetDelay(1.5f);
+        for (std::size_t i = 0; i < starImages.size(); ++i)
+            if (engine::GameObject* star = starImages[i].get()) {
+                star->transform()->SetLocalScale(Vector3::zero());
+                engine::Tweens::Scale(star->transform(), Vector3::one(), 0.3f)
+                    .SetEase(engine::Ease::OutBack)
+                    .SetDelay(1.5f + 0.15f * static_cast<float>(i));
+            }
+    }
 }
 
 void UIManager::OpenAskForBossLevelPanel() { SetActive(askForBossPanel, true); }
@@ -166,21 +198,32 @@ engine::Routine UIManager::MoneyCountUp() {
     const ScreenFacts* f = Facts();
     const int newTotal = f ? f->MoneyCount() : income;
     const int oldTotal = newTotal - income;
-    Vector3 rememberedScale = moneyCountContainer ? moneyCountContainer->localScale() : Vector3::one();
+    const Vector3 rememberedScale = MoneyBoxScale();
     StartCoroutine(MoneyImages());
     co_await engine::WaitForSeconds{0.25f};
+    StartCoroutine(CountMoney(oldTotal, newTotal, rememberedScale, true));
+}
 
-    if (moneyCountContainer)
-        engine::Tweens::Scale(moneyCountContainer.get(), moneyCountContainer->localScale() * 1.25f, 0.05f);
+void UIManager::ShowMoneyChange(int from, int to) { StartCoroutine(CountMoney(from, to, MoneyBoxScale(), false)); }
+
+Vector3 UIManager::MoneyBoxScale() const {
+    if (pulses_ > 0) return pulseBase_;
+    return moneyCountContainer ? moneyCountContainer->localScale() : Vector3::one();
+}
+
+engine::Routine UIManager::CountMoney(int from, int to, Vector3 rememberedScale, bool reload) {
+    ++pulses_;
+    pulseBase_ = rememberedScale;
+    if (moneyCountContainer) engine::Tweens::Scale(moneyCountContainer.get(), rememberedScale * 1.25f, 0.05f);
     // The tween owns its counter, so it stays valid even if this routine is dropped first.
-    auto shown = std::make_shared<int>(oldTotal);
+    auto shown = std::make_shared<int>(from);
     engine::Ref<engine::Text> label = moneyCountTexts.empty() ? engine::Ref<engine::Text>() : moneyCountTexts.front();
     engine::Tween count = engine::Tweens::To([shown] { return *shown; },
                                              [shown, label](int v) {
                                                  *shown = v;
                                                  if (label) label->SetText(std::to_string(v));
                                              },
-                                             newTotal, 0.625f);
+                                             to, 0.625f);
     count.SetLink(this);
     co_await engine::WaitForTween{count};
 
@@ -188,7 +231,8 @@ engine::Routine UIManager::MoneyCountUp() {
         engine::Tween back = engine::Tweens::Scale(moneyCountContainer.get(), rememberedScale, 0.1f);
         co_await engine::WaitForTween{back};
     }
-    onReloadRequested.Invoke(false);
+    --pulses_;
+    if (reload) onReloadRequested.Invoke(false);
 }
 
 engine::Routine UIManager::MoneyImages() {

@@ -25,6 +25,9 @@
 
 namespace presentation {
 
+// "Level {0}"-style composite format with one integer argument.
+std::string FormatNumber(const std::string& format, int value);
+
 // What the screens show of the level in play and the stored flags they read. The level flow
 // implements it and hands it to UIManager::SetFacts; every answer is read when it is needed.
 class ScreenFacts {
@@ -52,6 +55,12 @@ public:
     virtual bool TutorialPlayShown() const = 0;
     virtual bool TutorialPlayShownPhaseTwo() const = 0;
     virtual bool TutorialBossLevelShown() const = 0;
+    // The level title ("Level {0}" or "Boss Level {0}" with LevelNumber).
+    virtual std::string Title() const { return FormatNumber(IsBossLevel() ? "Boss Level {0}" : "Level {0}", LevelNumber()); }
+    // The stars the clear earned and the level's best stars now; false before a pass.
+    virtual bool Stars(int& /*earned*/, int& /*best*/) const { return false; }
+    // The text a cleared daily puzzle offers to share; empty for any other level.
+    virtual std::string ShareText() const { return ""; }
 
 protected:
     ~ScreenFacts() = default;
@@ -124,6 +133,14 @@ public:
     // Where the failure panel stands for a dead end: low on the screen, so the board it explains
     // stays in sight (anchored at the bottom centre, this far up in reference pixels).
     float deadEndPanelHeight = 700;
+    // On the success panel: the lit stars (one per star earned, in order), the line with the
+    // level's best stars when they beat this clear's, the celebration of a clear in the fewest
+    // moves (popped in once the panel stands) and the daily puzzle's share text (on two lines,
+    // broken after the day); any may be missing.
+    std::array<engine::Ref<engine::GameObject>, 3> starImages;
+    engine::Ref<engine::Text> bestStarsText;
+    engine::Ref<engine::GameObject> perfectBanner;
+    engine::Ref<engine::Text> shareText;
 
     // Raised by the restart button (with whether this is a boss level) and at the end of the
     // money count-up (with false): the level flow reloads the scene.
@@ -135,8 +152,12 @@ public:
 
     void Initialize();
     void UpdateMoveCountText();
-    // Fills the success panel's result ("Cleared in 14 — best possible 12"; empty without one).
+    // Fills the success panel's result ("Cleared in 14 — best possible 12"; empty without one),
+    // its stars and the share text.
     void ShowResult();
+    // Counts the first money label from `from` to `to` with the count-up's pulse of the money
+    // box (coins spent count down the same way).
+    void ShowMoneyChange(int from, int to);
     // Shows the boss offer (the level flow stores that it was asked).
     void OpenAskForBossLevelPanel();
     void OpenLevelSuccessPanel(int income);
@@ -157,6 +178,9 @@ public:
     // The money count-up and the money-image launcher (timed routines on this object).
     engine::Routine MoneyCountUp();
     engine::Routine MoneyImages();
+    // The money box's pulse from `rememberedScale` and the first money label counted from
+    // `from` to `to`; then, with `reload`, the reload request.
+    engine::Routine CountMoney(int from, int to, engine::Vector3 rememberedScale, bool reload);
 
 private:
     // The facts while their owner lives, else null.
@@ -164,13 +188,16 @@ private:
 
     const ScreenFacts* _facts = nullptr;
     engine::Ref<const engine::Object> _factsOwner;
+    // Lights the stars and pops the celebration in (ShowResult).
+    void ShowStars();
+    // The money box's own scale: as it stands, or while a pulse runs, the one it returns to.
+    engine::Vector3 MoneyBoxScale() const;
+    int pulses_ = 0;  // money counts under way
+    engine::Vector3 pulseBase_ = engine::Vector3::one();
     // The failure panel's own place, kept while it stands low for a dead end.
     bool _losePlaceKept = false;
     engine::Vector2 _loseAnchor;
     engine::Vector2 _losePosition;
 };
-
-// "Level {0}"-style composite format with one integer argument.
-std::string FormatNumber(const std::string& format, int value);
 
 }  // namespace presentation

@@ -17,6 +17,29 @@ void AudioSystem::SetPaused(bool p) {
     if (pauseOutput_) pauseOutput_(p);
 }
 
+void AudioSystem::PlayMusic(const AudioClip* clip, float volume) {
+    if (IsMissing(clip)) {
+        StopMusic();
+        return;
+    }
+    const bool same = music_.get() == clip;
+    if (same && musicVolume_ == volume) return;
+    music_ = clip;
+    musicVolume_ = volume;
+    if (musicOutput_) musicOutput_(clip, volume);
+}
+
+void AudioSystem::StopMusic() {
+    if (!music_.get()) return;
+    music_ = nullptr;
+    if (musicOutput_) musicOutput_(nullptr, 0);
+}
+
+void AudioSystem::SetMusicOutput(std::function<void(const AudioClip*, float)> out) {
+    musicOutput_ = std::move(out);
+    if (musicOutput_ && music_.get()) musicOutput_(music_.get(), musicVolume_);
+}
+
 void AudioSource::PlayOneShot(AudioClip* c, float volumeScale) {
     if (IsMissing(c)) return;
     Engine::Current().audio().Play(c, pitch, volume * volumeScale);

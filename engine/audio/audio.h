@@ -4,8 +4,10 @@
 // code; no sample files). AudioSource plays clips as one-shots that overlap, at its current
 // pitch and volume. The AudioSystem tells its listeners of every play (clip, pitch, time, and
 // whether the global pause held it) and hands it to the platform's mixer; while paused (the
-// global pause), the mixer is silent but plays are still reported as requested. Plays are kept
-// in memory only while the history is on (engine/core/history.h).
+// global pause), the effects are silent but plays are still reported as requested. Plays are
+// kept in memory only while the history is on (engine/core/history.h). Beside the effects the
+// system keeps one music clip that the mixer loops, quietly and under the effects, until it is
+// stopped; the global pause does not hold it (music has a switch of its own).
 #pragma once
 
 #include <functional>
@@ -54,6 +56,17 @@ public:
     void SetOutput(std::function<void(const AudioClip*, float pitch, float volume)> out) { output_ = std::move(out); }
     void SetPauseOutput(std::function<void(bool)> out) { pauseOutput_ = std::move(out); }
 
+    // ---- music ----
+    // Loops `clip` at `volume` from its start; the clip already looping keeps its place (only
+    // its volume follows). A missing clip stops the music.
+    void PlayMusic(const AudioClip* clip, float volume);
+    void StopMusic();
+    // The clip looping now, or null.
+    const AudioClip* music() const { return music_.get(); }
+    float musicVolume() const { return musicVolume_; }
+    // The platform's looping channel: a clip to loop at a volume, or null to stop.
+    void SetMusicOutput(std::function<void(const AudioClip*, float volume)> out);
+
 private:
     bool paused_ = false;
     bool keep_ = ServicesKeepHistory();
@@ -61,6 +74,9 @@ private:
     ListenerList<AudioPlay> listeners_;
     std::function<void(const AudioClip*, float, float)> output_;
     std::function<void(bool)> pauseOutput_;
+    Ref<const AudioClip> music_;
+    float musicVolume_ = 0;
+    std::function<void(const AudioClip*, float)> musicOutput_;
 };
 
 class AudioSource : public Behaviour {

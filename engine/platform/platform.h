@@ -63,6 +63,7 @@ struct PlatformOutputs {
     std::function<void(const AudioClip* clip, float pitch, float volume)> sound;  // mixes a one-shot in
     std::function<void(bool paused)> pause;                                     // holds or releases all sound
     std::function<void(HapticPreset preset)> haptic;                            // plays or shows a preset
+    std::function<void(const AudioClip* clip, float volume)> music;             // loops a clip (null: stops)
 };
 
 // Hooks `outputs` into `e`'s audio and haptics, and tells `pause` whether the global pause is on.
@@ -71,6 +72,7 @@ inline void ConnectOutputs(Engine& e, PlatformOutputs outputs) {
     e.audio().SetOutput(std::move(outputs.sound));
     e.audio().SetPauseOutput(std::move(outputs.pause));
     e.haptics().SetOutput(std::move(outputs.haptic));
+    e.audio().SetMusicOutput(std::move(outputs.music));
 }
 
 // Unhooks every platform output from `e`: sounds and presets are still reported, never played.
@@ -78,6 +80,7 @@ inline void DisconnectOutputs(Engine& e) {
     e.audio().SetOutput({});
     e.audio().SetPauseOutput({});
     e.haptics().SetOutput({});
+    e.audio().SetMusicOutput({});
 }
 
 // A platform whose sounds never outlive the call that hands them over (or that has none) needs

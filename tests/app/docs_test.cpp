@@ -68,10 +68,17 @@ TEST(Docs, EachPageNamesWhatItsFileHolds) {
                                      game::Registry::isBossLevelAskedKey,
                                      game::Registry::levelListKey,
                                      game::Registry::levelShuffledKey,
+                                     game::Registry::hintsBoughtKey,
+                                     game::Registry::dailyDayKey,
+                                     game::Registry::dailyMovesKey,
+                                     game::Registry::dailyStreakKey,
                                      "Sounds",
-                                     "Vibrations"};
+                                     "Vibrations",
+                                     "Music"};
     const nlohmann::json stored = nlohmann::json::parse(Read(data / "settings.json"));
-    for (const auto& [key, value] : stored.items()) keys.push_back(key);
+    // One key per level cleared: the page names the family ("StarsKey_<id>").
+    for (const auto& [key, value] : stored.items())
+        keys.push_back(key.rfind(game::Registry::starsKeyPrefix, 0) == 0 ? game::Registry::starsKeyPrefix + "<id>" : key);
     std::vector<std::string> files;
     for (const auto& f : fs::directory_iterator(data)) files.push_back(f.path().filename().string());
     fs::remove_all(data);

@@ -191,14 +191,20 @@ TEST(GameScene, ShippedLayoutIsReadableAndNothingOverlaps) {
         }
         EXPECT_GT(labels, 10);
         const engine::Rect money = RectOf(g, "MoneyBox"), close = RectOf(g, "boss_close");
+        // The top row's controls stand apart.
+        const char* top[] = {"boss_close", "levels", "daily", "MoneyBox"};
+        for (std::size_t i = 0; i < std::size(top); ++i)
+            for (std::size_t j = i + 1; j < std::size(top); ++j)
+                EXPECT_FALSE(Overlap(RectOf(g, top[i]), RectOf(g, top[j]))) << top[i] << " runs into " << top[j];
         for (const char* text : {"LevelText", "MoveCountText"}) {
             const engine::Rect r = RectOf(g, text);
             EXPECT_FALSE(Overlap(r, money)) << text << " runs into the money box";
             EXPECT_FALSE(Overlap(r, close)) << text << " runs into the close control";
+            for (const char* top : {"levels", "daily"}) EXPECT_FALSE(Overlap(r, RectOf(g, top))) << text << " runs into " << top;
             EXPECT_TRUE(Inside(r, g.engine().screen())) << text;
         }
         for (const char* name : {"MoneyBox", "boss_close", "success", "LosePanel", "AskForBossPanel", "sounds", "vibrations",
-                                 "hint", "undo", "restart_play"})
+                                 "hint", "undo", "restart_play", "levels", "daily", "music"})
             EXPECT_TRUE(Inside(RectOf(g, name), g.engine().screen())) << name << " leaves the screen";
         // The bottom row's controls stand apart, and clear of the failure panel above them.
         const char* row[] = {"sounds", "undo", "hint", "restart_play", "vibrations"};

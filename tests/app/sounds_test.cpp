@@ -94,3 +94,23 @@ TEST(SynthesisedSounds, TheKnockIsPercussiveAndEveryEffectSoundsDifferent) {
 }
 
 }  // namespace
+
+TEST(SynthesisedSounds, TheMusicIsAQuietSeamlessLoop) {
+    const std::vector<float>& loop = app::MusicLoop();
+    const double seconds = static_cast<double>(loop.size()) / app::kMusicSampleRate;
+    EXPECT_GT(seconds, 8.0);
+    EXPECT_LT(seconds, 30.0);
+    double peak = 0, energy = 0, jump = 0;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        peak = std::max(peak, static_cast<double>(std::fabs(loop[i])));
+        energy += static_cast<double>(loop[i]) * loop[i];
+        // From the last sample the loop goes on with the first.
+        jump = std::max(jump, static_cast<double>(std::fabs(loop[(i + 1) % loop.size()] - loop[i])));
+    }
+    const double rms = std::sqrt(energy / static_cast<double>(loop.size()));
+    EXPECT_LT(peak, 0.95) << "never clipped";
+    EXPECT_GT(rms, 0.02) << "there is something to hear";
+    EXPECT_LT(rms, 0.3) << "a background, not a foreground";
+    EXPECT_LT(jump, 0.1) << "no click, also where the loop starts again";
+    EXPECT_EQ(&app::MusicLoop(), &loop) << "made once";
+}

@@ -19,7 +19,7 @@ TEST(PlatformSeam, ConnectedOutputsPlayWhatTheEngineAsksUntilDisconnected) {
     e.audio().SetPaused(true);
     engine::ConnectOutputs(e, {[&](const engine::AudioClip*, float pitch, float) { pitches.push_back(pitch); },
                                [&](bool paused) { pauses.push_back(paused); },
-                               [&](engine::HapticPreset p) { presets.push_back(p); }});
+                               [&](engine::HapticPreset p) { presets.push_back(p); }, {}});
     EXPECT_EQ(pauses, std::vector<bool>{true}) << "a platform opened during the global pause starts silent";
     e.audio().Play(&clip, 1.5f, 1);
     EXPECT_TRUE(pitches.empty()) << "the pause holds the mixer";
@@ -40,13 +40,39 @@ TEST(PlatformSeam, ConnectedOutputsPlayWhatTheEngineAsksUntilDisconnected) {
     EXPECT_EQ(e.audio().played().size(), 3u) << "plays are still reported to the engine's listeners";
 }
 
+TEST(PlatformSeam, TheMusicChannelLoopsOneClipUnderThePauseUntilStopped) {
+    engine::Engine e;
+    engine::AudioClip music("music", {0.1f, 0.2f}), other("other", {0.3f});
+    std::vector<std::string> heard;  // the clip the platform was told to loop at each call ("-": stop)
+    auto hooks = [&] {
+        engine::PlatformOutputs o;
+        o.music = [&](const engine::AudioClip* c, float) { heard.push_back(c ? c->name() : "-"); };
+        return o;
+    };
+    e.audio().PlayMusic(&music, 0.25f);
+    engine::ConnectOutputs(e, hooks());
+    EXPECT_EQ(heard, std::vector<std::string>{"music"}) << "music asked for before the platform opened starts with it";
+    e.audio().SetPaused(true);
+    e.audio().PlayMusic(&music, 0.25f);
+    EXPECT_EQ(heard.size(), 1u) << "the clip looping already is not started again, and the pause holds only the effects";
+    e.audio().PlayMusic(&other, 0.25f);
+    e.audio().StopMusic();
+    e.audio().StopMusic();
+    EXPECT_EQ(heard, (std::vector<std::string>{"music", "other", "-"}));
+    EXPECT_EQ(e.audio().music(), nullptr);
+    e.audio().PlayMusic(&music, 0.25f);
+    engine::DisconnectOutputs(e);
+    e.audio().StopMusic();
+    EXPECT_EQ(heard.size(), 4u) << "nothing reaches a disconnected platform";
+}
+
 TEST(PlatformSeam, StopSoundUnhooksTheOutputsForGood) {
     engine::Engine e;
     engine::HeadlessPlatform platform;
     engine::AudioClip clip("drop", {0.1f, 0.2f});
     int sounds = 0, pauses = 0, presets = 0;
     engine::ConnectOutputs(e, {[&](const engine::AudioClip*, float, float) { ++sounds; }, [&](bool) { ++pauses; },
-                               [&](engine::HapticPreset) { ++presets; }});
+                               [&](engine::HapticPreset) { ++presets; }, {}});
     e.audio().Play(&clip, 1, 1);
     platform.StopSound(e);
     platform.StopSound(e);  // a second stop is harmless

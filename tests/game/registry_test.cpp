@@ -93,7 +93,7 @@ TEST_F(RegistryTest, APassKeepsEveryCountWithinItsRange) {
     Registry::SetFreeHints(Registry::FreeHints() + 1);
     EXPECT_EQ(Registry::FreeHints(), kMax);
     for (const auto& [key, range] : Registry::StoredRanges()) EXPECT_EQ(range, (std::pair<std::int32_t, std::int32_t>{0, kMax})) << key;
-    EXPECT_EQ(Registry::StoredRanges().size(), 4u);
+    EXPECT_EQ(Registry::StoredRanges().size(), 6u);
 }
 
 TEST_F(RegistryTest, LevelOrderTextRoundTrips) {
@@ -135,4 +135,88 @@ TEST_F(RegistryTest, ClearRegistryErasesTheSwitchesToo) {
     Registry::ClearRegistry();
     EXPECT_EQ(Registry::MoneyCount(), 0);
     EXPECT_FALSE(engine::Settings::HasKey("Sounds"));
+}
+
+// ---- stars, bought hints, the daily puzzle ------------------------------------------------
+
+namespace {
+// The keys written by each write of the store, in order.
+struct Writes {
+    explicit Writes(engine::Engine& e) : e_(e) {
+        e.settings().SetListener([this](const std::string& key, const auto&) { keys.push_back(key); });
+    }
+    ~Writes() { e_.settings().SetListener({}); }
+    engine::Engine& e_;
+    std::vector<std::string> keys;
+};
+}  // namespace
+
+TEST_F(RegistryTest, StarsGoWithThePassAndAreNeverLowered) {
+    // Each pass, in order: the stars it earned and the best stored after it.
+    const struct {
+        int stars, best;
+    } passes[] = {{2, 2}, {1, 2}, {3, 3}, {2, 3}};
+    for (const auto& p : passes) {
+        Registry::SavePass(false, 5, 42, p.stars);
+        EXPECT_EQ(Registry::Stars(42), p.best) << "after a pass with " << p.stars;
+    }
+    EXPECT_EQ(Registry::LevelIndex(), 4);
+    EXPECT_EQ(Registry::MoneyCount(), 20);
+    EXPECT_FALSE(Registry::SaveStars(42, 2)) << "a replay never lowers them";
+    EXPECT_EQ(Registry::Stars(42), 3);
+    EXPECT_EQ(Registry::Stars(43), 0) << "a level never cleared";
+    engine::Settings::SetInt(Registry::StarsKey(43), 9);
+    EXPECT_EQ(Registry::Stars(43), 3) << "a damaged value reads within 0 to 3";
+}
+
+TEST_F(RegistryTest, ABetterPassStoresItsStarsInTheSameWriteAsTheStepOn) {
+    Writes w(e);
+    Registry::SavePass(false, 5, 42, 3);
+    // SetInts notifies every key after its one write; the stars come with the step on.
+    EXPECT_EQ(w.keys, (std::vector<std::string>{"LevelKey", "IsBossLevelAskedKey", "MoneyCountKey", "StarsKey_42"}));
+}
+
+TEST_F(RegistryTest, AHintIsBoughtOnlyWithEnoughMoney) {
+    const struct {
+        int money, price;
+        bool bought;
+        int moneyAfter;
+    } cases[] = {{30, 25, true, 5}, {25, 25, true, 0}, {24, 25, false, 24}, {0, 25, false, 0},
+                  // Money set below zero is kept at zero, and buys nothing.
+                  {-5, 25, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.money) + " coins, price " + std::to_string(c.price));
+        engine::Settings::DeleteAll();
+        Registry::SetMoneyCount(c.money);
+        Writes w(e);
+        EXPECT_EQ(Registry::BuyHint(c.price), c.bought);
+        EXPECT_EQ(Registry::MoneyCount(), c.moneyAfter);
+        EXPECT_EQ(Registry::HintsBought(), c.bought ? 1 : 0);
+        EXPECT_EQ(w.keys, c.bought ? (std::vector<std::string>{"MoneyCountKey", "HintsBoughtKey"}) : std::vector<std::string>{});
+    }
+}
+
+TEST_F(RegistryTest, TheDailyStreakCountsDaysInARowAndStartsAgainAfterASkippedDay) {
+    const struct {
+        game::Day day;
+        int moves, streak, best, money;
+    } clears[] = {
+        {{2027, 12, 31}, 14, 1, 14, 10},  // the first clear
+        {{2027, 12, 31}, 12, 1, 12, 10},  // the same day again: fewer moves kept, no pay again
+        {{2027, 12, 31}, 15, 1, 12, 10},
+        {{2028, 1, 1}, 13, 2, 13, 20},    // the next day, across the year's end
+        {{2028, 1, 3}, 11, 1, 11, 30},    // a day skipped
+        {{2028, 1, 4}, 11, 2, 11, 40},
+    };
+    for (const auto& c : clears) {
+        SCOPED_TRACE(game::DayText(c.day) + " in " + std::to_string(c.moves));
+        Registry::SaveDailyClear(c.day, c.moves, 10);
+        const Registry::Daily d = Registry::LoadDaily();
+        EXPECT_EQ(d.day, game::DayNumber(c.day));
+        EXPECT_EQ(d.streak, c.streak);
+        EXPECT_EQ(d.moves, c.best);
+        EXPECT_EQ(Registry::MoneyCount(), c.money);
+    }
+    engine::Settings::SetInt(Registry::dailyDayKey, 20271345);
+    EXPECT_EQ(Registry::LoadDaily().day, 0) << "a stored number that is no date reads as none";
 }

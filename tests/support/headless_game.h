@@ -61,6 +61,8 @@ public:
     ~HeadlessGame();
 
     engine::Engine& engine() { return *engine_; }
+    // The scene's assets, kept across reloads (the music clip, the side play, today's date).
+    app::GameAssets& assets() { return install_->assets(); }
 
     // ---- time ----
     void Frames(int n = 1);

@@ -237,7 +237,8 @@ uniform int uGradient;
 uniform vec2 uSize;       // pixels
 uniform float uRadius;    // pixels
 uniform int uIcon;        // 0 none, 1 coin, 2 hand press, 3 hand rest, 4 sound on, 5 sound off,
-                          // 6 vibration on, 7 vibration off, 8 close, 9 shadow
+                          // 6 vibration on, 7 vibration off, 8 close, 9 shadow, 10 star,
+                          // 11 music on, 12 music off
 uniform int uTextured;
 uniform sampler2D uTex;
 in vec2 vUV;
@@ -252,6 +253,19 @@ float seg(vec2 p, vec2 a, vec2 b) {
     vec2 pa = p - a, ba = b - a;
     float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
     return length(pa - ba * h);
+}
+// A five-pointed star of outer radius r, its inner corners at rf times it.
+float star5(vec2 p, float r, float rf) {
+    const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
 }
 
 void main() {
@@ -311,6 +325,14 @@ void main() {
         } else {
             d = min(d, seg(p, vec2(-s * 0.32, -s * 0.32), vec2(s * 0.32, s * 0.32)) - s * 0.03);
         }
+    } else if (uIcon == 10) {
+        d = star5(p - vec2(0.0, -s * 0.03), s * 0.48, 0.45);
+    } else if (uIcon == 11 || uIcon == 12) {
+        // A quaver: a round head, its stem and a flag; crossed out when off.
+        d = circle(p - vec2(-s * 0.1, -s * 0.18), s * 0.12);
+        d = min(d, seg(p, vec2(s * 0.01, -s * 0.18), vec2(s * 0.01, s * 0.28)) - s * 0.03);
+        d = min(d, seg(p, vec2(s * 0.01, s * 0.28), vec2(s * 0.2, s * 0.1)) - s * 0.03);
+        if (uIcon == 12) d = min(d, seg(p, vec2(-s * 0.32, -s * 0.32), vec2(s * 0.32, s * 0.32)) - s * 0.03);
     } else {
         d = min(seg(p, vec2(-s * 0.2, -s * 0.2), vec2(s * 0.2, s * 0.2)), seg(p, vec2(-s * 0.2, s * 0.2), vec2(s * 0.2, -s * 0.2))) - s * 0.05;
         float bg = circle(p, s * 0.48);
@@ -369,7 +391,7 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
 int IconOf(const std::string& sprite) {
     static const std::map<std::string, int> icons = {
         {"coin", 1}, {"hand_press", 2}, {"hand_rest", 3}, {"sound_on", 4}, {"sound_off", 5},
-        {"vibration_on", 6}, {"vibration_off", 7}, {"close", 8}};
+        {"vibration_on", 6}, {"vibration_off", 7}, {"close", 8}, {"star", 10}, {"music_on", 11}, {"music_off", 12}};
     auto it = icons.find(sprite);
     return it == icons.end() ? 0 : it->second;
 }

@@ -50,6 +50,8 @@ void WithoutErrorOutput(F open) {
 // (no copy per play): the clip must stay until the voice ends or Clear has dropped it.
 class Mixer {
 public:
+    // One music voice loops under the one-shots; the pause holds the one-shots only (the music
+    // has its own switch upstream).
     struct Voice {
         const std::vector<float>* samples;
         double pos;
@@ -62,7 +64,20 @@ public:
     void Fill(float* out, std::size_t n) {
         std::fill(out, out + n, 0.0f);
         std::lock_guard<std::mutex> g(lock_);
-        if (paused_) return;
+        if (music_.samples && music_.samples->size() > 1) {
+            const double end = static_cast<double>(music_.samples->size() - 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t k = static_cast<std::size_t>(music_.pos);
+                const double f = music_.pos - static_cast<double>(k);
+                out[i] += static_cast<float>((*music_.samples)[k] * (1 - f) + (*music_.samples)[k + 1] * f) * music_.volume;
+                music_.pos += music_.step;
+                if (music_.pos >= end) music_.pos -= end;
+            }
+        }
+        if (paused_) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+            return;
+        }
         for (Voice& v : voices_) {
             for (std::size_t i = 0; i < n; ++i) {
                 std::size_t k = static_cast<std::size_t>(v.pos);
@@ -91,15 +106,27 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         paused_ = p;
     }
-    // Drops every voice: no clip is read after this returns.
+    // Loops `clip` (null: no music); the clip playing already only takes the new volume.
+    void SetMusic(const AudioClip* clip, float volume, int deviceRate) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!clip || clip->samples.empty()) {
+            music_ = {};
+            return;
+        }
+        if (music_.samples != &clip->samples) music_ = {&clip->samples, 0.0, static_cast<double>(clip->frequency) / deviceRate, volume};
+        music_.volume = volume;
+    }
+    // Drops every voice and the music: no clip is read after this returns.
     void Clear() {
         std::lock_guard<std::mutex> g(lock_);
         voices_.clear();
+        music_ = {};
     }
 
 private:
     std::mutex lock_;
     std::vector<Voice> voices_;
+    Voice music_{nullptr, 0.0, 1.0, 0.0f};
     bool paused_ = false;
 };
 
@@ -224,7 +251,10 @@ bool SdlWindow::Open(Engine& e, const WindowConfig& c, std::string& error) {
                            if (self->audio) self->mixer.Play(clip, pitch, volume, self->audioRate);
                        },
                        [self](bool p) { self->mixer.SetPaused(p); },
-                       [self](HapticPreset p) { self->pulse = p == HapticPreset::SoftImpact ? 0.5f : 1.0f; }});
+                       [self](HapticPreset p) { self->pulse = p == HapticPreset::SoftImpact ? 0.5f : 1.0f; },
+                       [self](const AudioClip* clip, float volume) {
+                           if (self->audio) self->mixer.SetMusic(clip, volume, self->audioRate);
+                       }});
     return true;
 }
 

@@ -20,18 +20,12 @@
 // The one audio context, made and resumed on the first gesture by the page (index.html).
 EM_JS(int, kb_audio_ready, (), { return (typeof kbAudio !== 'undefined' && kbAudio.ctx && kbAudio.ctx.state === 'running') ? 1 : 0; });
 
-// Copies a clip's samples into an AudioBuffer once (keyed by `id`) and plays it.
+// Plays a clip, its samples copied into an AudioBuffer once (keyed by `id`; the page's kbAudio.bufferOf).
 EM_JS(void, kb_audio_play, (int id, const float* samples, int count, int rate, float pitch, float volume), {
     if (typeof kbAudio === 'undefined' || !kbAudio.ctx || kbAudio.ctx.state !== 'running' || count <= 0) return;
     var ctx = kbAudio.ctx;
-    var buf = kbAudio.buffers[id];
-    if (!buf) {
-        buf = ctx.createBuffer(1, count, rate);
-        buf.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
-        kbAudio.buffers[id] = buf;
-    }
     var src = ctx.createBufferSource();
-    src.buffer = buf;
+    src.buffer = kbAudio.bufferOf(id, samples, count, rate);
     src.playbackRate.value = Math.max(0.05, pitch);
     var gain = ctx.createGain();
     gain.gain.value = volume;
@@ -39,6 +33,35 @@ EM_JS(void, kb_audio_play, (int id, const float* samples, int count, int rate, f
     gain.connect(ctx.destination);
     src.start();
     kbAudio.played++;
+});
+
+// Loops a clip (copied into an AudioBuffer once, keyed by `id`) under the effects; a clip
+// looping already only takes the new volume.
+EM_JS(void, kb_music_play, (int id, const float* samples, int count, int rate, float volume), {
+    if (typeof kbAudio === 'undefined' || !kbAudio.ctx || kbAudio.ctx.state !== 'running') return;
+    var ctx = kbAudio.ctx;
+    if (kbAudio.music && kbAudio.music.id === id) {
+        kbAudio.music.gain.gain.value = volume;
+        return;
+    }
+    if (count <= 0) return;
+    if (kbAudio.music) kbAudio.music.src.stop();
+    var src = ctx.createBufferSource();
+    src.buffer = kbAudio.bufferOf(id, samples, count, rate);
+    src.loop = true;
+    var gain = ctx.createGain();
+    gain.gain.value = volume;
+    src.connect(gain);
+    gain.connect(ctx.destination);
+    src.start();
+    kbAudio.music = { id: id, src: src, gain: gain };
+});
+
+EM_JS(void, kb_music_stop, (), {
+    if (typeof kbAudio !== 'undefined' && kbAudio.music) {
+        kbAudio.music.src.stop();
+        kbAudio.music = null;
+    }
 });
 
 EM_JS(void, kb_vibrate, (int preset), {
@@ -68,6 +91,16 @@ struct WebWindow::Impl {
     double last = 0;
     bool first = true;
     bool paused = false;
+    // The music to loop, started once the page's audio runs (after the first gesture).
+    const AudioClip* music = nullptr;
+    float musicVolume = 0;
+    bool musicStarted = false;
+    void StartMusicWhenReady() {
+        if (!music || musicStarted || !kb_audio_ready()) return;
+        kb_music_play(static_cast<int>(reinterpret_cast<std::uintptr_t>(music)), music->samples.data(),
+                      static_cast<int>(music->samples.size()), music->frequency, musicVolume);
+        musicStarted = true;
+    }
     std::deque<PointerEvent> queue;
     std::deque<KeyCode> keys;
     long finger = -1;  // identifier of the finger that is the pointer, -1: none
@@ -197,13 +230,28 @@ bool WebWindow::Open(Engine& e, const WebConfig& c, std::string& error) {
                                          static_cast<int>(clip->samples.size()), clip->frequency, pitch, volume);
                        },
                        [self](bool p) { self->paused = p; },
-                       [](HapticPreset p) { kb_vibrate(static_cast<int>(p)); }});
+                       [](HapticPreset p) { kb_vibrate(static_cast<int>(p)); },
+                       [self](const AudioClip* clip, float volume) {
+                           if (!clip || clip->samples.empty()) {
+                               kb_music_stop();
+                               self->music = nullptr;
+                               self->musicStarted = false;
+                               return;
+                           }
+                           if (clip != self->music) self->musicStarted = false;
+                           self->music = clip;
+                           self->musicVolume = volume;
+                           if (self->musicStarted) kb_music_play(static_cast<int>(reinterpret_cast<std::uintptr_t>(clip)), nullptr, 0,
+                                                                 clip->frequency, volume);
+                           self->StartMusicWhenReady();
+                       }});
     return true;
 }
 
 bool WebWindow::BeginFrame(Engine& e) {
     Impl& m = *impl_;
     m.FollowSize();
+    m.StartMusicWhenReady();
     e.screen().width = m.drawW;
     e.screen().height = m.drawH;
     InputState& in = e.input();

@@ -161,7 +161,8 @@ TEST_F(ToolsInGame, EveryToolControlTakesItsPressesForItself) {
 
 TEST_F(ToolsInGame, TheToolsCoverNeitherEachOtherNorTheGamesInterface) {
     const std::vector<std::string> game = {"LevelText",  "MoveCountText",      "MoneyBox",      "boss_close",
-                                           "sounds",     "vibrations",         "TutorialPlay_text", "success"};
+                                           "sounds",     "vibrations",         "TutorialPlay_text", "success",
+                                           "levels",     "daily",              "music"};
     const std::vector<std::string> tools = {"FPSCounter", "FPSLevelNameText", "DebugButton", "DebugPanel"};
     for (bool shipped : {true, false})
     for (Vector2 size : {Vector2{540, 960}, Vector2{1080, 1920}, Vector2{1080, 2400}, Vector2{1920, 1080}}) {

@@ -311,3 +311,34 @@ TEST(Options, FlippingVibrationsStoresItAndKeepsHapticsOffAfterARestart) {
 }
 
 }  // namespace
+
+// ---- the music -------------------------------------------------------------------------------
+
+TEST(Music, LoopsQuietlyUnderTheEffectsWithItsOwnStoredSwitch) {
+    HeadlessGame g(Scene(0.1f));
+    g.Frames(1);
+    engine::AudioSystem& audio = g.engine().audio();
+    ASSERT_EQ(audio.music(), g.assets().music.get()) << "on at the first run";
+    EXPECT_LT(audio.musicVolume(), 0.5f) << "quiet under the effects";
+    // The sound switch holds the effects only; the music plays on, and keeps its place across
+    // a reload (the same clip is not started again).
+    ASSERT_TRUE(g.Tap("sounds"));
+    EXPECT_EQ(audio.music(), g.assets().music.get());
+    g.gm()->ReloadScene(false);
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
+    EXPECT_EQ(audio.music(), g.assets().music.get());
+
+    ASSERT_TRUE(g.Tap("music"));
+    EXPECT_EQ(audio.music(), nullptr);
+    EXPECT_EQ(g.settings().GetInt("Music", -1), 0);
+    EXPECT_FALSE(g.options()->music[0]->activeSelf());
+    EXPECT_TRUE(g.options()->music[1]->activeSelf());
+    g.gm()->ReloadScene(false);
+    ASSERT_TRUE(g.WaitForReload());
+    g.Frames(1);
+    EXPECT_EQ(audio.music(), nullptr) << "off stays off after a reload";
+    ASSERT_TRUE(g.Tap("music"));
+    EXPECT_EQ(audio.music(), g.assets().music.get());
+    EXPECT_EQ(g.settings().GetInt("Music", -1), 1);
+}
