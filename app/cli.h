@@ -3,6 +3,7 @@
 //   knockblock [play] [options]         play the game (headless with the bot when no display)
 //   knockblock levels check [FILES...]  prove each level can be cleared within its budget
 //   knockblock levels new [options]     generate a level file that passes the check
+//   knockblock collect [options]        the publisher's analytics collector (collector/)
 // Every subcommand has --help. Exit codes: 0 done, 1 a level cannot be cleared or the run
 // failed, 2 bad input (a refused scene, level, script or argument, or a data folder that cannot
 // be written), 3 the data folder is in use by another game; each with one line on stderr.
@@ -59,6 +60,7 @@ struct PlayOptions {
     int frames = 0;          // stop after this many frames (0: no limit)
     int benchFrames = 0;     // print frame-time statistics over this many frames
     bool playLog = false;    // print a short readable log of each level
+    std::string analyticsUrl;  // the collector the analytics calls are sent to (empty: none)
 };
 
 // Opens the window platform (engine/platform/platform.h) for `options`; null with `error` set

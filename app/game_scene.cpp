@@ -20,6 +20,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/box_sweep.h"
 #include "engine/render/renderer.h"
+#include "engine/services/analytics_client.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "play/block.h"
@@ -524,20 +525,26 @@ void AddSwitch(Ui& u, Transform* root, const std::string& name, Vector2 anchor, 
     Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
     Ui::Btn(b, owner, onClick);
     GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
-    Ui::Img(on, kWhite, spriteOn);
     GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
-    Ui::Img(off, kWhite, spriteOff);
+    // A sprite name of "text:..." shows that text instead of an icon.
+    for (auto [go, sprite] : {std::pair{on, &spriteOn}, std::pair{off, &spriteOff}}) {
+        if (sprite->rfind("text:", 0) == 0) Ui::Label(go, sprite->substr(5), 34, true, kWhite, true);
+        else Ui::Img(go, kWhite, *sprite);
+    }
     off->SetActive(false);
     indicators[0] = on;
     indicators[1] = off;
 }
 
-// Sound and vibration switches, bottom corners.
+// Sound and vibration switches, bottom corners, and the switch for sending the level events.
 void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
     AddSwitch(u, root, "sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, options,
               [options] { options->ChangeSounds(); });
     AddSwitch(u, root, "vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
               [options] { options->ChangeVibrations(); });
+    // Sending the level events to the publisher, beside the sound switch.
+    AddSwitch(u, root, "send", {0, 0}, {330, 130}, "text:Stats", "text:No stats", options->send, options,
+              [options] { options->ChangeSend(); });
 }
 
 // A tutorial hand named `name` under `parent` that shows `gesture`.
@@ -775,6 +782,15 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 GameInstall::GameInstall(engine::Engine& e, SceneData setup) : data_(std::move(setup)) {
     assets_ = std::make_unique<GameAssets>(data_);
     e.RegisterScene(game::kGameSceneIndex, [this](engine::Scene& s) { BuildGameScene(s, data_, *assets_); });
+    // A level's end tells the analytics client the moves made and the level's proved fewest.
+    e.analytics().SetLevelFacts([&e](int& moves, int& fewest) {
+        auto* gm = e.scene().FindObjectOfType<game::GameManager>();
+        game::Level* t = !gm ? nullptr : game::Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
+        if (!t || t->totalMoveCount == -1) return false;
+        moves = gm->movesMade;
+        fewest = t->fewest;
+        return true;
+    });
     e.LoadSceneNow(game::kGameSceneIndex);
 }
 

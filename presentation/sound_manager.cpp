@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/services/analytics_client.h"
 #include "engine/services/haptics.h"
 #include "engine/services/settings_store.h"
 #include "presentation/sound_effects.h"
@@ -64,7 +66,9 @@ engine::Routine SoundManager::PlaySoundDelayed(SoundType type, float delay, floa
 void Options::Start() {
     soundsOn = engine::Settings::GetInt("Sounds", 1) != 0;
     vibrationsOn = engine::Settings::GetInt("Vibrations", 1) != 0;
+    sendOn = engine::Settings::GetInt("Send", 1) != 0;
     engine::AudioListener::SetPause(!soundsOn);
+    if (engine::Engine::HasCurrent()) engine::Engine::Current().analytics().SetSending(sendOn);
     engine::Haptics::SetHapticsActive(vibrationsOn);
     ProcessOptions();
 }
@@ -74,6 +78,8 @@ void Options::ProcessOptions() {
     if (vibrations[1]) vibrations[1]->SetActive(!vibrationsOn);
     if (sounds[0]) sounds[0]->SetActive(soundsOn);
     if (sounds[1]) sounds[1]->SetActive(!soundsOn);
+    if (send[0]) send[0]->SetActive(sendOn);
+    if (send[1]) send[1]->SetActive(!sendOn);
 }
 
 void Options::ChangeSounds() {
@@ -87,6 +93,13 @@ void Options::ChangeVibrations() {
     vibrationsOn = !vibrationsOn;
     engine::Haptics::SetHapticsActive(vibrationsOn);
     engine::Settings::SetInt("Vibrations", vibrationsOn ? 1 : 0);
+    ProcessOptions();
+}
+
+void Options::ChangeSend() {
+    sendOn = !sendOn;
+    engine::Settings::SetInt("Send", sendOn ? 1 : 0);
+    if (engine::Engine::HasCurrent()) engine::Engine::Current().analytics().SetSending(sendOn);
     ProcessOptions();
 }
 

@@ -1,11 +1,12 @@
 // presentation/sound_manager.h — the four sound effects with their haptic presets, and the
-// player's sound and vibration switches.
+// player's sound, vibration and sending switches.
 //
 // SoundManager plays each effect through one audio source after an optional delay, at a chosen
 // pitch, with the effect's haptic preset; once an effect has played, the same effect is dropped
 // until `playReleaseTime` seconds have passed (a different effect still plays). Options holds
-// the two switches, stores them as "Sounds" and "Vibrations" (1 on, 0 off; absent reads on) and
-// applies them to the global audio pause and the haptics enable. Each effect's clip field,
+// the three switches, stores them as "Sounds", "Vibrations" and "Send" (1 on, 0 off; absent
+// reads on) and applies them to the global audio pause, the haptics enable and the analytics
+// client's sending (the level events sent to the publisher). Each effect's clip field,
 // haptic preset, name and sound are its row of kSoundEffects (presentation/sound_effects.h).
 #pragma once
 
@@ -45,12 +46,15 @@ class Options : public toolkit::MonoSingleton<Options> {
 public:
     std::array<engine::Ref<engine::GameObject>, 2> vibrations;  // [0] shown while on, [1] while off
     std::array<engine::Ref<engine::GameObject>, 2> sounds;
+    std::array<engine::Ref<engine::GameObject>, 2> send;  // sending the level events to the publisher
     bool soundsOn = true;
     bool vibrationsOn = true;
+    bool sendOn = true;
 
     void Start() override;
     void ChangeSounds();
     void ChangeVibrations();
+    void ChangeSend();
     void ProcessOptions();
 };
 

@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri                     # the window tests: a virtual display, software OpenGL
   emscripten node-acorn python3                  # the browser build (acorn: its optimiser)
   chromium                                       # the browser tests, headless
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql  # the analytics collector and its database tests
 )
 
 missing=()
