@@ -783,11 +783,12 @@ GameInstall::GameInstall(engine::Engine& e, SceneData setup) : data_(std::move(s
     assets_ = std::make_unique<GameAssets>(data_);
     e.RegisterScene(game::kGameSceneIndex, [this](engine::Scene& s) { BuildGameScene(s, data_, *assets_); });
     // A level's end tells the analytics client the moves made and the level's proved fewest.
-    e.analytics().SetLevelFacts([&e](int& moves, int& fewest) {
+    e.analytics().SetLevelFacts([&e](engine::AnalyticsCall call, int& moves, int& fewest) {
         auto* gm = e.scene().FindObjectOfType<game::GameManager>();
         game::Level* t = !gm ? nullptr : game::Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
         if (!t || t->totalMoveCount == -1) return false;
-        moves = gm->movesMade;
+        // The move that empties the board is counted just after the pass is reported.
+        moves = gm->movesMade + (call == engine::AnalyticsCall::LevelCompleted ? 1 : 0);
         fewest = t->fewest;
         return true;
     });

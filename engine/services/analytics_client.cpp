@@ -33,7 +33,7 @@ const char* AnalyticsCallName(AnalyticsCall c) {
 
 void AnalyticsClient::Record(AnalyticsCall c, int level, const std::string& name) {
     AnalyticsRecord r{c, level, name, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0};
-    if ((c == AnalyticsCall::LevelCompleted || c == AnalyticsCall::LevelFailed) && facts_ && !facts_(r.moves, r.fewest))
+    if ((c == AnalyticsCall::LevelCompleted || c == AnalyticsCall::LevelFailed) && facts_ && !facts_(c, r.moves, r.fewest))
         r.moves = r.fewest = -1;
     Write(r);
     if (keep_) records_.push_back(r);

@@ -39,9 +39,10 @@ struct AnalyticsRecord {
     int fewest = -1;   // a level's end: the level's proved fewest moves (-1: not known)
 };
 
-// The game's answer to "how did the level end": the moves made and the level's proved fewest
-// (-1 where not known); false when there is no level in play. Asked at each level's end.
-using AnalyticsLevelFacts = std::function<bool(int& moves, int& fewest)>;
+// The game's answer to "how did the level end" (`call` is LevelCompleted or LevelFailed): the
+// moves made and the level's proved fewest (-1 where not known); false when there is no level
+// in play. Asked at each level's end.
+using AnalyticsLevelFacts = std::function<bool(AnalyticsCall call, int& moves, int& fewest)>;
 
 class AnalyticsSender;
 
