@@ -111,8 +111,7 @@ FileAnalyticsClient::~FileAnalyticsClient() = default;
 
 void FileAnalyticsClient::SendTo(const std::string& url, bool sending) {
     sender_.reset();
-    sender_ = std::make_unique<AnalyticsSender>(url, path_, (std::filesystem::path(dir_) / "analytics.sent").string());
-    sender_->SetEnabled(sending);
+    sender_ = std::make_unique<AnalyticsSender>(url, path_, (std::filesystem::path(dir_) / "analytics.sent").string(), sending);
 }
 
 void FileAnalyticsClient::SetSending(bool on) {
@@ -182,7 +181,7 @@ void FileAnalyticsClient::Write(const AnalyticsRecord& r) {
     }
     if (::close(fd) != 0) return fail(std::string("cannot close (") + std::strerror(errno) + ")");
     lastError_.clear();
-    if (sender_) sender_->Wake();
+    if (sender_) sender_->Appended(static_cast<std::uint64_t>(st.st_size) + line.size());
 }
 
 std::vector<AnalyticsLine> ReadAnalyticsFile(const std::string& path) {

@@ -105,8 +105,8 @@ std::string AnalyticsSender::CheckUrl(const std::string& url, std::string& error
     return scheme + rest;
 }
 
-AnalyticsSender::AnalyticsSender(std::string url, std::string outboxPath, std::string cursorPath)
-    : url_(std::move(url)), outbox_(std::move(outboxPath)), cursorPath_(std::move(cursorPath)) {
+AnalyticsSender::AnalyticsSender(std::string url, std::string outboxPath, std::string cursorPath, bool enabled)
+    : url_(std::move(url)), outbox_(std::move(outboxPath)), cursorPath_(std::move(cursorPath)), enabled_(enabled) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -126,6 +126,14 @@ void AnalyticsSender::Wake() {
         status_.idle = false;
     }
     wake_.notify_one();
+}
+
+void AnalyticsSender::Appended(std::uint64_t end) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!enabled_) skipUpTo_ = std::max(skipUpTo_, end);
+    }
+    Wake();
 }
 
 void AnalyticsSender::SetEnabled(bool on) {
@@ -212,30 +220,35 @@ bool AnalyticsSender::Post(const std::string& body, std::string& error) {
 // there was nothing left to post.
 bool AnalyticsSender::SendBatch(std::string& error) {
     bool enabled;
+    std::uint64_t skip;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         enabled = enabled_;
+        skip = skipUpTo_;
     }
     std::uint64_t size = 0;
-    std::string text = ReadOutbox(outbox_, offset_, enabled ? kMaxBatchBytes * 2 : SIZE_MAX, size);
+    std::string text = ReadOutbox(outbox_, offset_, kMaxBatchBytes * 2, size);
     if (size < offset_) {
         // The outbox is shorter than the cursor: it was replaced. Its lines go again.
         offset_ = 0;
         cursorId_.clear();
         text = ReadOutbox(outbox_, 0, kMaxBatchBytes * 2, size);
     }
-    OutboxSlice slice = Slice(text, offset_, enabled ? kMaxBatchBytes : SIZE_MAX);
-    if (slice.end == offset_) {
+    // The lines appended while sending was off are passed over unsent.
+    const bool skipping = offset_ < skip;
+    if (skipping) text = ReadOutbox(outbox_, offset_, static_cast<std::size_t>(skip - offset_), size);
+    OutboxSlice slice = Slice(text, offset_, skipping ? SIZE_MAX : kMaxBatchBytes);
+    if (slice.end == offset_ || (!enabled && !skipping)) {
         std::lock_guard<std::mutex> lock(mutex_);
         status_.idle = !pending_;
         return true;
     }
-    if (enabled && slice.lines > 0 && !Post(slice.body, error)) return false;
+    if (!skipping && slice.lines > 0 && !Post(slice.body, error)) return false;
     offset_ = slice.end;
     if (!slice.lastId.empty()) cursorId_ = slice.lastId;
     SaveCursor();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (enabled) status_.confirmed += slice.lines;
+    if (!skipping) status_.confirmed += slice.lines;
     status_.cursorId = cursorId_;
     pending_ = true;  // there may be more
     return true;

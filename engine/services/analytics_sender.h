@@ -11,8 +11,8 @@
 // the cursor's write sends a batch again; the collector stores each id once, so nothing is
 // lost and nothing is stored twice. Lines without an id (written by older versions) and torn
 // lines are never sent.
-// With sending switched off the sender posts nothing and moves its cursor past the lines
-// written meanwhile, so they are never sent.
+// With sending switched off the sender posts nothing, and the lines appended meanwhile are
+// skipped: the cursor moves past them, so they are never sent, in this run or a later one.
 #pragma once
 
 #include <condition_variable>
@@ -38,15 +38,17 @@ public:
     static constexpr std::size_t kMaxBatchBytes = 64 * 1024;
     static constexpr double kFirstRetrySeconds = 1.0, kLastRetrySeconds = 300.0;
 
-    // Starts the thread. `url` is the collector's address (http:// or https://, no path).
-    AnalyticsSender(std::string url, std::string outboxPath, std::string cursorPath);
+    // Starts the thread. `url` is the collector's address (http:// or https://, no path);
+    // `enabled` is the player's switch.
+    AnalyticsSender(std::string url, std::string outboxPath, std::string cursorPath, bool enabled);
     // Stops the thread after one last post of what is left (unless the last one failed).
     ~AnalyticsSender();
     AnalyticsSender(const AnalyticsSender&) = delete;
     AnalyticsSender& operator=(const AnalyticsSender&) = delete;
 
-    // A line was appended: look at the outbox again. Cheap and never blocks.
-    void Wake();
+    // A line was appended and the outbox now ends at byte `end`: look at it again (a line
+    // appended while sending is off is to be skipped). Cheap and never blocks.
+    void Appended(std::uint64_t end);
     void SetEnabled(bool on);
     AnalyticsSendStatus status() const;
     // Waits up to `seconds` for the sender to be idle; true when it is.
@@ -57,6 +59,7 @@ public:
     static std::string CheckUrl(const std::string& url, std::string& error);
 
 private:
+    void Wake();
     void Run();
     bool SendBatch(std::string& error);
     bool Post(const std::string& body, std::string& error);
@@ -66,7 +69,8 @@ private:
     const std::string url_, outbox_, cursorPath_;
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    bool stop_ = false, pending_ = true, enabled_ = true;
+    bool stop_ = false, pending_ = true, enabled_;
+    std::uint64_t skipUpTo_ = 0;  // the lines that end at or before this byte are never sent
     AnalyticsSendStatus status_;
     // Owned by the thread: where the next unsent line starts.
     std::uint64_t offset_ = 0;
