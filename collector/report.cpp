@@ -127,7 +127,7 @@ std::string ReportHtml(const Report& r) {
     for (const LevelFigures& l : r.levels) players = std::max(players, static_cast<double>(l.players));
     std::string html =
         "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Knockblock levels</title>"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><style>"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><link rel=\"icon\" href=\"data:,\"><style>"
         "body{font:15px sans-serif;margin:2em;color:#223;background:#f4f6fa}"
         "table{border-collapse:collapse;margin-top:1em}td,th{padding:.3em .7em;text-align:right;border-bottom:1px solid #ccd}"
         "th{background:#dde4ee}svg{width:100%;max-width:640px;background:#fff;margin:.5em 1em .5em 0}"

@@ -74,7 +74,7 @@ Collector::Collector(std::unique_ptr<EventStore> store, std::string reportToken)
             res.set_header("Cache-Control", "no-store");
             if (!html) return res.set_content(ReportJson(r) + "\n", "application/json");
             // The page runs no script and loads nothing.
-            res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'");
+            res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
             res.set_header("X-Content-Type-Options", "nosniff");
             res.set_content(ReportHtml(r), "text/html; charset=utf-8");
         };
