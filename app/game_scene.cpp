@@ -524,13 +524,16 @@ void AddSwitch(Ui& u, Transform* root, const std::string& name, Vector2 anchor, 
     GameObject* b = u.At(name, root, anchor, pos, {170, 170});
     Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
     Ui::Btn(b, owner, onClick);
-    GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
-    GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
     // A sprite name of "text:..." shows that text instead of an icon.
-    for (auto [go, sprite] : {std::pair{on, &spriteOn}, std::pair{off, &spriteOff}}) {
-        if (sprite->rfind("text:", 0) == 0) Ui::Label(go, sprite->substr(5), 34, true, kWhite, true);
-        else Ui::Img(go, kWhite, *sprite);
-    }
+    auto indicator = [&](const std::string& part, const std::string& sprite) {
+        const bool text = sprite.rfind("text:", 0) == 0;
+        GameObject* go = u.At(name + part, b->transform(), {0.5f, 0.5f}, {0, 0}, text ? Vector2{160, 110} : Vector2{110, 110});
+        if (text) Ui::Label(go, sprite.substr(5), 52, true, kWhite, true);
+        else Ui::Img(go, kWhite, sprite);
+        return go;
+    };
+    GameObject* on = indicator("_on", spriteOn);
+    GameObject* off = indicator("_off", spriteOff);
     off->SetActive(false);
     indicators[0] = on;
     indicators[1] = off;
@@ -543,7 +546,7 @@ void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
     AddSwitch(u, root, "vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
               [options] { options->ChangeVibrations(); });
     // Sending the level events to the publisher, beside the sound switch.
-    AddSwitch(u, root, "send", {0, 0}, {330, 130}, "text:Stats", "text:No stats", options->send, options,
+    AddSwitch(u, root, "send", {0, 0}, {330, 130}, "text:Stats", "text:Off", options->send, options,
               [options] { options->ChangeSend(); });
 }
 
