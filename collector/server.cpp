@@ -44,6 +44,16 @@ Collector::Collector(std::unique_ptr<EventStore> store, std::string reportToken)
         Answer(res, 500, "the collector failed on this request");
     });
 
+    // The browser build posts from the game's page, another origin: its batches are simple
+    // requests (text/plain), and the answer may be read by any page (it holds no secret).
+    s.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/events") res.set_header("Access-Control-Allow-Origin", "*");
+    });
+    s.Options("/events", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Access-Control-Allow-Methods", "POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.status = 204;
+    });
     s.Post("/events", [this](const httplib::Request& req, httplib::Response& res) {
         std::vector<Event> events;
         std::string reason;

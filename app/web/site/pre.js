@@ -18,6 +18,7 @@ var kbStorage = {
   // Writes /data to IndexedDB; a flush asked for while one runs follows it.
   flush: function () {
     if (!kbStorage.ready) return;
+    if (typeof kbAnalytics !== 'undefined') kbAnalytics.wake(FS);
     if (kbStorage.busy) { kbStorage.again = true; return; }
     kbStorage.busy = true;
     FS.syncfs(false, function (err) {

@@ -1,7 +1,7 @@
 // Keeps the whole site for playing offline. Network first (so a new build is picked up at
 // once), the kept copy when the network fails; every good answer refreshes the copy.
 var CACHE = 'knockblock-v1';
-var FILES = ['./', 'index.html', 'knockblock.js', 'knockblock.wasm', 'knockblock.data', 'manifest.webmanifest',
+var FILES = ['./', 'index.html', 'analytics.js', 'knockblock.js', 'knockblock.wasm', 'knockblock.data', 'manifest.webmanifest',
              'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', function (e) {
