@@ -378,7 +378,8 @@ TEST_F(CommandLine, APlayRunOnAFullDiskStopsWithTheReasonAndKeepsEveryFileWhole)
 
 TEST_F(CommandLine, WrongArgumentsExitTwo) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"play", "--levels", "zero"}, {"play", "--frobnicate"}, {"dance"}, {"play", "--bot", "--input", "x"}}) {
+             {"play", "--levels", "zero"}, {"play", "--frobnicate"}, {"dance"}, {"play", "--bot", "--input", "x"},
+             {"play", "--analytics-url", "ftp://stats"}, {"collect", "--listen", "nowhere"}, {"collect", "--db", "mysql://x"}}) {
         EXPECT_EQ(Run(args), 2);
         EXPECT_NE(err.str().find("knockblock:"), std::string::npos);
     }

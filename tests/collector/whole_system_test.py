@@ -33,7 +33,9 @@ def start_collector(db, port=0):
 
 
 def play(data, port, levels, seed):
-    return subprocess.Popen([KNOCKBLOCK, "play", "--headless", "--bot", "--levels", str(levels), "--seed", str(seed),
+    """A headless bot run; `levels` 0: until interrupted."""
+    count = ["--levels", str(levels)] if levels else []
+    return subprocess.Popen([KNOCKBLOCK, "play", "--headless", "--bot", *count, "--seed", str(seed),
                              "--data-dir", data, "--analytics-url", f"http://127.0.0.1:{port}"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
@@ -69,31 +71,40 @@ def wait_until(test, seconds):
 
 def run(db, work):
     data = os.path.join(work, "data")
+    lines = lambda: len(outbox_ids(data)) if os.path.exists(os.path.join(data, "analytics.jsonl")) else 0
+
+    def grows(by):
+        # Each step waits for the game to write `by` more lines, so it holds in slow builds too.
+        target = lines() + by
+        assert wait_until(lambda: lines() >= target, 90), f"the game stopped writing at {lines()} lines"
+
     collector, port = start_collector(db)
     try:
-        # A long run; the collector dies in its middle and comes back on the same port.
-        game = play(data, port, 120, 1)
-        time.sleep(0.3)
+        # The bot plays until told to stop; the collector dies in the middle of the run and
+        # comes back on the same port.
+        game = play(data, port, 0, 1)
+        grows(6)
         collector.send_signal(signal.SIGKILL)
         collector.wait()
-        time.sleep(1.0)
+        grows(6)
         collector, _ = start_collector(db, port)
+        grows(6)
+        game.send_signal(signal.SIGTERM)
         game.wait(timeout=60)
         assert game.returncode == 0, game.stderr.read()
 
         # A game killed in its middle: its cursor may lag what the collector stored.
-        game = play(data, port, 400, 2)
-        time.sleep(0.5)
+        game = play(data, port, 0, 2)
+        grows(6)
         game.send_signal(signal.SIGKILL)
         game.wait()
 
         # A last short run sends whatever is left, and ends cleanly.
-        game = play(data, port, 2, 3)
-        game.wait(timeout=60)
+        game = play(data, port, 1, 3)
+        game.wait(timeout=90)
         assert game.returncode == 0, game.stderr.read()
 
         expected = outbox_ids(data)
-        assert len(expected) > 50, f"only {len(expected)} events were played"
         assert len(set(expected)) == len(expected), "an id was written twice"
         ok = wait_until(lambda: len(stored_ids(db)) >= len(expected), 20)
         stored = stored_ids(db)
