@@ -545,8 +545,8 @@ void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
               [options] { options->ChangeSounds(); });
     AddSwitch(u, root, "vibrations", {1, 0}, {-130, 130}, "vibration_on", "vibration_off", options->vibrations, options,
               [options] { options->ChangeVibrations(); });
-    // Sending the level events to the publisher, beside the sound switch.
-    AddSwitch(u, root, "send", {0, 0}, {330, 130}, "text:Stats", "text:Off", options->send, options,
+    // Sending the level events to the publisher, above the sound switch.
+    AddSwitch(u, root, "send", {0, 0}, {130, 330}, "text:Stats", "text:Off", options->send, options,
               [options] { options->ChangeSend(); });
 }
 
