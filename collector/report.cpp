@@ -42,7 +42,7 @@ std::string BarChart(const std::string& id, const std::string& title, const Repo
         double y = h - bottom - plotH * tick / 4.0;
         svg += "<line x1=\"" + Fixed(left, 0) + "\" x2=\"" + Fixed(w - 8, 0) + "\" y1=\"" + Fixed(y, 1) + "\" y2=\"" + Fixed(y, 1) +
                "\" class=\"g\"/><text x=\"" + Fixed(left - 4, 0) + "\" y=\"" + Fixed(y + 4, 1) + "\" class=\"a\" text-anchor=\"end\">" +
-               Fixed(top * tick / 4.0, unit == "%" ? 0 : 0) + unit + "</text>";
+               Fixed(top * tick / 4.0, 0) + unit + "</text>";
     }
     for (std::size_t i = 0; i < n; ++i) {
         const LevelFigures& l = r.levels[i];
