@@ -2,10 +2,12 @@
 // against the schema and stored in one transaction, into SQLite (a file in the temporary
 // folder, write-ahead log, synchronous commits) and, when $KB_TEST_POSTGRES_URL names a server
 // (scripts/with-postgres.sh), into PostgreSQL. Each batch holds new ids, so every event is
-// written.
+// written. The rate is over the wall-clock time: one writer waiting for its commits.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,15 +19,25 @@ namespace {
 
 constexpr int kBatch = 500;
 
+// A session id of its own for each run, so that no batch repeats the ids of an earlier run
+// stored in the same database.
+std::string RunSession() {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx",
+                  static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()));
+    return buf;
+}
+
 // A batch of outbox lines with ids that no earlier batch used.
 std::string Batch(long long& next) {
+    static const std::string session = RunSession();
     std::string body;
     for (int i = 0; i < kBatch; ++i) {
         const long long n = ++next;
         body += R"({"build":"0123456789ab","call":")" + std::string(n % 2 ? "level_started" : "level_completed") +
-                R"(","id":"5f0c2a9e81d4b7c3-)" + std::to_string(n) + R"(","install":"0123456789abcdef0123456789abcdef","level":)" +
+                R"(","id":")" + session + "-" + std::to_string(n) + R"(","install":"0123456789abcdef0123456789abcdef","level":)" +
                 std::to_string(n % 40 + 1) + (n % 2 ? "" : R"(,"moves":7,"fewest":5)") +
-                R"(,"session":"5f0c2a9e81d4b7c3","t":12.5,"time":"2027-01-03T10:00:00.000Z"})" + "\n";
+                R"(,"session":")" + session + R"(","t":12.5,"time":"2027-01-03T10:00:00.000Z"})" + "\n";
     }
     return body;
 }
@@ -34,7 +46,6 @@ void StoreBatches(benchmark::State& state, const std::string& url) {
     std::unique_ptr<collector::EventStore> store;
     try {
         store = collector::OpenStore(url);
-        store->Query("DELETE FROM events");
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -57,7 +68,7 @@ void BM_StoreSqlite(benchmark::State& state) {
     StoreBatches(state, "sqlite:" + path.string());
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
 }
-BENCHMARK(BM_StoreSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StorePostgres(benchmark::State& state) {
     const char* url = std::getenv("KB_TEST_POSTGRES_URL");
@@ -67,7 +78,7 @@ void BM_StorePostgres(benchmark::State& state) {
     }
     StoreBatches(state, url);
 }
-BENCHMARK(BM_StorePostgres)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StorePostgres)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
