@@ -9,7 +9,7 @@
 //
 // The address comes from config.json beside index.html, read at start:
 //   {"analyticsUrl": "https://stats.example.com"}
-// Without it (or without the key) nothing is sent. The player's "Send" switch (settings.json)
+// The site ships it as {} (nothing is sent); without the file or the key nothing is sent either. The player's "Send" switch (settings.json)
 // off: nothing is posted and the lines written meanwhile are passed over for good.
 var kbAnalytics = (function () {
   var OUTBOX = '/data/analytics.jsonl', CURSOR = '/data/analytics.sent', SETTINGS = '/data/settings.json';

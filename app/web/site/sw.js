@@ -1,8 +1,8 @@
 // Keeps the whole site for playing offline. Network first (so a new build is picked up at
 // once), the kept copy when the network fails; every good answer refreshes the copy.
 var CACHE = 'knockblock-v1';
-var FILES = ['./', 'index.html', 'analytics.js', 'knockblock.js', 'knockblock.wasm', 'knockblock.data', 'manifest.webmanifest',
-             'icon-192.png', 'icon-512.png'];
+var FILES = ['./', 'index.html', 'analytics.js', 'config.json', 'knockblock.js', 'knockblock.wasm', 'knockblock.data',
+             'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', function (e) {
   e.waitUntil(caches.open(CACHE).then(function (c) { return c.addAll(FILES); }).then(function () { return self.skipWaiting(); }));
