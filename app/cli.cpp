@@ -21,11 +21,16 @@
 #include "engine/core/scene.h"
 #include "engine/platform/headless/headless_platform.h"
 #include "engine/services/analytics_client.h"
+#include "engine/services/analytics_sender.h"
 #include "engine/services/files.h"
+#include "engine/services/settings_store.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
 #include "play/block.h"
 #include "play/block_manager.h"
+#ifdef KB_HAVE_COLLECTOR
+#include "collector/collect_command.h"
+#endif
 
 namespace app {
 
@@ -40,6 +45,7 @@ const char* kTopHelp =
     "       knockblock levels check [--solution] [FILES...]\n"
     "       knockblock levels new [options]\n"
     "       knockblock levels daily --date YYYY-MM-DD [--out FILE]\n"
+    "       knockblock collect [options]\n"
     "\n"
     "A 3D block puzzle. With no arguments it plays: in a window when a display is there,\n"
     "otherwise headless with the bot for three levels, printing a short play log.\n"
@@ -70,6 +76,8 @@ const char* kPlayHelp =
     "  --frames N         stop after N frames\n"
     "  --bench-frames N   print the median and worst frame time, game step and renderer CPU\n"
     "                     time over N frames (window only)\n"
+    "  --analytics-url URL  send the analytics calls to the collector at URL\n"
+    "                     (http://HOST:PORT; docs/analytics.md)\n"
     "  --version          print the version and the build id\n"
     "\n"
     "Without a window (no display, one that cannot be opened, or --headless) the run prints a\n"
@@ -161,6 +169,11 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, PlayAsk&
         else if (s == "--screenshot") o.screenshot = path(s);
         else if (s == "--frames") o.frames = ParseWholeNumber(s, value(s), 1, 100000000);
         else if (s == "--bench-frames") o.benchFrames = ParseWholeNumber(s, value(s), 1, 100000000);
+        else if (s == "--analytics-url") {
+            std::string why;
+            o.analyticsUrl = engine::AnalyticsSender::CheckUrl(value(s), why);
+            if (o.analyticsUrl.empty()) throw UsageError("--analytics-url: " + why);
+        }
         else throw UsageError("unknown option \"" + s + "\" for play (see knockblock play --help)");
     }
     if (o.bot && !o.input.empty()) throw UsageError("--bot and --input cannot be used together");
@@ -627,6 +640,8 @@ int RunPlay(PlayOptions o, std::ostream& out, std::ostream& err) {
         std::string refused = UseDataFolder(
             e, o.dataDir, [&err](const std::string& problem) { err << "knockblock: " << problem << "\n"; }, &dataFolder);
         if (!refused.empty()) throw RunStop(2, refused);
+        if (auto* client = dynamic_cast<engine::FileAnalyticsClient*>(&e.analytics()); client && !o.analyticsUrl.empty())
+            client->SendTo(o.analyticsUrl, engine::Settings::GetInt("Send", 1) != 0);
 
         // The order of shutdown is the reverse of the declarations: the run stops the
         // platform's sound, then frees the game (its assets and sound clips), then the platform
@@ -665,9 +680,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             return 0;
         }
         if (!args.empty() && args[0] == "levels") return RunLevelsCommand(args, 1, out, err);
+#ifdef KB_HAVE_COLLECTOR
+        if (!args.empty() && args[0] == "collect") return collector::RunCollect({args.begin() + 1, args.end()}, out, err);
+#endif
         if (!args.empty() && args[0] == "play") i = 1;
         else if (!args.empty() && args[0].rfind("--", 0) != 0)
-            throw UsageError("unknown command \"" + args[0] + "\" (use play or levels; see knockblock --help)");
+            throw UsageError("unknown command \"" + args[0] + "\" (use play, levels or collect; see knockblock --help)");
         PlayAsk ask;
         PlayOptions o = ParsePlay(args, i, ask);
         if (ask.help) {

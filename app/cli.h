@@ -5,6 +5,7 @@
 //   knockblock --version                the version and the build id
 //   knockblock levels check [FILES...]  prove each level can be cleared within its budget
 //   knockblock levels new [options]     generate a level file that passes the check
+//   knockblock collect [options]        the publisher's analytics collector (collector/)
 // Every subcommand has --help. Exit codes: 0 done, 1 a level cannot be cleared or the run
 // failed, 2 bad input (a refused scene, level, script or argument, or a data folder that cannot
 // be written), 3 the data folder is in use by another game; each with one line on stderr.
@@ -65,6 +66,7 @@ struct PlayOptions {
     int benchFrames = 0;     // print frame-time statistics over this many frames
     bool playLog = false;    // print a short readable log of each level (set without a window)
     bool trialData = false;  // the data folder is a throwaway one (a run of --level files)
+    std::string analyticsUrl;  // the collector the analytics calls are sent to (empty: none)
 };
 
 // Opens the window platform (engine/platform/platform.h) for `options`; null with `error` set

@@ -21,6 +21,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/box_sweep.h"
 #include "engine/render/renderer.h"
+#include "engine/services/analytics_client.h"
 #include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "play/block.h"
@@ -545,16 +546,22 @@ void AddSwitch(Ui& u, Transform* root, const std::string& name, Vector2 anchor, 
     GameObject* b = u.At(name, root, anchor, pos, {170, 170});
     Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
     Ui::Btn(b, owner, onClick);
-    GameObject* on = u.At(name + "_on", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
-    Ui::Img(on, kWhite, spriteOn);
-    GameObject* off = u.At(name + "_off", b->transform(), {0.5f, 0.5f}, {0, 0}, {110, 110});
-    Ui::Img(off, kWhite, spriteOff);
+    // A sprite name of "text:..." shows that text instead of an icon.
+    auto indicator = [&](const std::string& part, const std::string& sprite) {
+        const bool text = sprite.rfind("text:", 0) == 0;
+        GameObject* go = u.At(name + part, b->transform(), {0.5f, 0.5f}, {0, 0}, text ? Vector2{160, 110} : Vector2{110, 110});
+        if (text) Ui::Label(go, sprite.substr(5), 52, true, kWhite, true);
+        else Ui::Img(go, kWhite, sprite);
+        return go;
+    };
+    GameObject* on = indicator("_on", spriteOn);
+    GameObject* off = indicator("_off", spriteOff);
     off->SetActive(false);
     indicators[0] = on;
     indicators[1] = off;
 }
 
-// Sound and vibration switches, bottom corners.
+// Sound and vibration switches, bottom corners, and the switch for sending the level events.
 void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
     AddSwitch(u, root, "sounds", {0, 0}, {130, 130}, "sound_on", "sound_off", options->sounds, options,
               [options] { options->ChangeSounds(); });
@@ -563,6 +570,9 @@ void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
     // The music's switch stands above the sound switch.
     AddSwitch(u, root, "music", {0, 0}, {130, 330}, "music_on", "music_off", options->music, options,
               [options] { options->ChangeMusic(); });
+    // Sending the level events to the publisher, above the music switch.
+    AddSwitch(u, root, "send", {0, 0}, {130, 530}, "text:Stats", "text:Off", options->send, options,
+              [options] { options->ChangeSend(); });
 }
 
 // The level map's and the daily puzzle's controls, side by side in the middle of the top row,
@@ -894,6 +904,16 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
 GameInstall::GameInstall(engine::Engine& e, SceneData setup) : data_(std::move(setup)) {
     assets_ = std::make_unique<GameAssets>(data_);
     e.RegisterScene(game::kGameSceneIndex, [this](engine::Scene& s) { BuildGameScene(s, data_, *assets_); });
+    // A level's end tells the analytics client the moves made and the level's proved fewest.
+    e.analytics().SetLevelFacts([&e](engine::AnalyticsCall call, int& moves, int& fewest) {
+        auto* gm = e.scene().FindObjectOfType<game::GameManager>();
+        game::Level* t = !gm ? nullptr : game::Registry::IsBossLevel() ? gm->CurrentBossLevel() : gm->CurrentLevel();
+        if (!t || t->totalMoveCount == -1) return false;
+        // The move that empties the board is counted just after the pass is reported.
+        moves = gm->movesMade + (call == engine::AnalyticsCall::LevelCompleted ? 1 : 0);
+        fewest = t->fewest;
+        return true;
+    });
     e.LoadSceneNow(game::kGameSceneIndex);
 }
 

@@ -62,6 +62,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/toolkit/ DESTINATION ${KB_HEADERS_DEST}/
   FILES_MATCHING PATTERN "*.h")
 set(KB_PACKAGE_DEST ${CMAKE_INSTALL_LIBDIR}/cmake/Knockblock)
 install(EXPORT KnockblockTargets NAMESPACE Knockblock:: DESTINATION ${KB_PACKAGE_DEST} COMPONENT dev)
+# The engine's analytics sender posts through the HTTP library where the build found it; the
+# package then asks for it too.
+set(KB_CONFIG_DEPENDENCIES "")
+if(KB_HTTPLIB_FOUND)
+  set(KB_CONFIG_DEPENDENCIES "find_dependency(PkgConfig)\npkg_check_modules(KB_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)")
+endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KnockblockConfig.cmake.in
   ${PROJECT_BINARY_DIR}/KnockblockConfig.cmake INSTALL_DESTINATION ${KB_PACKAGE_DEST})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KnockblockConfigVersion.cmake
@@ -80,5 +86,5 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "nlohmann-json3-dev")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "nlohmann-json3-dev, libcpp-httplib-dev")
 include(CPack)

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/services/analytics_client.h"
 #include "engine/services/haptics.h"
 #include "engine/services/settings_store.h"
 #include "presentation/sound_effects.h"
@@ -66,7 +67,9 @@ void Options::Start() {
     soundsOn = engine::Settings::GetInt("Sounds", 1) != 0;
     vibrationsOn = engine::Settings::GetInt("Vibrations", 1) != 0;
     musicOn = engine::Settings::GetInt("Music", 1) != 0;
+    sendOn = engine::Settings::GetInt("Send", 1) != 0;
     engine::AudioListener::SetPause(!soundsOn);
+    if (engine::Engine::HasCurrent()) engine::Engine::Current().analytics().SetSending(sendOn);
     engine::Haptics::SetHapticsActive(vibrationsOn);
     ApplyMusic();
     ProcessOptions();
@@ -92,6 +95,8 @@ void Options::ProcessOptions() {
     if (sounds[1]) sounds[1]->SetActive(!soundsOn);
     if (music[0]) music[0]->SetActive(musicOn);
     if (music[1]) music[1]->SetActive(!musicOn);
+    if (send[0]) send[0]->SetActive(sendOn);
+    if (send[1]) send[1]->SetActive(!sendOn);
 }
 
 void Options::ChangeSounds() {
@@ -105,6 +110,13 @@ void Options::ChangeVibrations() {
     vibrationsOn = !vibrationsOn;
     engine::Haptics::SetHapticsActive(vibrationsOn);
     engine::Settings::SetInt("Vibrations", vibrationsOn ? 1 : 0);
+    ProcessOptions();
+}
+
+void Options::ChangeSend() {
+    sendOn = !sendOn;
+    engine::Settings::SetInt("Send", sendOn ? 1 : 0);
+    if (engine::Engine::HasCurrent()) engine::Engine::Current().analytics().SetSending(sendOn);
     ProcessOptions();
 }
 

@@ -1,12 +1,13 @@
 // presentation/sound_manager.h — the four sound effects with their haptic presets, and the
-// player's sound and vibration switches.
+// player's sound, vibration and sending switches.
 //
 // SoundManager plays each effect through one audio source after an optional delay, at a chosen
 // pitch, with the effect's haptic preset; once an effect has played, the same effect is dropped
 // until `playReleaseTime` seconds have passed (a different effect still plays). Options holds
-// the three switches, stores them as "Sounds", "Vibrations" and "Music" (1 on, 0 off; absent
-// reads on) and applies them to the global audio pause (the effects), the haptics enable and
-// the background music (its clip looped quietly under the effects while the switch is on). Each effect's clip field,
+// the four switches, stores them as "Sounds", "Vibrations", "Music" and "Send" (1 on, 0 off;
+// absent reads on) and applies them to the global audio pause (the effects), the haptics enable,
+// the background music (its clip looped quietly under the effects while the switch is on) and
+// the analytics client's sending (the level events sent to the publisher). Each effect's clip field,
 // haptic preset, name and sound are its row of kSoundEffects (presentation/sound_effects.h).
 #pragma once
 
@@ -47,9 +48,11 @@ public:
     std::array<engine::Ref<engine::GameObject>, 2> vibrations;  // [0] shown while on, [1] while off
     std::array<engine::Ref<engine::GameObject>, 2> sounds;
     std::array<engine::Ref<engine::GameObject>, 2> music;
+    std::array<engine::Ref<engine::GameObject>, 2> send;  // sending the level events to the publisher
     bool soundsOn = true;
     bool vibrationsOn = true;
     bool musicOn = true;
+    bool sendOn = true;
     // The background track and how loud it loops (the effects play at 1).
     engine::Ref<engine::AudioClip> musicClip;
     float musicVolume = 0.25f;
@@ -58,6 +61,7 @@ public:
     void ChangeSounds();
     void ChangeVibrations();
     void ChangeMusic();
+    void ChangeSend();
     void ProcessOptions();
 
 private:

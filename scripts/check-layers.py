@@ -22,19 +22,20 @@ ALLOWED = {
     "game": ["engine", "toolkit", "puzzle", "presentation"],
     "play": ["engine", "toolkit", "puzzle", "presentation", "game"],
     "devtools": ["engine", "toolkit"],
-    "app": ["engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools"],
+    "collector": ["engine", "toolkit", "puzzle"],
+    "app": ["engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools", "collector"],
     # programs on the engine and the toolkit alone, as a project outside the tree would write them
     "examples": ["engine", "toolkit"],
     # tests/support serves the app's tests (the whole-game fixture builds the app's game scene);
     # its plain parts serve every test program
-    "tests/support": ["app", "engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools"],
+    "tests/support": ["app", "engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools", "collector"],
     "tests/support/full_disk": [],
     "tests/support/drawn_level": ["puzzle", "engine"],
     "tests/support/main": ["engine"],
 }
 PLAIN_SUPPORT = ["tests/support/full_disk", "tests/support/drawn_level"]
 # each folder's tests: what the folder may include, plus the plain test support
-for folder in ["engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools", "app"]:
+for folder in ["engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools", "collector", "app"]:
     ALLOWED["tests/" + folder] = [folder] + ALLOWED[folder] + PLAIN_SUPPORT
 ALLOWED["tests/app"].append("tests/support")
 ALLOWED["tests/window"] = []

@@ -14,6 +14,7 @@ PACKAGES=(
   emscripten node-acorn python3                  # the browser build (acorn: its optimiser)
   fonttools brotli                               # the browser build: fonts cut to the game's characters, packed copies
   chromium                                       # the browser tests, headless
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql  # the analytics collector and its database tests
 )
 
 missing=()

@@ -15,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/build_info.h"
 #include "engine/core/engine.h"
+#include "engine/services/analytics_sender.h"
 
 namespace engine {
 
@@ -31,6 +33,8 @@ const char* AnalyticsCallName(AnalyticsCall c) {
 
 void AnalyticsClient::Record(AnalyticsCall c, int level, const std::string& name) {
     AnalyticsRecord r{c, level, name, Engine::HasCurrent() ? Engine::Current().clock().time : 0.0};
+    if ((c == AnalyticsCall::LevelCompleted || c == AnalyticsCall::LevelFailed) && facts_ && !facts_(c, r.moves, r.fewest))
+        r.moves = r.fewest = -1;
     Write(r);
     if (keep_) records_.push_back(r);
     listeners_.Notify(r);
@@ -54,8 +58,8 @@ std::string UtcTimestamp() {
 }
 
 namespace {
-// 64 random bits as 16 hex digits, drawn once per client (one client per run).
-std::string NewSessionId() {
+// 64 random bits as 16 hex digits.
+std::string RandomHex64() {
     std::random_device rd;
     std::uint64_t bits = (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^
                          static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
@@ -64,17 +68,61 @@ std::string NewSessionId() {
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(bits));
     return buf;
 }
+
+bool IsHex(const std::string& s, std::size_t size) {
+    return s.size() == size && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The install id kept in `path` (32 hex digits), made once at the first run. When the file
+// cannot be read or made, the id lives for this run only.
+std::string InstallId(const std::string& dir, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        char buf[33] = {};
+        ssize_t n = ::read(fd, buf, 32);
+        ::close(fd);
+        std::string id(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (IsHex(id, 32)) return id;
+    }
+    std::string id = RandomHex64() + RandomHex64();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // A damaged id file is replaced; a link or anything not a file in its place is left alone.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+        std::string text = id + "\n";
+        [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
+        ::close(fd);
+    }
+    return id;
+}
 }  // namespace
 
-FileAnalyticsClient::FileAnalyticsClient(std::string dir) : dir_(std::move(dir)), session_(NewSessionId()) {
+FileAnalyticsClient::FileAnalyticsClient(std::string dir) : dir_(std::move(dir)), session_(RandomHex64()) {
     path_ = (std::filesystem::path(dir_) / "analytics.jsonl").string();
+    install_ = InstallId(dir_, (std::filesystem::path(dir_) / "analytics-install").string());
     // A problem found now is said by the caller, once, at start.
     warned_ = !Problem().empty();
 }
 
+FileAnalyticsClient::~FileAnalyticsClient() = default;
+
+void FileAnalyticsClient::SendTo(const std::string& url, bool sending) {
+    sender_.reset();
+    sender_ = std::make_unique<AnalyticsSender>(url, path_, (std::filesystem::path(dir_) / "analytics.sent").string(), sending);
+}
+
+void FileAnalyticsClient::SetSending(bool on) {
+    if (sender_) sender_->SetEnabled(on);
+}
+
 std::string FileAnalyticsClient::Problem() const {
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) return "";
+    if (::lstat(path_.c_str(), &st) != 0) return "";
+    if (S_ISLNK(st.st_mode))
+        return path_ + " is a symbolic link: analytics calls are not written (put a plain file or nothing in its place)";
     if (S_ISDIR(st.st_mode)) return path_ + " is a folder, not a file: analytics calls are not written (move it away)";
     if (!S_ISREG(st.st_mode)) return path_ + " is not a regular file: analytics calls are not written (move it away)";
     return "";
@@ -88,6 +136,11 @@ void FileAnalyticsClient::Write(const AnalyticsRecord& r) {
     j["t"] = r.time;
     j["time"] = UtcTimestamp();
     j["session"] = session_;
+    j["id"] = session_ + "-" + std::to_string(++lines_);
+    j["install"] = install_;
+    j["build"] = std::string(BuildId());
+    if (r.moves >= 0) j["moves"] = r.moves;
+    if (r.fewest >= 0) j["fewest"] = r.fewest;
     std::string line = j.dump() + "\n";
 
     auto fail = [&](const std::string& why) {
@@ -99,7 +152,10 @@ void FileAnalyticsClient::Write(const AnalyticsRecord& r) {
     };
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
-    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    // Never through a symbolic link: a link in the file's place could make the game append to
+    // (or create) a file elsewhere.
+    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == ELOOP) return fail("is a symbolic link, which is not followed");
     if (fd < 0) return fail(std::string("cannot open (") + std::strerror(errno) + ")");
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -125,6 +181,7 @@ void FileAnalyticsClient::Write(const AnalyticsRecord& r) {
     }
     if (::close(fd) != 0) return fail(std::string("cannot close (") + std::strerror(errno) + ")");
     lastError_.clear();
+    if (sender_) sender_->Appended(static_cast<std::uint64_t>(st.st_size) + line.size());
 }
 
 std::vector<AnalyticsLine> ReadAnalyticsFile(const std::string& path) {
@@ -156,6 +213,10 @@ std::vector<AnalyticsLine> ReadAnalyticsFile(const std::string& path) {
         if (j.contains("t") && j["t"].is_number()) l.record.time = j["t"].get<double>();
         if (j.contains("time") && j["time"].is_string()) l.wallTime = j["time"].get<std::string>();
         if (j.contains("session") && j["session"].is_string()) l.session = j["session"].get<std::string>();
+        for (auto [key, field] : {std::pair{"id", &l.id}, std::pair{"install", &l.install}, std::pair{"build", &l.build}})
+            if (j.contains(key) && j[key].is_string()) *field = j[key].get<std::string>();
+        if (j.contains("moves") && j["moves"].is_number_integer()) l.record.moves = j["moves"].get<int>();
+        if (j.contains("fewest") && j["fewest"].is_number_integer()) l.record.fewest = j["fewest"].get<int>();
         out.push_back(l);
     }
     return out;

@@ -454,12 +454,14 @@ TEST_F(CommandLine, APlayRunOnAFullDiskStopsWithTheReasonAndKeepsEveryFileWhole)
     EXPECT_TRUE(analytics.empty() || analytics.back() == '\n') << analytics;
     EXPECT_EQ(engine::ReadAnalyticsFile((root / "data" / "analytics.jsonl").string()).size(),
               static_cast<std::size_t>(std::count(analytics.begin(), analytics.end(), '\n')));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / "data"), fs::directory_iterator{}), 2) << "no temporary file left";
+    // settings.json, analytics.jsonl and analytics-install.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "data"), fs::directory_iterator{}), 3) << "no temporary file left";
 }
 
 TEST_F(CommandLine, WrongArgumentsExitTwo) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"play", "--levels", "zero"}, {"play", "--frobnicate"}, {"dance"}, {"play", "--bot", "--input", "x"}}) {
+             {"play", "--levels", "zero"}, {"play", "--frobnicate"}, {"dance"}, {"play", "--bot", "--input", "x"},
+             {"play", "--analytics-url", "ftp://stats"}, {"collect", "--listen", "nowhere"}, {"collect", "--db", "mysql://x"}}) {
         EXPECT_EQ(Run(args), 2);
         EXPECT_NE(err.str().find("knockblock:"), std::string::npos);
     }

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/build_info.h"
 #include "engine/core/engine.h"
 #include "engine/services/analytics_client.h"
 #include "engine/services/settings_store.h"
@@ -63,9 +64,61 @@ TEST_F(DataFiles, AnalyticsLinesCarryWallClockTimeAndOneSessionPerRun) {
     EXPECT_NE(lines[1].session, lines[2].session);
     EXPECT_EQ(lines[2].session, run2.session());
     EXPECT_EQ(lines[1].record.name, "XXXChallengeStart");
-    // The earlier fields stay as they were.
+    // The earlier fields stay as they were, keys in alphabetical order.
     std::string first = Read(run2.path()).substr(0, Read(run2.path()).find('\n'));
-    EXPECT_EQ(first.rfind(R"({"call":"level_started","level":3,"session":)", 0), 0u) << first;
+    EXPECT_NE(first.find(R"("call":"level_started","id":)"), std::string::npos) << first;
+    EXPECT_NE(first.find(R"(,"level":3,"session":")" + lines[0].session + R"(","t":)"), std::string::npos) << first;
+}
+
+TEST_F(DataFiles, AnalyticsLinesCarryTheirIdTheInstallAndTheBuild) {
+    std::string install;
+    {
+        engine::FileAnalyticsClient run1(dir.string());
+        install = run1.install();
+        run1.SetLevelFacts([](engine::AnalyticsCall, int& moves, int& fewest) {
+            moves = 7;
+            fewest = 5;
+            return true;
+        });
+        run1.LevelStarted(1);
+        run1.LevelCompleted(1);
+    }
+    engine::FileAnalyticsClient run2(dir.string());
+    run2.LevelFailed(2);
+    std::vector<engine::AnalyticsLine> lines = engine::ReadAnalyticsFile(run2.path());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(install, std::regex("[0-9a-f]{32}"))) << install;
+    EXPECT_EQ(run2.install(), install) << "one install id for every run on the data folder";
+    EXPECT_EQ(lines[0].id, lines[0].session + "-1");
+    EXPECT_EQ(lines[1].id, lines[0].session + "-2");
+    EXPECT_EQ(lines[2].id, run2.session() + "-1");
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.install, install);
+        EXPECT_EQ(l.build, engine::BuildId());
+    }
+    // Only a level's end asks the game for its moves; a client without the question sends none.
+    EXPECT_EQ(lines[0].record.moves, -1);
+    EXPECT_EQ(lines[1].record.moves, 7);
+    EXPECT_EQ(lines[1].record.fewest, 5);
+    EXPECT_EQ(lines[2].record.moves, -1);
+}
+
+TEST_F(DataFiles, AnAnalyticsFileThatIsASymbolicLinkIsNeverFollowed) {
+    std::ofstream(dir / "elsewhere") << "keep\n";
+    struct Case {
+        const char* target;
+        bool exists;
+    };
+    for (const Case& c : {Case{"elsewhere", true}, Case{"missing", false}}) {
+        fs::remove(dir / "analytics.jsonl");
+        fs::create_symlink(dir / c.target, dir / "analytics.jsonl");
+        engine::FileAnalyticsClient client(dir.string());
+        EXPECT_NE(client.Problem().find("is a symbolic link"), std::string::npos) << client.Problem();
+        client.LevelStarted(1);
+        EXPECT_NE(client.lastError().find("symbolic link"), std::string::npos) << client.lastError();
+        if (c.exists) EXPECT_EQ(Read(dir / c.target), "keep\n");
+        else EXPECT_FALSE(fs::exists(dir / c.target)) << "the target of a dangling link was made";
+    }
 }
 
 TEST_F(DataFiles, AnalyticsLinesAreWrittenWholeOrNotAtAll) {
@@ -86,7 +139,7 @@ TEST_F(DataFiles, AnalyticsLinesAreWrittenWholeOrNotAtAll) {
     std::ofstream(client.path(), std::ios::app | std::ios::binary) << R"({"call":"level_s)";
     client.LevelStarted(2);
     std::string text = Read(client.path());
-    EXPECT_NE(text.find("{\"call\":\"level_s\n{\"call\":\"level_started\",\"level\":2"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\"call\":\"level_s\n{\"build\":"), std::string::npos) << text;
     std::vector<engine::AnalyticsLine> lines = engine::ReadAnalyticsFile(client.path());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].record.level, 2);

@@ -134,6 +134,7 @@ function kbMakeStorage(env) {
   // before /data was read back, after another tab took over, or where nothing can be saved.
   s.flush = function () {
     if (!s.ready || s.stopped || s.unsaved) return;
+    if (env.written) env.written();
     if (s.busy) {
       s.again = true;
       return;
@@ -221,7 +222,9 @@ function kbPageStorage(fileSystem) {
       try { sessionStorage.setItem('kbTakeOver', takeOver ? '1' : ''); } catch (e) { /* no session storage */ }
       location.reload();
     },
-    later: function (f, ms) { setTimeout(f, ms); }
+    later: function (f, ms) { setTimeout(f, ms); },
+    // New lines in /data may be analytics lines to send (analytics.js).
+    written: function () { if (typeof kbAnalytics !== 'undefined') kbAnalytics.wake(fileSystem()); }
   });
 }
 

@@ -8,7 +8,8 @@
 var BUILD = '@KB_BUILD_ID@';
 var PREFIX = 'knockblock:' + self.registration.scope + ':';
 var CACHE = PREFIX + BUILD;
-var FILES = ['./', 'index.html', 'page.js', 'site.css', 'storage.js', 'knockblock.js', 'knockblock.wasm', 'knockblock.data',
+var FILES = ['./', 'index.html', 'page.js', 'site.css', 'storage.js', 'analytics.js', 'config.json',
+             'knockblock.js', 'knockblock.wasm', 'knockblock.data',
              'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', function (e) {
