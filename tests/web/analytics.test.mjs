@@ -21,6 +21,8 @@ before(async () => {
                      { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, KNOCKBLOCK_REPORT_TOKEN: token } });
   const line = await new Promise(resolve => readline.createInterface({ input: proc.stdout }).once('line', resolve));
   collector = { url: `http://127.0.0.1:${/127\.0\.0\.1:(\d+)/.exec(line)[1]}`, proc };
+  // The page's policy lets it post to the collector, as a host that sends analytics sets it.
+  process.env.KNOCKBLOCK_CSP = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self' ${collector.url}`;
   server = await h.serveSite();
   chrome = await h.launchBrowser();
 });
