@@ -271,7 +271,8 @@ void Bot::Act() {
                 wait_ = 3;
                 return;
             }
-            if (gesture_.trackSteps > 1 && std::fabs(done - gesture_.lastDone) > 0.005f && gesture_.lastStep * (done - gesture_.lastDone) > 0)
+            if (gesture_.trackSteps > 1 && std::fabs(done - gesture_.lastDone) > 0.005f &&
+                gesture_.lastStep * (done - gesture_.lastDone) > 0)
                 gesture_.pixelsPerUnit = gesture_.lastStep / (done - gesture_.lastDone);
             gesture_.lastDone = done;
             gesture_.lastStep = std::clamp(left * gesture_.pixelsPerUnit, -30.0f, 30.0f);

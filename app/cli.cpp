@@ -123,8 +123,8 @@ std::string OptionValue(const std::vector<std::string>& a, std::size_t& i, const
 int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int hi) {
     std::uint64_t n = 0;
     if (!ParseDigits(v, static_cast<std::uint64_t>(hi), n) || n < static_cast<std::uint64_t>(lo))
-        throw UsageError(opt + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                         " (digits only), got \"" + v + "\"");
+        throw UsageError(opt + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " (digits only), got \"" +
+                         v + "\"");
     return static_cast<int>(n);
 }
 
@@ -160,8 +160,8 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, PlayAsk&
         else if (s == "--seed") {
             std::string v = value(s);
             if (!ParseDigits(v, UINT64_MAX, o.seed))
-                throw UsageError("--seed needs a whole number from 0 to " + std::to_string(UINT64_MAX) +
-                                 " (digits only), got \"" + v + "\"");
+                throw UsageError("--seed needs a whole number from 0 to " + std::to_string(UINT64_MAX) + " (digits only), got \"" + v +
+                                 "\"");
             o.seeded = true;
         } else if (s == "--width") o.width = ParseWholeNumber(s, value(s), 64, 16384);
         else if (s == "--height") o.height = ParseWholeNumber(s, value(s), 64, 16384);
@@ -173,8 +173,7 @@ PlayOptions ParsePlay(const std::vector<std::string>& a, std::size_t i, PlayAsk&
             std::string why;
             o.analyticsUrl = engine::AnalyticsSender::CheckUrl(value(s), why);
             if (o.analyticsUrl.empty()) throw UsageError("--analytics-url: " + why);
-        }
-        else throw UsageError("unknown option \"" + s + "\" for play (see knockblock play --help)");
+        } else throw UsageError("unknown option \"" + s + "\" for play (see knockblock play --help)");
     }
     if (o.bot && !o.input.empty()) throw UsageError("--bot and --input cannot be used together");
     return o;
@@ -215,12 +214,9 @@ public:
             std::ostringstream line;
             line << (boss_ ? "Boss level " : "Level ") << number_ << " (" << blocks_ << " blocks, "
                  << (budget_ < 0 ? std::string("no move limit") : std::to_string(budget_) + " moves") << "): ";
-            if (passed && budget_ >= 0)
-                line << "passed in " << gm->movesMade << " moves, +" << gm->income << " coins";
-            else if (passed)
-                line << "passed, +" << gm->income << " coins";
-            else
-                line << "failed, out of moves";
+            if (passed && budget_ >= 0) line << "passed in " << gm->movesMade << " moves, +" << gm->income << " coins";
+            else if (passed) line << "passed, +" << gm->income << " coins";
+            else line << "failed, out of moves";
             line << "  [t=" << std::fixed << std::setprecision(1) << e.clock().time << "s]";
             out_ << line.str() << "\n";
         }
@@ -393,11 +389,10 @@ public:
             times->erase(times->begin(), times->begin() + static_cast<std::ptrdiff_t>(skip));
             std::sort(times->begin(), times->end());
         }
-        out << std::fixed << std::setprecision(3) << "frames " << frame_.size() << ": frame time median "
-            << frame_[frame_.size() / 2] << " ms, worst " << frame_.back() << " ms; game step median "
-            << step_[step_.size() / 2] << " ms, worst " << step_.back() << " ms";
-        if (draw_.front() >= 0)
-            out << "; renderer CPU median " << draw_[draw_.size() / 2] << " ms, worst " << draw_.back() << " ms";
+        out << std::fixed << std::setprecision(3) << "frames " << frame_.size() << ": frame time median " << frame_[frame_.size() / 2]
+            << " ms, worst " << frame_.back() << " ms; game step median " << step_[step_.size() / 2] << " ms, worst " << step_.back()
+            << " ms";
+        if (draw_.front() >= 0) out << "; renderer CPU median " << draw_[draw_.size() / 2] << " ms, worst " << draw_.back() << " ms";
         out << "\n";
     }
 
@@ -411,10 +406,17 @@ private:
 class PlayRun {
 public:
     // Hooks the trace, the play log and the level count into `e`.
-    PlayRun(engine::Engine& e, engine::Platform& platform, bool windowed, const PlayOptions& o,
-            std::unique_ptr<TraceFile> traceFile, std::ostream& out, std::ostream& err)
-        : e_(e), platform_(platform), windowed_(windowed), o_(o), traceFile_(std::move(traceFile)), out_(out), err_(err),
-          log_(out), bot_(e) {
+    PlayRun(engine::Engine& e, engine::Platform& platform, bool windowed, const PlayOptions& o, std::unique_ptr<TraceFile> traceFile,
+            std::ostream& out, std::ostream& err)
+        : e_(e),
+          platform_(platform),
+          windowed_(windowed),
+          o_(o),
+          traceFile_(std::move(traceFile)),
+          out_(out),
+          err_(err),
+          log_(out),
+          bot_(e) {
         if (traceFile_) {
             TraceFile* file = traceFile_.get();
             trace_ = std::make_unique<TraceWriter>(e, [file](const std::string& line) { file->Line(line); });
@@ -490,8 +492,7 @@ public:
         if (o_.benchFrames > 0) stats_.Print(out_);
         if (o_.playLog && o_.trialData)
             out_ << "Money: " << game::Registry::MoneyCount() << " coins. A trial of level files: nothing is kept\n";
-        else if (o_.playLog)
-            out_ << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o_.dataDir << "\n";
+        else if (o_.playLog) out_ << "Money: " << game::Registry::MoneyCount() << " coins. Progress is saved in " << o_.dataDir << "\n";
         return 0;
     }
 
@@ -522,8 +523,7 @@ private:
         if (trace_) trace_->Poll();
         if (o_.playLog) log_.Poll(e_);
         platform_.EndFrame(e_);
-        if (o_.benchFrames > 0)
-            stats_.Add(std::chrono::duration<double, std::milli>(stop - start).count(), platform_.LastDrawCpuMs());
+        if (o_.benchFrames > 0) stats_.Add(std::chrono::duration<double, std::milli>(stop - start).count(), platform_.LastDrawCpuMs());
         ++frames_;
         return true;
     }
@@ -542,9 +542,7 @@ private:
     }
 
     // --frames or --bench-frames frames have been played.
-    bool FrameLimitReached() const {
-        return (o_.frames > 0 && frames_ >= o_.frames) || (o_.benchFrames > 0 && frames_ >= o_.benchFrames);
-    }
+    bool FrameLimitReached() const { return (o_.frames > 0 && frames_ >= o_.frames) || (o_.benchFrames > 0 && frames_ >= o_.benchFrames); }
 
     // A headless run that plays on its own has gone too long without a level ending.
     bool Stuck() const { return !windowed_ && (o_.bot || o_.levels > 0) && e_.clock().time - lastEnd_ > kStuckAfter; }
@@ -559,8 +557,8 @@ private:
     std::unique_ptr<TraceWriter> trace_;
     PlayLog log_;
     FrameStats stats_;
-    int ended_ = 0;          // levels ended (passed or failed)
-    double lastEnd_ = 0;     // game time the last one ended
+    int ended_ = 0;       // levels ended (passed or failed)
+    double lastEnd_ = 0;  // game time the last one ended
     int frames_ = 0;
     int loadsAtEnd_ = -1;    // scene loads when the last level asked for ended
     double idleSince_ = -1;  // game time the closing wait began
@@ -698,8 +696,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         // --headless asks for no window: something else has to play.
         if (o.headless && !o.bot && o.input.empty() && o.frames == 0 && o.benchFrames == 0 && o.screenshot.empty())
-            throw UsageError("play --headless has nothing to play: add --bot (the bot plays), --input FILE (a script "
-                             "plays) or --frames N (N frames of the game left to itself)");
+            throw UsageError(
+                "play --headless has nothing to play: add --bot (the bot plays), --input FILE (a script "
+                "plays) or --frames N (N frames of the game left to itself)");
         return RunPlay(o, out, err);
     } catch (const UsageError& e) {
         err << "knockblock: " << e.what() << "\n";

@@ -49,23 +49,23 @@ int ParseWholeNumber(const std::string& opt, const std::string& v, int lo, int h
 
 // ---- play ----
 struct PlayOptions {
-    std::string scene;       // scene file
+    std::string scene;                    // scene file
     std::vector<std::string> levelFiles;  // --level: these files in order, not the scene's lists
-    std::string dataDir;     // where settings.json and analytics.jsonl live
-    bool headless = false;   // force the headless backend
+    std::string dataDir;                  // where settings.json and analytics.jsonl live
+    bool headless = false;                // force the headless backend
     bool bot = false;
-    int levels = 0;          // stop after this many levels ended (0: until interrupted)
-    std::string input;       // input script
-    std::string trace;       // trace file
+    int levels = 0;     // stop after this many levels ended (0: until interrupted)
+    std::string input;  // input script
+    std::string trace;  // trace file
     std::uint64_t seed = 0;
     bool seeded = false;
     int width = 1080, height = 1920;
-    bool dev = false;        // developer tools shown
-    std::string screenshot;  // write a PNG of the last frame
-    int frames = 0;          // stop after this many frames (0: no limit)
-    int benchFrames = 0;     // print frame-time statistics over this many frames
-    bool playLog = false;    // print a short readable log of each level (set without a window)
-    bool trialData = false;  // the data folder is a throwaway one (a run of --level files)
+    bool dev = false;          // developer tools shown
+    std::string screenshot;    // write a PNG of the last frame
+    int frames = 0;            // stop after this many frames (0: no limit)
+    int benchFrames = 0;       // print frame-time statistics over this many frames
+    bool playLog = false;      // print a short readable log of each level (set without a window)
+    bool trialData = false;    // the data folder is a throwaway one (a run of --level files)
     std::string analyticsUrl;  // the collector the analytics calls are sent to (empty: none)
 };
 

@@ -12,9 +12,7 @@ std::int32_t DailySeed(const game::Day& day) {
     return static_cast<std::int32_t>(engine::StringHash(text) & 0x7fffffffu);
 }
 
-std::string DailyFileName(const game::Day& day) {
-    return "daily-" + game::DayText(day) + "-v" + std::to_string(kDailyRecipe) + ".json";
-}
+std::string DailyFileName(const game::Day& day) { return "daily-" + game::DayText(day) + "-v" + std::to_string(kDailyRecipe) + ".json"; }
 
 puzzle::GeneratorSettings DailySettings(const game::Day& day, std::int32_t seed) {
     puzzle::GeneratorSettings g;

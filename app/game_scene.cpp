@@ -109,7 +109,8 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
             for (int a = 0; a < 3; ++a) {
                 markers[a] = store.CreateGameObject(names[a], model->transform());
                 markers[a]->SetLayer(play::kArrowLayer);
-                markers[a]->transform()->SetLocalRotation(engine::Quaternion::LookRotation(axes[a], a == 0 ? Vector3::forward() : Vector3::up()));
+                markers[a]->transform()->SetLocalRotation(
+                    engine::Quaternion::LookRotation(axes[a], a == 0 ? Vector3::forward() : Vector3::up()));
                 auto* ar = markers[a]->AddComponent<engine::MeshRenderer>();
                 ar->mesh = engine::MeshKind::Arrow;
                 for (const PieceData& p : pieces) ar->parts.push_back({p.offset, p.size});
@@ -150,8 +151,8 @@ GameAssets::GameAssets(const SceneData& setup) {
     }
     // Read here, once: a missing resource is reported once per run, not at every scene start.
     if (setup.dev)
-        inspectorSettings = std::make_shared<devtools::GUIDebugSettings>(
-            devtools::GUIDebugSettings::Load(devtools::GUIDebugger::kSettingsResource));
+        inspectorSettings =
+            std::make_shared<devtools::GUIDebugSettings>(devtools::GUIDebugSettings::Load(devtools::GUIDebugger::kSettingsResource));
 }
 
 std::string GameAssets::FileOf(const game::Level* level) const {
@@ -243,7 +244,7 @@ private:
     }
 
     bool any_ = false;
-    Vector3 lo_, hi_;  // the world box around the cluster at the start
+    Vector3 lo_, hi_;             // the world box around the cluster at the start
     int width_ = 0, height_ = 0;  // the screen the camera was last fitted for
 };
 
@@ -272,10 +273,8 @@ public:
         engine::Scene& scene = engine::Engine::Current().scene();
         if (game::Level* level = engine::Objects::FindObjectOfType<game::Level>())
             for (play::Block* b : level->GetComponentsInChildren<play::Block>(true))
-                dm->gizmoObjects.emplace_back(
-                    devtools::AddAxesGizmo(scene, b->transform(), kBlockAxis, kBlockAxisThickness));
-        if (Transform* p = pivot.get())
-            dm->gizmoObjects.emplace_back(devtools::AddAxesGizmo(scene, p, kPivotAxis, kPivotAxisThickness));
+                dm->gizmoObjects.emplace_back(devtools::AddAxesGizmo(scene, b->transform(), kBlockAxis, kBlockAxisThickness));
+        if (Transform* p = pivot.get()) dm->gizmoObjects.emplace_back(devtools::AddAxesGizmo(scene, p, kPivotAxis, kPivotAxisThickness));
         dm->ChangeGizmoVisibility(dm->gizmosVisibility == devtools::DebugState::On);
     }
 };
@@ -283,8 +282,7 @@ public:
 struct Ui {
     engine::Scene& scene;
 
-    GameObject* Make(const std::string& name, Transform* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
-                     Vector2 size) {
+    GameObject* Make(const std::string& name, Transform* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos, Vector2 size) {
         GameObject* go = scene.CreateGameObject(name, parent);
         auto* r = go->AddComponent<engine::RectTransform>();
         r->anchorMin = anchorMin;
@@ -296,9 +294,7 @@ struct Ui {
     GameObject* At(const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
         return Make(name, parent, anchor, anchor, pos, size);
     }
-    GameObject* Stretch(const std::string& name, Transform* parent) {
-        return Make(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    }
+    GameObject* Stretch(const std::string& name, Transform* parent) { return Make(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0}); }
     static engine::Image* Img(GameObject* go, Color c, const std::string& sprite = "", bool raycast = false) {
         auto* i = go->AddComponent<engine::Image>();
         i->color = c;
@@ -333,8 +329,8 @@ struct Ui {
         GameObject* go = At(name, parent, anchor, pos, size);
         Img(go, fill, "", true)->cornerRadius = size.y / 2;
         Btn(go, owner, std::forward<F>(onClick));
-        Label(At(labelName.empty() ? name + "_text" : labelName, go->transform(), {0.5f, 0.5f}, {0, 0}, size - Vector2{10, 20}),
-              label, fontSize, true, Color{1, 1, 1, 1}, outline);
+        Label(At(labelName.empty() ? name + "_text" : labelName, go->transform(), {0.5f, 0.5f}, {0, 0}, size - Vector2{10, 20}), label,
+              fontSize, true, Color{1, 1, 1, 1}, outline);
         return go;
     }
 };
@@ -541,8 +537,7 @@ void AddTopBand(Ui& u, Transform* root, GameSceneParts& parts) {
 // `onClick` while `owner` lives.
 template <class F>
 void AddSwitch(Ui& u, Transform* root, const std::string& name, Vector2 anchor, Vector2 pos, const std::string& spriteOn,
-               const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators, const engine::Object* owner,
-               F onClick) {
+               const std::string& spriteOff, std::array<engine::Ref<GameObject>, 2>& indicators, const engine::Object* owner, F onClick) {
     GameObject* b = u.At(name, root, anchor, pos, {170, 170});
     Ui::Img(b, {0, 0, 0, 0.25f}, "", true)->cornerRadius = 85;
     Ui::Btn(b, owner, onClick);
@@ -571,8 +566,7 @@ void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
     AddSwitch(u, root, "music", {0, 0}, {130, 330}, "music_on", "music_off", options->music, options,
               [options] { options->ChangeMusic(); });
     // Sending the level events to the publisher, above the music switch.
-    AddSwitch(u, root, "send", {0, 0}, {130, 530}, "text:Stats", "text:Off", options->send, options,
-              [options] { options->ChangeSend(); });
+    AddSwitch(u, root, "send", {0, 0}, {130, 530}, "text:Stats", "text:Off", options->send, options, [options] { options->ChangeSend(); });
 }
 
 // The level map's and the daily puzzle's controls, side by side in the middle of the top row,
@@ -626,8 +620,8 @@ void AddLevelMap(Ui& u, Transform* root, const SceneData& setup, const GameScene
             if (map) map->Choose(index);
         });
         const std::string label = e.next ? e.label + " — play" : e.label;
-        Ui::Label(u.At(name + "_text", b->transform(), {0, 0.5f}, {e.next ? 450.0f : 290.0f, 0}, {e.next ? 840.0f : 520.0f, 150}), label, 64,
-                  true, kWhite, false);
+        Ui::Label(u.At(name + "_text", b->transform(), {0, 0.5f}, {e.next ? 450.0f : 290.0f, 0}, {e.next ? 840.0f : 520.0f, 150}), label,
+                  64, true, kWhite, false);
         if (!e.next) {
             const std::vector<GameObject*> lit = AddStars(u, b->transform(), name + "_star", {1, 0.5f}, {-190, 0}, 90);
             for (int i = 0; i < e.stars && i < static_cast<int>(lit.size()); ++i) lit[static_cast<std::size_t>(i)]->SetActive(true);
@@ -686,7 +680,8 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
     // With no free hint left: the price in coins, on a tag over the button's lower edge.
     GameObject* tag = u.At("hint_price", hintButton->transform(), {0.5f, 0}, {0, 0}, {150, 64});
     Ui::Img(tag, kCoin)->cornerRadius = 32;
-    hintControl->priceText = Ui::Label(u.At("hint_price_text", tag->transform(), {0.5f, 0.5f}, {0, 0}, {140, 64}), "", 54, true, kDark, false);
+    hintControl->priceText =
+        Ui::Label(u.At("hint_price_text", tag->transform(), {0.5f, 0.5f}, {0, 0}, {140, 64}), "", 54, true, kDark, false);
     tag->SetActive(false);
     hintControl->priceTag = tag;
     // Said above the button when a hint cannot be had.
@@ -713,7 +708,8 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
     ui->tutorialPlay = AddHint(u, tutorial->transform(), "TutorialPlay", "Drag a block to slide it out", BlockDragGesture);
     ui->tutorialPlayPhaseTwo = AddHint(u, tutorial->transform(), "TutorialPlayPhaseTwo", "Drag empty space to turn",
                                        [](Vector2& from, Vector2& to) { return SwipeGesture(kHintLine + 60, kHandSize, from, to); });
-    ui->tutorialBossLevel = AddHint(u, tutorial->transform(), "TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
+    ui->tutorialBossLevel =
+        AddHint(u, tutorial->transform(), "TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
 }
 
 // The control that leaves a boss level, top left; starts hidden.
@@ -785,10 +781,12 @@ void AddFailurePanel(Ui& u, Transform* root, const GameSceneParts& parts) {
     if (Transform* title = lose->transform()->Find("LosePanel_title")) ui->loseTitleText = title->GetComponent<engine::Text>();
     // Undo (the board before the last move) beside Restart.
     play::PlayControls* controls = parts.controls;
-    u.TextButton("lose_undo", lose->transform(), {0.5f, 0}, {-255, 200}, {470, 170}, kSecondary, "Undo", 80, false, controls,
-                 [controls] { controls->Undo(); }, "LoseUndoText");
-    u.TextButton("restart", lose->transform(), {0.5f, 0}, {255, 200}, {470, 170}, kPrimary, "Restart", 80, false, ui,
-                 [ui] { ui->OnRestart(); }, "RestartText");
+    u.TextButton(
+        "lose_undo", lose->transform(), {0.5f, 0}, {-255, 200}, {470, 170}, kSecondary, "Undo", 80, false, controls,
+        [controls] { controls->Undo(); }, "LoseUndoText");
+    u.TextButton(
+        "restart", lose->transform(), {0.5f, 0}, {255, 200}, {470, 170}, kPrimary, "Restart", 80, false, ui, [ui] { ui->OnRestart(); },
+        "RestartText");
     lose->transform()->SetLocalScale(Vector3::zero());
     ui->losePanel = lose;
 }
@@ -845,8 +843,8 @@ void AddCover(Ui& u, Transform* root, const SceneData& setup, game::GameManager*
 
 // Developer tools: present in every scene, shown only with --dev (then wired to the game).
 void AddDeveloperTools(engine::Scene& scene, const SceneData& setup, GameAssets& assets, const GameSceneParts& parts) {
-    devtools::DeveloperTools tools = devtools::AddDeveloperTools(
-        scene, setup.dev, assets.inspectorSettings.get(), {setup.referenceResolution, setup.canvasMatchWidthOrHeight});
+    devtools::DeveloperTools tools = devtools::AddDeveloperTools(scene, setup.dev, assets.inspectorSettings.get(),
+                                                                 {setup.referenceResolution, setup.canvasMatchWidthOrHeight});
     if (setup.dev) {
         auto* wiring = tools.canvas->AddComponent<DeveloperWiring>();
         wiring->debugManager = tools.debugManager;
@@ -861,10 +859,14 @@ void AddDeveloperTools(engine::Scene& scene, const SceneData& setup, GameAssets&
     int index = 0;
     devtools::GUIDebugger* inspector = tools.guiDebugger;
     const engine::Ref<game::GameManager> gm(parts.gm);
-    inspector->AddInt("Level", [gm] { return gm ? gm->LevelNumber() : 0; }, index);
-    inspector->AddInt("Moves Left", [gm] { return gm ? gm->leftMoveCount() : 0; }, index);
-    inspector->AddInt("Money", [] { return game::Registry::MoneyCount(); }, index);
-    inspector->AddFloat("Time Scale", [] { return engine::Time::timeScale(); }, index);
+    inspector->AddInt(
+        "Level", [gm] { return gm ? gm->LevelNumber() : 0; }, index);
+    inspector->AddInt(
+        "Moves Left", [gm] { return gm ? gm->leftMoveCount() : 0; }, index);
+    inspector->AddInt(
+        "Money", [] { return game::Registry::MoneyCount(); }, index);
+    inspector->AddFloat(
+        "Time Scale", [] { return engine::Time::timeScale(); }, index);
     // Erasing the saved data starts the game over from a fresh scene.
     tools.debugManager->onDataReset.AddPersistentListener(
         engine::Callback<void()>([] { engine::SceneManager::LoadScene(game::kGameSceneIndex); }));

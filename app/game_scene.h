@@ -58,37 +58,36 @@ using puzzle::PiecesOf;
 // coordinates or angles, true or false); an optional key the file leaves out keeps the default.
 // docs/levels.md lists every key with its range and meaning. Not in the table: the level lists,
 // which are no tuning values, and SceneData::dev, which only the code sets (the --dev switch).
-#define KB_SCENE_TUNING(X)                                                                                  \
-    /* level flow */                                                                                        \
-    X(int, bossLevelFrequency, "bossLevelFrequency", 3, required, Whole(0, 1000, "0 (never) to 1000"))      \
-    X(float, blockModelHitDuration, "blockModelHitDuration", 0.08f, required, Above(0, 10))                 \
-    X(float, controlForNewBlockFrequency, "controlForNewBlockFrequency", 0.1f, required, Span(0, 10))       \
-    X(float, obstacleDestroyDelay, "obstacleDestroyDelay", 0.5f, required, Span(0, 60))                     \
-    /* the cover starts opaque and fades away at level start */                                             \
-    X(float, coverAlpha, "coverAlpha", 1.0f, optional, Span(0, 1))                                          \
-    /* block controller and camera orbit */                                                                 \
-    X(float, firstTouchSensitivity, "firstTouchSensitivity", 20, optional, Span(0, 10000))                  \
-    /* above 0: the threshold is this share of the shorter screen side */                                   \
-    X(float, firstTouchShortSideShare, "firstTouchShortSideShare", 0.045f, optional, Span(0, 1))            \
-    X(float, moveSensitivity, "moveSensitivity", 1, optional, Above(0, 10000))                              \
-    /* drag lengths in lengths of the held axis's screen image */                                           \
-    X(bool, dragAlongAxisImage, "dragAlongAxisImage", true, optional, TrueOrFalse)                          \
-    X(float, cameraRotateSensitivity, "cameraRotateSensitivity", 0.25f, required, Span(-100, 100))          \
-    X(float, cameraAfterTurnStrength, "cameraAfterTurnStrength", 24, optional, Span(0, 10000))              \
-    X(engine::Vector3, pivotPosition, "pivotPosition", (engine::Vector3{0, 0, 0}), optional, Coordinates)   \
-    X(engine::Vector3, pivotRotation, "pivotRotation", (engine::Vector3{30, 45, 0}), optional, Angles)      \
-    X(float, cameraDistance, "cameraDistance", 16, optional, Above(0, 1000))                                \
-    X(float, fieldOfView, "fieldOfView", 40, optional, Span(1, 179))                                        \
-    /* sounds */                                                                                            \
-    X(float, playReleaseTime, "playReleaseTime", 0.06f, required, Span(0, 10))                              \
-    X(float, musicVolume, "musicVolume", 0.25f, optional, Span(0, 1))                                       \
-    /* the hint bought with coins once the free ones are used up */                                         \
-    X(int, hintPrice, "hintPrice", 25, optional, Whole(0, 1000000, "0 to 1000000"))                         \
-    /* UI */                                                                                                \
-    X(engine::Vector2, referenceResolution, "referenceResolution", (engine::Vector2{1536, 3000}), optional, \
-      Span(1, 100000))                                                                                      \
-    /* the canvas scaler's blend: 0 matches the width, 1 the height */                                      \
-    X(float, canvasMatchWidthOrHeight, "canvasMatchWidthOrHeight", 1, optional, Span(0, 1))                 \
+#define KB_SCENE_TUNING(X)                                                                                                   \
+    /* level flow */                                                                                                         \
+    X(int, bossLevelFrequency, "bossLevelFrequency", 3, required, Whole(0, 1000, "0 (never) to 1000"))                       \
+    X(float, blockModelHitDuration, "blockModelHitDuration", 0.08f, required, Above(0, 10))                                  \
+    X(float, controlForNewBlockFrequency, "controlForNewBlockFrequency", 0.1f, required, Span(0, 10))                        \
+    X(float, obstacleDestroyDelay, "obstacleDestroyDelay", 0.5f, required, Span(0, 60))                                      \
+    /* the cover starts opaque and fades away at level start */                                                              \
+    X(float, coverAlpha, "coverAlpha", 1.0f, optional, Span(0, 1))                                                           \
+    /* block controller and camera orbit */                                                                                  \
+    X(float, firstTouchSensitivity, "firstTouchSensitivity", 20, optional, Span(0, 10000))                                   \
+    /* above 0: the threshold is this share of the shorter screen side */                                                    \
+    X(float, firstTouchShortSideShare, "firstTouchShortSideShare", 0.045f, optional, Span(0, 1))                             \
+    X(float, moveSensitivity, "moveSensitivity", 1, optional, Above(0, 10000))                                               \
+    /* drag lengths in lengths of the held axis's screen image */                                                            \
+    X(bool, dragAlongAxisImage, "dragAlongAxisImage", true, optional, TrueOrFalse)                                           \
+    X(float, cameraRotateSensitivity, "cameraRotateSensitivity", 0.25f, required, Span(-100, 100))                           \
+    X(float, cameraAfterTurnStrength, "cameraAfterTurnStrength", 24, optional, Span(0, 10000))                               \
+    X(engine::Vector3, pivotPosition, "pivotPosition", (engine::Vector3{0, 0, 0}), optional, Coordinates)                    \
+    X(engine::Vector3, pivotRotation, "pivotRotation", (engine::Vector3{30, 45, 0}), optional, Angles)                       \
+    X(float, cameraDistance, "cameraDistance", 16, optional, Above(0, 1000))                                                 \
+    X(float, fieldOfView, "fieldOfView", 40, optional, Span(1, 179))                                                         \
+    /* sounds */                                                                                                             \
+    X(float, playReleaseTime, "playReleaseTime", 0.06f, required, Span(0, 10))                                               \
+    X(float, musicVolume, "musicVolume", 0.25f, optional, Span(0, 1))                                                        \
+    /* the hint bought with coins once the free ones are used up */                                                          \
+    X(int, hintPrice, "hintPrice", 25, optional, Whole(0, 1000000, "0 to 1000000"))                                          \
+    /* UI */                                                                                                                 \
+    X(engine::Vector2, referenceResolution, "referenceResolution", (engine::Vector2{1536, 3000}), optional, Span(1, 100000)) \
+    /* the canvas scaler's blend: 0 matches the width, 1 the height */                                                       \
+    X(float, canvasMatchWidthOrHeight, "canvasMatchWidthOrHeight", 1, optional, Span(0, 1))                                  \
     X(int, moneyImageCount, "moneyImageCount", 5, optional, Whole(0, 100, "0 to 100"))
 
 struct SceneData {

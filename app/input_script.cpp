@@ -14,9 +14,7 @@ std::vector<ScriptEvent> ParseInputScript(std::istream& in, const std::string& s
     std::vector<ScriptEvent> out;
     std::string text;
     int lineNo = 0;
-    auto fail = [&](const std::string& why) {
-        throw std::runtime_error(source + ":" + std::to_string(lineNo) + ": " + why);
-    };
+    auto fail = [&](const std::string& why) { throw std::runtime_error(source + ":" + std::to_string(lineNo) + ": " + why); };
     while (std::getline(in, text)) {
         ++lineNo;
         auto hash = text.find('#');
@@ -127,7 +125,8 @@ void ScriptPlayer::Act(engine::Engine& e) {
                     in.SetPointerDown(true);
                     releasePending_ = true;
                 } else {
-                    const std::string warning = "Input script line " + std::to_string(ev.line) + ": no button \"" + ev.name + "\" on screen";
+                    const std::string warning =
+                        "Input script line " + std::to_string(ev.line) + ": no button \"" + ev.name + "\" on screen";
                     e.log().Write(engine::LogLevel::Warning, warning);
                     if (warn_) warn_(warning);
                 }

@@ -143,7 +143,6 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
     return code;
 }
 
-
 }  // namespace
 
 puzzle::CameraView ViewOf(const SceneData& scene) {
@@ -206,20 +205,17 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         } else if (s == "--chain") {
             g.minChain = number(s, value(s), 0, 1000);
             g.maxChain = number(s, value(s), g.minChain, 1000);
-        }
-        else if (s == "--room") {
+        } else if (s == "--room") {
             g.room = true;
             g.lids = number(s, value(s), 0, 1000);
             g.windows = number(s, value(s), 0, 1000);
-        }
-        else if (s == "--tries") g.tries = number(s, value(s), 1, 100000);
+        } else if (s == "--tries") g.tries = number(s, value(s), 1, 100000);
         else if (s == "--seed") g.seed = number(s, value(s), 0, 2147483647);
         else if (s == "--scene") scene = value(s);
         else if (s == "--out") {
             outFile = value(s);
             if (outFile.empty()) throw UsageError("--out needs a file name, got an empty value");
-        }
-        else if (s == "--variants") {
+        } else if (s == "--variants") {
             g.variants.clear();
             std::stringstream list(value(s));
             std::string v;
@@ -334,17 +330,16 @@ int Colour(const std::vector<std::string>& a, std::size_t i, std::ostream& out, 
                 bool all = true;
                 for (std::size_t p = 0; p < core.size(); ++p)
                     for (std::size_t q = p + 1; q < core.size(); ++q) all = all && touching.count({core[p], core[q]});
-                out << f << ": cannot be coloured with the " << puzzle::BlockPalette().size() << " block colours: blocks "
-                    << IdList(core) << (all ? " all touch each other" : " touch one another so that no colouring of them holds")
-                    << "; left as it is\n";
+                out << f << ": cannot be coloured with the " << puzzle::BlockPalette().size() << " block colours: blocks " << IdList(core)
+                    << (all ? " all touch each other" : " touch one another so that no colouring of them holds") << "; left as it is\n";
                 code = std::max(code, 1);
                 continue;
             }
             int changed = 0;
             for (std::size_t b = 0; b < level.blocks.size(); ++b) changed += !(level.blocks[b].color == before.blocks[b].color);
             if (changed > 0) engine::WriteFileAtomically(f, LevelTextWithColours(text, f, level));
-            out << f << ": " << clashes << (clashes == 1 ? " pair" : " pairs") << " of touching blocks shared a colour; "
-                << changed << " of " << level.blocks.size() << " blocks recoloured\n";
+            out << f << ": " << clashes << (clashes == 1 ? " pair" : " pairs") << " of touching blocks shared a colour; " << changed
+                << " of " << level.blocks.size() << " blocks recoloured\n";
         } catch (const std::exception& e) {  // a file that cannot be read, or written
             err << "knockblock: " << e.what() << "\n";
             code = 2;

@@ -23,7 +23,7 @@ public:
 
 private:
     bool installed_ = false;
-    struct sigaction old_[4] {};
+    struct sigaction old_[4]{};
 };
 
 // True once a quit signal has arrived since the handlers were installed.

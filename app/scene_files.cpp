@@ -107,18 +107,13 @@ std::string Describe(const json& j) {
     }
 }
 
-std::string Join(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
+std::string Join(const std::string& path, std::string_view key) { return path.empty() ? std::string(key) : path + "." + std::string(key); }
 std::string Index(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
 }  // namespace
 
 DataError::DataError(std::string file, std::string field, std::string problem)
-    : std::runtime_error(Compose(file, field, problem)),
-      file_(std::move(file)),
-      field_(std::move(field)),
-      problem_(std::move(problem)) {}
+    : std::runtime_error(Compose(file, field, problem)), file_(std::move(file)), field_(std::move(field)), problem_(std::move(problem)) {}
 
 // ---- reading JSON values -------------------------------------------------------------------
 
@@ -126,16 +121,13 @@ namespace {
 
 struct Ctx {
     const std::string& file;
-    [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
-        throw DataError(file, field, problem);
-    }
+    [[noreturn]] void Fail(const std::string& field, const std::string& problem) const { throw DataError(file, field, problem); }
 };
 
 // Parses `text`, refusing oversized files, duplicate keys and deep nesting.
 json ParseText(const Ctx& c, std::string_view text) {
     if (text.size() > kMaxDataFileBytes)
-        c.Fail("", "the file has " + std::to_string(text.size()) + " bytes, more than the limit of " +
-                       std::to_string(kMaxDataFileBytes));
+        c.Fail("", "the file has " + std::to_string(text.size()) + " bytes, more than the limit of " + std::to_string(kMaxDataFileBytes));
     // Where the parser is: one frame per open array or object, with the path of that container.
     struct Frame {
         bool object;
@@ -173,9 +165,7 @@ json ParseText(const Ctx& c, std::string_view text) {
                     if (!f.keys.insert(f.key).second) c.Fail(Join(f.path, f.key), "the key appears twice in one object");
                 }
                 break;
-            case json::parse_event_t::value:
-                valuePath();
-                break;
+            case json::parse_event_t::value: valuePath(); break;
         }
         return true;
     };
@@ -243,8 +233,7 @@ private:
     std::string path_;
 };
 
-std::int64_t ReadInt(const Ctx& c, const json& j, const std::string& path, std::int64_t lo, std::int64_t hi,
-                     const std::string& range) {
+std::int64_t ReadInt(const Ctx& c, const json& j, const std::string& path, std::int64_t lo, std::int64_t hi, const std::string& range) {
     if (!j.is_number_integer()) c.Fail(path, "expected a whole number, found " + Describe(j));
     bool out = false;
     std::int64_t v = 0;
@@ -264,9 +253,7 @@ std::int64_t ReadInt(const Ctx& c, const json& j, const std::string& path, std::
 struct Range {
     float lo, hi;
     bool loOpen = false;  // lo itself is not allowed
-    std::string Text() const {
-        return loOpen ? "more than " + NumF(lo) + " and at most " + NumF(hi) : NumF(lo) + " to " + NumF(hi);
-    }
+    std::string Text() const { return loOpen ? "more than " + NumF(lo) + " and at most " + NumF(hi) : NumF(lo) + " to " + NumF(hi); }
 };
 
 float ReadFloat(const Ctx& c, const json& j, const std::string& path, const Range& r) {
@@ -275,15 +262,13 @@ float ReadFloat(const Ctx& c, const json& j, const std::string& path, const Rang
     if (!std::isfinite(v)) c.Fail(path, "the number is not finite");
     const bool fits = std::fabs(v) <= double(std::numeric_limits<float>::max());
     const float f = fits ? static_cast<float>(v) : 0.0f;
-    if (!fits || f < r.lo || f > r.hi || (r.loOpen && f <= r.lo))
-        c.Fail(path, Num(v) + " is out of range (expected " + r.Text() + ")");
+    if (!fits || f < r.lo || f > r.hi || (r.loOpen && f <= r.lo)) c.Fail(path, Num(v) + " is out of range (expected " + r.Text() + ")");
     return f;
 }
 
 Vector3 ReadVector3(const Ctx& c, const json& j, const std::string& path, const Range& r) {
     if (!j.is_array() || j.size() != 3) c.Fail(path, "expected an array of 3 numbers [x, y, z], found " + Describe(j));
-    return {ReadFloat(c, j[0], Index(path, 0), r), ReadFloat(c, j[1], Index(path, 1), r),
-            ReadFloat(c, j[2], Index(path, 2), r)};
+    return {ReadFloat(c, j[0], Index(path, 0), r), ReadFloat(c, j[1], Index(path, 1), r), ReadFloat(c, j[2], Index(path, 2), r)};
 }
 
 Vector2 ReadVector2(const Ctx& c, const json& j, const std::string& path, const Range& r) {
@@ -318,10 +303,10 @@ engine::Color ReadColor(const Ctx& c, const json& j, const std::string& path) {
 // A list of `lo` to `hi` items.
 const json& ReadList(const Ctx& c, const json& j, const std::string& path, std::size_t lo, std::size_t hi) {
     if (!j.is_array()) c.Fail(path, "expected an array, found " + Describe(j));
-    if (j.size() < lo) c.Fail(path, lo == 1 ? "the list is empty (it needs at least one item)"
-                                           : "the list has fewer than " + std::to_string(lo) + " items");
-    if (j.size() > hi)
-        c.Fail(path, "the list has " + std::to_string(j.size()) + " items, more than the limit of " + std::to_string(hi));
+    if (j.size() < lo)
+        c.Fail(path,
+               lo == 1 ? "the list is empty (it needs at least one item)" : "the list has fewer than " + std::to_string(lo) + " items");
+    if (j.size() > hi) c.Fail(path, "the list has " + std::to_string(j.size()) + " items, more than the limit of " + std::to_string(hi));
     return j;
 }
 
@@ -351,8 +336,7 @@ BlockData ReadBlock(const Ctx& c, const json& j, const std::string& path, int& t
     for (std::size_t i = 0; i < pieces.size(); ++i) b.pieces.push_back(ReadPiece(c, pieces[i], Index(f.Path("pieces"), i)));
     b.color = ReadColor(c, f.Required("color"), f.Path("color"));
     if (const json* v = f.Optional("variant"))
-        b.variant = static_cast<int>(ReadInt(c, *v, f.Path("variant"), 0, std::numeric_limits<std::int32_t>::max(),
-                                             "0 to 2147483647"));
+        b.variant = static_cast<int>(ReadInt(c, *v, f.Path("variant"), 0, std::numeric_limits<std::int32_t>::max(), "0 to 2147483647"));
     if (const json* v = f.Optional("arrows")) b.arrows = ReadBool(c, *v, f.Path("arrows"));
     return b;
 }
@@ -373,8 +357,8 @@ void CheckOverlaps(const Ctx& c, const LevelData& s) {
     struct Box {
         engine::OrientedBox box;
         double lo[3], hi[3];
-        int owner;        // block index, or kBlocks + obstacle index
-        std::string name; // "blocks[1].pieces[0]" or "obstacles[2]"
+        int owner;         // block index, or kBlocks + obstacle index
+        std::string name;  // "blocks[1].pieces[0]" or "obstacles[2]"
     };
     std::vector<Box> boxes;
     const int obstacleBase = static_cast<int>(s.blocks.size());
@@ -408,9 +392,8 @@ void CheckOverlaps(const Ctx& c, const LevelData& s) {
     // Sweep along x over boxes sorted by their lower x bound; test the pairs whose bounds meet.
     std::vector<std::size_t> order(boxes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return boxes[a].lo[0] != boxes[b].lo[0] ? boxes[a].lo[0] < boxes[b].lo[0] : a < b;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return boxes[a].lo[0] != boxes[b].lo[0] ? boxes[a].lo[0] < boxes[b].lo[0] : a < b; });
     // The reported pair is the one whose later box comes first in the file (then the earlier box).
     std::size_t bestLate = boxes.size(), bestEarly = 0;
     double bestDepth = 0;
@@ -443,8 +426,7 @@ LevelData ReadLevel(const Ctx& c, const json& root, const std::string& name) {
     LevelData s;
     s.file = name;
     const std::string budgetRange = "-1 for no budget, or 1 to " + std::to_string(kMaxMoveCount);
-    s.totalMoveCount = static_cast<int>(ReadInt(c, f.Required("totalMoveCount"), f.Path("totalMoveCount"), -1,
-                                                kMaxMoveCount, budgetRange));
+    s.totalMoveCount = static_cast<int>(ReadInt(c, f.Required("totalMoveCount"), f.Path("totalMoveCount"), -1, kMaxMoveCount, budgetRange));
     if (s.totalMoveCount == 0) c.Fail(f.Path("totalMoveCount"), "0 is out of range (expected " + budgetRange + ")");
     if (const json* v = f.Optional("levelIncome"))
         s.levelIncome = static_cast<int>(ReadInt(c, *v, f.Path("levelIncome"), -1, kMaxLevelIncome,
@@ -456,8 +438,7 @@ LevelData ReadLevel(const Ctx& c, const json& root, const std::string& name) {
     for (std::size_t i = 0; i < blocks.size(); ++i) s.blocks.push_back(ReadBlock(c, blocks[i], Index("blocks", i), totalPieces));
     if (const json* v = f.Optional("obstacles")) {
         const json& obstacles = ReadList(c, *v, "obstacles", 0, kMaxObstacles);
-        for (std::size_t i = 0; i < obstacles.size(); ++i)
-            s.obstacles.push_back(ReadObstacle(c, obstacles[i], Index("obstacles", i)));
+        for (std::size_t i = 0; i < obstacles.size(); ++i) s.obstacles.push_back(ReadObstacle(c, obstacles[i], Index("obstacles", i)));
     }
     CheckOverlaps(c, s);
     return s;
@@ -517,15 +498,9 @@ constexpr Flag TrueOrFalse{};
 void ReadTuned(const Ctx& c, const json& j, const std::string& path, const WholeRange& r, int& out) {
     out = static_cast<int>(ReadInt(c, j, path, r.lo, r.hi, r.text));
 }
-void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, float& out) {
-    out = ReadFloat(c, j, path, r);
-}
-void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, Vector3& out) {
-    out = ReadVector3(c, j, path, r);
-}
-void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, Vector2& out) {
-    out = ReadVector2(c, j, path, r);
-}
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, float& out) { out = ReadFloat(c, j, path, r); }
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, Vector3& out) { out = ReadVector3(c, j, path, r); }
+void ReadTuned(const Ctx& c, const json& j, const std::string& path, const Range& r, Vector2& out) { out = ReadVector2(c, j, path, r); }
 void ReadTuned(const Ctx& c, const json& j, const std::string& path, Flag, bool& out) { out = ReadBool(c, j, path); }
 
 SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
@@ -543,8 +518,8 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
 #undef KB_READ_SCENE_VALUE
 
     // Every template needs its own identifier: no name twice, no two names with one hash.
-    std::map<std::string, std::string> seen;       // name -> field
-    std::map<std::int32_t, std::string> ids;       // identifier -> field
+    std::map<std::string, std::string> seen;  // name -> field
+    std::map<std::int32_t, std::string> ids;  // identifier -> field
     auto check = [&](const std::vector<std::string>& list, const char* key) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string field = Index(key, i);
@@ -552,8 +527,8 @@ SceneData ReadSceneValues(const Ctx& c, const json& root, SceneNames& names) {
             if (!fresh) c.Fail(field, "the level file " + Quote(list[i]) + " is already listed at " + it->second);
             auto [jt, freshId] = ids.emplace(StableId(list[i]), field);
             if (!freshId)
-                c.Fail(field, "the level file name " + Quote(list[i]) + " has the same identifier as the one at " +
-                                  jt->second + " (rename one of them)");
+                c.Fail(field, "the level file name " + Quote(list[i]) + " has the same identifier as the one at " + jt->second +
+                                  " (rename one of them)");
         }
     };
     check(names.levels, "levels");
@@ -600,8 +575,12 @@ json UnpackLevel(const Ctx& c, const json& root) {
         if (flat.size() % 6 != 0) fail(Index("blocks", i) + ".pieces", "piece list needs 6 numbers a piece");
         json pieces = json::array();
         for (std::size_t p = 0; p < flat.size(); p += 6) pieces.push_back(json{{"offset", vec(flat, p)}, {"size", vec(flat, p + 3)}});
-        level["blocks"].push_back(json{{"position", vec(b, 0)}, {"rotation", vec(b, 3)}, {"pieces", std::move(pieces)},
-                                       {"color", b[6]}, {"variant", b[7]}, {"arrows", b[8]}});
+        level["blocks"].push_back(json{{"position", vec(b, 0)},
+                                       {"rotation", vec(b, 3)},
+                                       {"pieces", std::move(pieces)},
+                                       {"color", b[6]},
+                                       {"variant", b[7]},
+                                       {"arrows", b[8]}});
     }
     const json& obstacles = list(root[6], "obstacles");
     for (std::size_t i = 0; i < obstacles.size(); ++i) {
@@ -655,8 +634,9 @@ SceneData LoadSceneFile(const std::string& path) {
         // A link may not lead out of the level folder.
         std::string folder = LevelFilePath(path, ""), real;
         if (!engine::ResolvesInside(levelPath, folder, real))
-            throw DataError(path, field, "the level file " + levelPath + " is a link to " + real + ", outside " + folder +
-                                             "; level files must lie in that folder");
+            throw DataError(
+                path, field,
+                "the level file " + levelPath + " is a link to " + real + ", outside " + folder + "; level files must lie in that folder");
         std::string levelText, why;
         if (!ReadWholeFile(levelPath, levelText, why)) throw DataError(path, field, "the level file " + levelPath + " " + why);
         return levelText;
@@ -761,8 +741,7 @@ std::string LevelToJson(const LevelData& setup) {
     json obstacles = json::array();
     for (const ObstacleData& o : setup.obstacles)
         obstacles.push_back(json{{"position", Vec(o.position)}, {"size", Vec(o.size)}, {"rotation", Vec(o.rotation)}});
-    json level{{"totalMoveCount", setup.totalMoveCount}, {"levelIncome", setup.levelIncome}, {"blocks", blocks},
-               {"obstacles", obstacles}};
+    json level{{"totalMoveCount", setup.totalMoveCount}, {"levelIncome", setup.levelIncome}, {"blocks", blocks}, {"obstacles", obstacles}};
     if (setup.fewest != -1) level["fewest"] = setup.fewest;
 
     // The same checks as a file gets: whatever is written here loads again.

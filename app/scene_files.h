@@ -49,16 +49,16 @@ private:
 
 // Limits of the formats (docs/levels.md lists them with every field's range).
 inline constexpr std::size_t kMaxDataFileBytes = 4 * 1024 * 1024;  // one scene or level file
-inline constexpr int kMaxJsonDepth = 16;                          // nesting of arrays and objects
-inline constexpr int kMaxLevelsPerList = 1000;                    // `levels`, `bossLevels`
-inline constexpr int kMaxBlocks = 1000;                           // blocks of one level
+inline constexpr int kMaxJsonDepth = 16;                           // nesting of arrays and objects
+inline constexpr int kMaxLevelsPerList = 1000;                     // `levels`, `bossLevels`
+inline constexpr int kMaxBlocks = 1000;                            // blocks of one level
 inline constexpr int kMaxPiecesPerBlock = 64;
-inline constexpr int kMaxPieces = 4096;                           // pieces of one level, all blocks
+inline constexpr int kMaxPieces = 4096;  // pieces of one level, all blocks
 inline constexpr int kMaxObstacles = 1000;
-inline constexpr int kMaxMoveCount = 100000;                      // `totalMoveCount`
-inline constexpr int kMaxLevelIncome = 1000000;                   // `levelIncome`
-inline constexpr float kMaxCoordinate = 1000;                     // |position|, |offset| components
-inline constexpr float kMinBoxSize = 0.01f;                       // piece and obstacle size components
+inline constexpr int kMaxMoveCount = 100000;     // `totalMoveCount`
+inline constexpr int kMaxLevelIncome = 1000000;  // `levelIncome`
+inline constexpr float kMaxCoordinate = 1000;    // |position|, |offset| components
+inline constexpr float kMinBoxSize = 0.01f;      // piece and obstacle size components
 inline constexpr float kMaxBoxSize = 100;
 
 // Reads the scene file at `path` and every level file it names; throws DataError.

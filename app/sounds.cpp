@@ -83,16 +83,40 @@ std::vector<float> MakeMusicLoop() {
     for (const Chord& c : kChords) {
         // The pad: slow to rise and to fade, so one chord melts into the next.
         for (double tone : c.tones)
-            Add(out, rate, presentation::SoundVoice{.start = at, .length = kChordSeconds, .f0 = tone, .f1 = tone, .gain = 0.11,
-                                                    .attack = 0.5, .decay = 0.15, .release = 0.7, .partials = {1.0, 0.15, 0.0}});
-        Add(out, rate, presentation::SoundVoice{.start = at, .length = kChordSeconds, .f0 = c.low, .f1 = c.low, .gain = 0.16,
-                                                .attack = 0.2, .decay = 0.4, .release = 0.6, .partials = {1.0, 0.3, 0.1}});
+            Add(out, rate,
+                presentation::SoundVoice{.start = at,
+                                         .length = kChordSeconds,
+                                         .f0 = tone,
+                                         .f1 = tone,
+                                         .gain = 0.11,
+                                         .attack = 0.5,
+                                         .decay = 0.15,
+                                         .release = 0.7,
+                                         .partials = {1.0, 0.15, 0.0}});
+        Add(out, rate,
+            presentation::SoundVoice{.start = at,
+                                     .length = kChordSeconds,
+                                     .f0 = c.low,
+                                     .f1 = c.low,
+                                     .gain = 0.16,
+                                     .attack = 0.2,
+                                     .decay = 0.4,
+                                     .release = 0.6,
+                                     .partials = {1.0, 0.3, 0.1}});
         // The arpeggio: soft plucks an octave up, one per beat's half.
         const double step = kChordSeconds / kArpeggioNotes;
         for (int i = 0; i < kArpeggioNotes; ++i) {
             const double f = c.tones[kArpeggio[i]] * 2;
-            Add(out, rate, presentation::SoundVoice{.start = at + i * step, .length = step, .f0 = f, .f1 = f, .gain = 0.08,
-                                                    .attack = 0.01, .decay = 5, .release = 0.12, .partials = {1.0, 0.2, 0.05}});
+            Add(out, rate,
+                presentation::SoundVoice{.start = at + i * step,
+                                         .length = step,
+                                         .f0 = f,
+                                         .f1 = f,
+                                         .gain = 0.08,
+                                         .attack = 0.01,
+                                         .decay = 5,
+                                         .release = 0.12,
+                                         .partials = {1.0, 0.2, 0.05}});
         }
         at += kChordSeconds;
     }

@@ -28,8 +28,7 @@ TraceWriter::TraceWriter(engine::Engine& e, std::function<void(const std::string
     });
     logListener_ = e_.log().AddListener([this](const engine::LogEntry& l) {
         static const char* levels[] = {"info", "warning", "error"};
-        Emit(json{{"event", "log"}, {"t", e_.clock().time}, {"level", levels[static_cast<int>(l.level)]}, {"text", l.text}}
-                 .dump());
+        Emit(json{{"event", "log"}, {"t", e_.clock().time}, {"level", levels[static_cast<int>(l.level)]}, {"text", l.text}}.dump());
     });
     analyticsListener_ = e_.analytics().AddListener([this](const engine::AnalyticsRecord& r) {
         json j{{"event", "analytics"}, {"t", e_.clock().time}, {"call", engine::AnalyticsCallName(r.call)}, {"level", r.level}};
@@ -38,8 +37,7 @@ TraceWriter::TraceWriter(engine::Engine& e, std::function<void(const std::string
     });
     soundListener_ = e_.audio().AddListener([this](const engine::AudioPlay& p) {
         // A sound played while the sounds are switched off (the global pause) is not heard.
-        Emit(json{{"event", "sound"}, {"t", e_.clock().time}, {"type", p.clip}, {"pitch", p.pitch}, {"heard", !p.paused}}
-                 .dump());
+        Emit(json{{"event", "sound"}, {"t", e_.clock().time}, {"type", p.clip}, {"pitch", p.pitch}, {"heard", !p.paused}}.dump());
     });
     hapticListener_ = e_.haptics().AddListener([this](const engine::HapticPlay& p) {
         Emit(json{{"event", "haptic"}, {"t", e_.clock().time}, {"preset", engine::HapticPresetName(p.preset)}}.dump());
@@ -82,8 +80,7 @@ void TraceWriter::Poll() {
     double t = e_.clock().time;
     game::GameManager* gm = e_.scene().FindObjectOfType<game::GameManager>();
     if (!gm) return;
-    if (moves_ >= 0 && gm->movesMade > moves_)
-        Emit(json{{"event", "move"}, {"t", t}, {"left", gm->leftMoveCount()}}.dump());
+    if (moves_ >= 0 && gm->movesMade > moves_) Emit(json{{"event", "move"}, {"t", t}, {"left", gm->leftMoveCount()}}.dump());
     moves_ = gm->movesMade;
     if (gm->_levelPassed && !starsShown_) {
         Emit(json{{"event", "stars"}, {"t", t}, {"stars", gm->starsEarned()}, {"best", std::max(gm->starsEarned(), gm->starsBefore())}}

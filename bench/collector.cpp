@@ -23,8 +23,7 @@ constexpr int kBatch = 500;
 // stored in the same database.
 std::string RunSession() {
     char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx",
-                  static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()));
     return buf;
 }
 
@@ -34,10 +33,10 @@ std::string Batch(long long& next) {
     std::string body;
     for (int i = 0; i < kBatch; ++i) {
         const long long n = ++next;
-        body += R"({"build":"0123456789ab","call":")" + std::string(n % 2 ? "level_started" : "level_completed") +
-                R"(","id":")" + session + "-" + std::to_string(n) + R"(","install":"0123456789abcdef0123456789abcdef","level":)" +
-                std::to_string(n % 40 + 1) + (n % 2 ? "" : R"(,"moves":7,"fewest":5)") +
-                R"(,"session":")" + session + R"(","t":12.5,"time":"2027-01-03T10:00:00.000Z"})" + "\n";
+        body += R"({"build":"0123456789ab","call":")" + std::string(n % 2 ? "level_started" : "level_completed") + R"(","id":")" + session +
+                "-" + std::to_string(n) + R"(","install":"0123456789abcdef0123456789abcdef","level":)" + std::to_string(n % 40 + 1) +
+                (n % 2 ? "" : R"(,"moves":7,"fewest":5)") + R"(,"session":")" + session +
+                R"(","t":12.5,"time":"2027-01-03T10:00:00.000Z"})" + "\n";
     }
     return body;
 }

@@ -62,7 +62,7 @@ struct Cluster {
         for (int x = 0; x < n; ++x)
             for (int y = 0; y < n; ++y)
                 for (int z = 0; z < n; ++z) {
-                    if (y == m && z == m && (x == m - 1 || x == m)) continue;  // the two-piece block
+                    if (y == m && z == m && (x == m - 1 || x == m)) continue;                        // the two-piece block
                     if (c == Case::Slide && y == m && z == m && x >= m + 1 && x <= m + 3) continue;  // the channel
                     app::BlockData b;
                     b.position = {float(x), float(y), float(z)};
@@ -174,8 +174,8 @@ void BM_TouchStartsFades(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["blocks"] = static_cast<double>(play::BlockManager::Instance()->allBlocks.size());
-    state.counters["per_block"] = benchmark::Counter(state.counters["blocks"],
-                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_block"] =
+        benchmark::Counter(state.counters["blocks"], benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TouchStartsFades)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 

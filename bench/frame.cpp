@@ -94,17 +94,13 @@ int StartBlockTweens(engine::Engine& e, Tweening mix, std::vector<float>& values
         shape(engine::Tweens::Color(m, {c.r, c.g, c.b, 0.4f}, "_BaseColor", seconds(0.33f + phase, false)), false);
         if (i == 0) {
             engine::Transform* block = b->transform();
-            shape(engine::Tweens::Move(block, block->position() + Vector3{6, 0, 0}, seconds(0.66f, false))
-                    .SetEase(engine::Ease::Linear),
-                false);
-            shape(engine::Tweens::Scale(block, Vector3::zero(), seconds(0.33f, false)).SetEase(engine::Ease::InBack),
-                false);
+            shape(engine::Tweens::Move(block, block->position() + Vector3{6, 0, 0}, seconds(0.66f, false)).SetEase(engine::Ease::Linear),
+                  false);
+            shape(engine::Tweens::Scale(block, Vector3::zero(), seconds(0.33f, false)).SetEase(engine::Ease::InBack), false);
         } else {
             shape(engine::Tweens::Scale(model, Vector3{1.1f, 1.1f, 1.1f}, seconds(0.25f + phase, false)), false);
             float* v = &values[i];
-            shape(engine::Tweens::To([v] { return *v; }, [v](float x) { *v = x; }, 100.0f, seconds(1.0f + phase, false))
-                    .SetLink(b),
-                false);
+            shape(engine::Tweens::To([v] { return *v; }, [v](float x) { *v = x; }, 100.0f, seconds(1.0f + phase, false)).SetLink(b), false);
         }
         made += 4;
     }
@@ -133,8 +129,7 @@ void RunFrames(benchmark::State& state, Tweening mix) {
     const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) g.e.Step();
     const std::uint64_t made = kb_bench::Allocations() - before;
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     state.counters["blocks"] = blocks;
     state.counters["tweens"] = engine::Tweens::ActiveCount();
     if (blocks != 50) state.SkipWithError("the level did not make 50 blocks");

@@ -23,8 +23,7 @@ struct ScoreBoard {
 // Reports the allocations made since `before` per iteration; an allocation fails the run.
 void ReportAllocations(benchmark::State& state, std::int64_t before) {
     const std::int64_t made = static_cast<std::int64_t>(kb_bench::Allocations()) - before;
-    state.counters["allocs_per_op"] =
-        benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
     if (made != 0) state.SkipWithError("the measured operation allocated on the heap");
 }
 

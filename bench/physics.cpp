@@ -105,10 +105,8 @@ Cluster& ClusterOf(int n) {
 
 void Report(benchmark::State& state, bool hit, double distance, std::optional<double> exact) {
     state.counters["hit"] = hit ? 1 : 0;
-    if (hit != exact.has_value())
-        state.counters["dist_err"] = INFINITY;  // a hit where there is none, or a missed one
-    else
-        state.counters["dist_err"] = hit ? std::fabs(distance - *exact) : 0.0;
+    if (hit != exact.has_value()) state.counters["dist_err"] = INFINITY;  // a hit where there is none, or a missed one
+    else state.counters["dist_err"] = hit ? std::fabs(distance - *exact) : 0.0;
 }
 
 btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
@@ -141,21 +139,46 @@ std::vector<BoxScenario> BoxScenarios() {
     return {
         // A block of the cluster pushed along its row: the neighbour is 0.02 ahead, and the
         // cast may run the whole row.
-        {"row_from_block", [](int n) { return Vector3(0, float(n / 2), float(n / 2)); }, kHalf, {}, {1, 0, 0}, true,
+        {"row_from_block",
+         [](int n) { return Vector3(0, float(n / 2), float(n / 2)); },
+         kHalf,
+         {},
+         {1, 0, 0},
+         true,
          [](int) { return 1.0 - 2.0 * double(kHalf); }},
         // A box outside the cluster cast into one of its rows.
-        {"row_from_outside", [](int n) { return Vector3(-2, float(n / 2) + 0.1f, float(n / 2)); }, kHalf, {},
-         {1, 0, 0}, false, [](int) { return 2.0 - 2.0 * double(kHalf); }},
+        {"row_from_outside",
+         [](int n) { return Vector3(-2, float(n / 2) + 0.1f, float(n / 2)); },
+         kHalf,
+         {},
+         {1, 0, 0},
+         false,
+         [](int) { return 2.0 - 2.0 * double(kHalf); }},
         // The same from 0.0005 in front of the cluster's face.
-        {"gap_0.0005", [](int n) { return Vector3(-0.9805f, float(n / 2) + 0.1f, float(n / 2)); }, kHalf, {},
-         {1, 0, 0}, false, [](int) { return -double(-0.9805f) - 2.0 * double(kHalf); }},
+        {"gap_0.0005",
+         [](int n) { return Vector3(-0.9805f, float(n / 2) + 0.1f, float(n / 2)); },
+         kHalf,
+         {},
+         {1, 0, 0},
+         false,
+         [](int) { return -double(-0.9805f) - 2.0 * double(kHalf); }},
         // A box turned 45 degrees about y: its vertical edge meets the cluster's face.
-        {"turned_from_outside", [](int n) { return Vector3(-2, float(n / 2) + 0.1f, float(n / 2)); }, kHalf, turned,
-         {1, 0, 0}, false, [](int) { return 2.0 - double(kHalf) - double(kHalf) * std::sqrt(2.0); }},
+        {"turned_from_outside",
+         [](int n) { return Vector3(-2, float(n / 2) + 0.1f, float(n / 2)); },
+         kHalf,
+         turned,
+         {1, 0, 0},
+         false,
+         [](int) { return 2.0 - double(kHalf) - double(kHalf) * std::sqrt(2.0); }},
         // A small box starting inside the row's first block (which the cast skips): the next
         // block is 0.06 ahead.
-        {"starts_inside_block", [](int n) { return Vector3(0.2f, float(n / 2), float(n / 2)); }, 0.25f, {}, {1, 0, 0},
-         false, [](int) { return 1.0 - double(kHalf) - (double(0.2f) + 0.25); }},
+        {"starts_inside_block",
+         [](int n) { return Vector3(0.2f, float(n / 2), float(n / 2)); },
+         0.25f,
+         {},
+         {1, 0, 0},
+         false,
+         [](int) { return 1.0 - double(kHalf) - (double(0.2f) + 0.25); }},
     };
 }
 
@@ -212,14 +235,12 @@ struct RayScenario {
 std::vector<RayScenario> RayScenarios() {
     return {
         // Along a row from outside: the first box is hit at once.
-        {"along_row", [](int n) { return Vector3(-2, float(n / 2) + 0.1f, float(n / 2) + 0.2f); },
-         [](int) { return Vector3(1, 0, 0); }},
+        {"along_row", [](int n) { return Vector3(-2, float(n / 2) + 0.1f, float(n / 2) + 0.2f); }, [](int) { return Vector3(1, 0, 0); }},
         // Corner to corner, slightly off the diagonal.
         {"corner_to_corner", [](int) { return Vector3(-2, -1.9f, -2.1f); },
          [](int n) { return Vector3(float(n) + 1, float(n) + 1.1f, float(n) + 0.9f) - Vector3(-2, -1.9f, -2.1f); }},
         // Along the 0.02 gap between four rows: passes the whole cluster without a hit.
-        {"through_gap", [](int n) { return Vector3(-2, float(n / 2) + 0.5f, float(n / 2) + 0.5f); },
-         [](int) { return Vector3(1, 0, 0); }},
+        {"through_gap", [](int n) { return Vector3(-2, float(n / 2) + 0.5f, float(n / 2) + 0.5f); }, [](int) { return Vector3(1, 0, 0); }},
     };
 }
 
@@ -300,8 +321,7 @@ void RegisterAll() {
     static const std::vector<BoxScenario> boxes = BoxScenarios();
     static const std::vector<RayScenario> rays = RayScenarios();
     for (const BoxScenario& s : boxes) {
-        benchmark::RegisterBenchmark((std::string("BoxCast/ours/") + s.name).c_str(),
-                                     [&s](benchmark::State& st) { OurBoxCast(st, s); })
+        benchmark::RegisterBenchmark((std::string("BoxCast/ours/") + s.name).c_str(), [&s](benchmark::State& st) { OurBoxCast(st, s); })
             ->Arg(10)
             ->Arg(30);
         benchmark::RegisterBenchmark((std::string("BoxCast/bullet/") + s.name).c_str(),
@@ -310,8 +330,7 @@ void RegisterAll() {
             ->Arg(30);
     }
     for (const RayScenario& s : rays) {
-        benchmark::RegisterBenchmark((std::string("Raycast/ours/") + s.name).c_str(),
-                                     [&s](benchmark::State& st) { OurRaycast(st, s); })
+        benchmark::RegisterBenchmark((std::string("Raycast/ours/") + s.name).c_str(), [&s](benchmark::State& st) { OurRaycast(st, s); })
             ->Arg(10)
             ->Arg(30);
         benchmark::RegisterBenchmark((std::string("Raycast/bullet/") + s.name).c_str(),

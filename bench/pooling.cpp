@@ -38,8 +38,7 @@ using Handle = std::shared_ptr<toolkit::PoolableObject>;
 
 void Report(benchmark::State& state, std::uint64_t before) {
     const std::uint64_t made = kb_bench::Allocations() - before;
-    state.counters["allocs_per_iter"] =
-        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_iter"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     if (made != 0) state.SkipWithError("a hand-out and take-back cycle allocated on the heap");
 }
 
@@ -50,8 +49,8 @@ struct Setup {
         engine::GameObject* bullet = e.templates().CreateGameObject("Bullet");
         if (withChild) e.templates().CreateGameObject("Tip", bullet->transform());
         engine::GameObject* holder = e.scene().CreateGameObject("Holder");
-        pool = std::make_unique<toolkit::ObjectPool>("bullets", bullet, inUse + 1, inUse + 1, false,
-                                                     toolkit::ObjectPool::kNeverRelease, holder->transform());
+        pool = std::make_unique<toolkit::ObjectPool>("bullets", bullet, inUse + 1, inUse + 1, false, toolkit::ObjectPool::kNeverRelease,
+                                                     holder->transform());
         for (int i = 0; i < inUse; ++i) out.push_back(pool->GetObject());
         e.Step();
     }

@@ -28,8 +28,8 @@ app::LevelData WalledRoom(int nx = 4, int ny = 3, int nz = 2) {
     for (int y = 0; y < ny; ++y)
         for (int z = 0; z < nz; ++z)
             for (int x = 0; x < nx; ++x) {
-                const bool free = small ? (x == 1 && y == 0 && z == 0) || (x == 2 && y == 1 && z == 1) ||
-                                              (x == 3 && y == 2 && z == 0) || (x == 0 && y == 2 && z == 1)
+                const bool free = small ? (x == 1 && y == 0 && z == 0) || (x == 2 && y == 1 && z == 1) || (x == 3 && y == 2 && z == 0) ||
+                                              (x == 0 && y == 2 && z == 1)
                                         : (x + 2 * y + 3 * z) % 5 == 0;
                 if (free) continue;
                 app::BlockData b;

@@ -82,8 +82,7 @@ std::vector<engine::Transform*> MakeObjects(engine::Engine& e, const std::vector
 }
 
 // The engine's tweens for `paths`, stepped until every one has started.
-void StartEngineTweens(engine::Engine& e, const std::vector<Path>& paths,
-                       const std::vector<engine::Transform*>& objects, int workload) {
+void StartEngineTweens(engine::Engine& e, const std::vector<Path>& paths, const std::vector<engine::Transform*>& objects, int workload) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const float seconds = static_cast<float>(paths[i].durationMs) / 1000.0f;
         engine::Tween t = engine::Tweens::Move(objects[i], paths[i].to, seconds).SetEase(engine::Ease::OutQuad);
@@ -96,10 +95,9 @@ void StartEngineTweens(engine::Engine& e, const std::vector<Path>& paths,
 // frames) an allocation fails the run.
 void Report(benchmark::State& state, std::uint64_t before, bool mustNotAllocate = false) {
     const std::uint64_t made = kb_bench::Allocations() - before;
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
-    state.counters["per_tween"] = benchmark::Counter(
-        static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["per_tween"] =
+        benchmark::Counter(static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (mustNotAllocate && made != 0) state.SkipWithError("a frame of running tweens allocated on the heap");
 }
 
@@ -149,10 +147,8 @@ void BM_Tweeny_10kMoveTweens_Step(benchmark::State& state) {
     std::vector<Tween3> tweens;
     tweens.reserve(kTweens);
     for (const Path& p : paths)
-        tweens.push_back(tweeny::from(p.from.x, p.from.y, p.from.z)
-                             .to(p.to.x, p.to.y, p.to.z)
-                             .during(p.durationMs)
-                             .via(tweeny::easing::quadraticOut));
+        tweens.push_back(
+            tweeny::from(p.from.x, p.from.y, p.from.z).to(p.to.x, p.to.y, p.to.z).during(p.durationMs).via(tweeny::easing::quadraticOut));
     const std::uint64_t before = kb_bench::Allocations();
     for (auto _ : state) {
         for (std::size_t i = 0; i < tweens.size(); ++i) {

@@ -116,8 +116,8 @@ int RunCollect(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "knockblock: cannot listen on " << host << ":" << port << "\n";
         return 1;
     }
-    out << "knockblock collect: listening on http://" << (host.find(':') != std::string::npos ? "[" + host + "]" : host) << ":"
-        << bound << ", storing in " << (kind == "sqlite" ? db : std::string("PostgreSQL")) << "\n"
+    out << "knockblock collect: listening on http://" << (host.find(':') != std::string::npos ? "[" + host + "]" : host) << ":" << bound
+        << ", storing in " << (kind == "sqlite" ? db : std::string("PostgreSQL")) << "\n"
         << std::flush;
     if (token.empty()) err << "knockblock: no report token set: /report answers 401 to everyone\n";
     bool ok = collector.Serve();

@@ -48,8 +48,8 @@ bool ParseLine(std::string_view line, Event& e, std::string& why) {
     json j = json::parse(line, nullptr, false);
     if (j.is_discarded()) return why = "not JSON", false;
     if (!j.is_object()) return why = "not a JSON object", false;
-    static const std::set<std::string> known = {"build", "call", "fewest", "id", "install", "level",
-                                                "moves", "name", "session", "t", "time"};
+    static const std::set<std::string> known = {"build", "call", "fewest",  "id", "install", "level",
+                                                "moves", "name", "session", "t",  "time"};
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!known.count(it.key())) return why = "unknown key \"" + it.key().substr(0, 40) + "\"", false;
     if (!Text(j, "call", "level_started|level_completed|level_failed|event", e.call, why)) {

@@ -29,9 +29,8 @@ inline constexpr const char* kCreateTable =
     "id TEXT PRIMARY KEY, install TEXT NOT NULL, session TEXT NOT NULL, build TEXT NOT NULL, "
     "call TEXT NOT NULL, level INTEGER NOT NULL, name TEXT, t DOUBLE PRECISION NOT NULL, "
     "time TEXT NOT NULL, moves INTEGER, fewest INTEGER, received TEXT NOT NULL)";
-inline constexpr const char* kCreateIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS events_by_level ON events (level, call)",
-    "CREATE INDEX IF NOT EXISTS events_by_install ON events (call, install, level)"};
+inline constexpr const char* kCreateIndexes[] = {"CREATE INDEX IF NOT EXISTS events_by_level ON events (level, call)",
+                                                 "CREATE INDEX IF NOT EXISTS events_by_install ON events (call, install, level)"};
 // One event; an id already stored is left as it is.
 inline constexpr const char* kInsert =
     "INSERT INTO events (id, install, session, build, call, level, name, t, time, moves, fewest, received) "

@@ -31,9 +31,17 @@ public:
             for (const Event& e : events) {
                 const std::string level = std::to_string(e.level), t = Number(e.t), moves = std::to_string(e.moves),
                                   fewest = std::to_string(e.fewest);
-                const char* values[12] = {e.id.c_str(), e.install.c_str(), e.session.c_str(), e.build.c_str(), e.call.c_str(),
-                                          level.c_str(), e.call == "event" ? e.name.c_str() : nullptr, t.c_str(), e.time.c_str(),
-                                          e.moves >= 0 ? moves.c_str() : nullptr, e.fewest >= 0 ? fewest.c_str() : nullptr,
+                const char* values[12] = {e.id.c_str(),
+                                          e.install.c_str(),
+                                          e.session.c_str(),
+                                          e.build.c_str(),
+                                          e.call.c_str(),
+                                          level.c_str(),
+                                          e.call == "event" ? e.name.c_str() : nullptr,
+                                          t.c_str(),
+                                          e.time.c_str(),
+                                          e.moves >= 0 ? moves.c_str() : nullptr,
+                                          e.fewest >= 0 ? fewest.c_str() : nullptr,
                                           received.c_str()};
                 Result r(PQexecPrepared(conn_, "insert_event", 12, values, nullptr, nullptr, 0));
                 if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail("cannot store an event");

@@ -30,8 +30,7 @@ std::string Fixed(double v, int digits) {
 constexpr std::size_t kChartLevels = 60;
 
 template <typename F>
-std::string BarChart(const std::string& id, const std::string& title, const Report& r, double top, F value,
-                     const std::string& unit) {
+std::string BarChart(const std::string& id, const std::string& title, const Report& r, double top, F value, const std::string& unit) {
     const std::size_t n = std::min(r.levels.size(), kChartLevels);
     const double w = 640, h = 240, left = 48, bottom = 28, plotW = w - left - 8, plotH = h - bottom - 24;
     const double barW = n ? plotW / static_cast<double>(n) : plotW;
@@ -52,8 +51,8 @@ std::string BarChart(const std::string& id, const std::string& title, const Repo
                Fixed(barW * 0.8, 1) + "\" height=\"" + Fixed(bh, 1) + "\"><title>Level " + std::to_string(l.level) + ": " +
                Fixed(v, unit == "%" ? 1 : 0) + unit + "</title></rect>";
         if (n <= 20 || l.level % 5 == 0)
-            svg += "<text x=\"" + Fixed(x + barW / 2, 1) + "\" y=\"" + Fixed(h - bottom + 14, 1) + "\" class=\"a\" text-anchor=\"middle\">" +
-                   std::to_string(l.level) + "</text>";
+            svg += "<text x=\"" + Fixed(x + barW / 2, 1) + "\" y=\"" + Fixed(h - bottom + 14, 1) +
+                   "\" class=\"a\" text-anchor=\"middle\">" + std::to_string(l.level) + "</text>";
     }
     return svg + "</svg>";
 }
@@ -82,10 +81,10 @@ Report BuildReport(EventStore& store) {
     }
     for (const Row& row : store.Query("SELECT level, COUNT(DISTINCT install) FROM events WHERE call = 'level_started' GROUP BY level"))
         at(row[0]).players = Int(row[1]);
-    for (const Row& row : store.Query(
-             "SELECT s.level, COUNT(DISTINCT s.install) FROM events s WHERE s.call = 'level_started' AND NOT EXISTS "
-             "(SELECT 1 FROM events n WHERE n.call = 'level_started' AND n.install = s.install AND n.level = s.level + 1) "
-             "GROUP BY s.level"))
+    for (const Row& row :
+         store.Query("SELECT s.level, COUNT(DISTINCT s.install) FROM events s WHERE s.call = 'level_started' AND NOT EXISTS "
+                     "(SELECT 1 FROM events n WHERE n.call = 'level_started' AND n.install = s.install AND n.level = s.level + 1) "
+                     "GROUP BY s.level"))
         at(row[0]).lost = Int(row[1]);
     std::map<int, std::vector<int>> moves, fewest;
     for (const Row& row : store.Query("SELECT level, moves, fewest FROM events WHERE call = 'level_completed' AND moves IS NOT NULL")) {
@@ -114,11 +113,15 @@ std::string ReportJson(const Report& r) {
     nlohmann::json levels = nlohmann::json::array();
     auto orNull = [](double v) { return v < 0 ? nlohmann::json(nullptr) : nlohmann::json(v); };
     for (const LevelFigures& l : r.levels)
-        levels.push_back({{"level", l.level}, {"starts", l.starts}, {"passes", l.passes}, {"fails", l.fails},
+        levels.push_back({{"level", l.level},
+                          {"starts", l.starts},
+                          {"passes", l.passes},
+                          {"fails", l.fails},
                           {"pass_rate", orNull(l.passRate)},
                           {"moves", {{"median", orNull(l.movesMedian)}, {"low", orNull(l.movesLow)}, {"high", orNull(l.movesHigh)}}},
                           {"fewest", l.fewest < 0 ? nlohmann::json(nullptr) : nlohmann::json(l.fewest)},
-                          {"players", l.players}, {"lost", l.lost}});
+                          {"players", l.players},
+                          {"lost", l.lost}});
     return nlohmann::json{{"events", r.events}, {"installs", r.installs}, {"sessions", r.sessions}, {"levels", levels}}.dump();
 }
 
@@ -133,23 +136,24 @@ std::string ReportHtml(const Report& r) {
         "th{background:#dde4ee}svg{width:100%;max-width:640px;background:#fff;margin:.5em 1em .5em 0}"
         ".b{fill:#4a78b8}.g{stroke:#dde}.a{font-size:10px;fill:#556}.t{font-size:13px;font-weight:bold;fill:#223}"
         "</style></head><body><h1>Knockblock: where players pass and fail</h1>";
-    html += "<p>" + std::to_string(r.events) + " events from " + std::to_string(r.installs) + " installs in " +
-            std::to_string(r.sessions) + " sessions.</p>";
-    html += BarChart("funnel", "Players who started each level", r, std::max(1.0, players),
-                     [](const LevelFigures& l) { return static_cast<double>(l.players); }, "");
-    html += BarChart("pass-rate", "Pass rate by level", r, 100.0,
-                     [](const LevelFigures& l) { return l.passRate < 0 ? 0.0 : l.passRate * 100; }, "%");
-    html += "<table><thead><tr><th>level</th><th>starts</th><th>passes</th><th>fails</th><th>pass rate</th>"
-            "<th>moves (median)</th><th>moves (middle half)</th><th>fewest</th><th>players</th><th>lost before the next</th>"
-            "</tr></thead><tbody>";
+    html += "<p>" + std::to_string(r.events) + " events from " + std::to_string(r.installs) + " installs in " + std::to_string(r.sessions) +
+            " sessions.</p>";
+    html += BarChart(
+        "funnel", "Players who started each level", r, std::max(1.0, players),
+        [](const LevelFigures& l) { return static_cast<double>(l.players); }, "");
+    html += BarChart(
+        "pass-rate", "Pass rate by level", r, 100.0, [](const LevelFigures& l) { return l.passRate < 0 ? 0.0 : l.passRate * 100; }, "%");
+    html +=
+        "<table><thead><tr><th>level</th><th>starts</th><th>passes</th><th>fails</th><th>pass rate</th>"
+        "<th>moves (median)</th><th>moves (middle half)</th><th>fewest</th><th>players</th><th>lost before the next</th>"
+        "</tr></thead><tbody>";
     auto cell = [](double v, int digits) { return v < 0 ? std::string("–") : Fixed(v, digits); };
     for (const LevelFigures& l : r.levels) {
-        html += "<tr><td>" + std::to_string(l.level) + "</td><td>" + std::to_string(l.starts) + "</td><td>" +
-                std::to_string(l.passes) + "</td><td>" + std::to_string(l.fails) + "</td><td>" +
+        html += "<tr><td>" + std::to_string(l.level) + "</td><td>" + std::to_string(l.starts) + "</td><td>" + std::to_string(l.passes) +
+                "</td><td>" + std::to_string(l.fails) + "</td><td>" +
                 (l.passRate < 0 ? std::string("–") : Fixed(l.passRate * 100, 1) + "%") + "</td><td>" + cell(l.movesMedian, 1) +
-                "</td><td>" + (l.movesLow < 0 ? std::string("–") : Fixed(l.movesLow, 1) + " – " + Fixed(l.movesHigh, 1)) +
-                "</td><td>" + cell(l.fewest, 0) + "</td><td>" + std::to_string(l.players) + "</td><td>" + std::to_string(l.lost) +
-                "</td></tr>";
+                "</td><td>" + (l.movesLow < 0 ? std::string("–") : Fixed(l.movesLow, 1) + " – " + Fixed(l.movesHigh, 1)) + "</td><td>" +
+                cell(l.fewest, 0) + "</td><td>" + std::to_string(l.players) + "</td><td>" + std::to_string(l.lost) + "</td></tr>";
     }
     return html + "</tbody></table></body></html>";
 }

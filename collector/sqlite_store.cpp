@@ -43,8 +43,7 @@ public:
                 sqlite3_reset(insert_);
                 sqlite3_clear_bindings(insert_);
                 int i = 0;
-                for (const std::string* text : {&e.id, &e.install, &e.session, &e.build, &e.call})
-                    BindText(++i, *text);
+                for (const std::string* text : {&e.id, &e.install, &e.session, &e.build, &e.call}) BindText(++i, *text);
                 sqlite3_bind_int(insert_, ++i, e.level);
                 if (e.call == "event") BindText(++i, e.name);
                 else ++i;  // NULL
@@ -95,9 +94,7 @@ private:
         if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) Fail("cannot prepare a statement");
         return st;
     }
-    void BindText(int i, const std::string& s) {
-        sqlite3_bind_text(insert_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
+    void BindText(int i, const std::string& s) { sqlite3_bind_text(insert_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT); }
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

@@ -30,16 +30,16 @@ const char* ToString(DebugState state);
 
 class DebugManager : public engine::Behaviour {
 public:
-    engine::Ref<engine::GameObject> debugPanel;          // the panel that opens and closes
-    engine::Ref<engine::Text> lastActionText;            // reports the last action
-    engine::Ref<engine::Text> gizmosText;                // shows the gizmo state
-    DebugState gizmosVisibility = DebugState::Off;       // whether the gizmo objects are to be shown
-    engine::Event<DebugState> onGizmosVisibilityChange;  // raised after each toggle with the new state
+    engine::Ref<engine::GameObject> debugPanel;                 // the panel that opens and closes
+    engine::Ref<engine::Text> lastActionText;                   // reports the last action
+    engine::Ref<engine::Text> gizmosText;                       // shows the gizmo state
+    DebugState gizmosVisibility = DebugState::Off;              // whether the gizmo objects are to be shown
+    engine::Event<DebugState> onGizmosVisibilityChange;         // raised after each toggle with the new state
     std::vector<engine::Ref<engine::GameObject>> gizmoObjects;  // shown and hidden by the gizmo switch
-    engine::Event<> onDataReset;                         // raised after the saved data was wiped
-    engine::Ref<engine::Text> timeScaleText;             // shows the current time scale
-    engine::Ref<engine::Slider> timeScaleSlider;         // sets the time scale while the panel is open
-    engine::Ref<engine::Text> levelNameText;             // shows a level name
+    engine::Event<> onDataReset;                                // raised after the saved data was wiped
+    engine::Ref<engine::Text> timeScaleText;                    // shows the current time scale
+    engine::Ref<engine::Slider> timeScaleSlider;                // sets the time scale while the panel is open
+    engine::Ref<engine::Text> levelNameText;                    // shows a level name
 
     // Shows the engine's current time scale (it outlives scenes) in the text and on the slider.
     void Start() override;

@@ -38,8 +38,7 @@ const Vector2 kPanelSize{1200, 1250};
 struct Builder {
     engine::Scene& scene;
 
-    GameObject* At(const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size,
-                   Vector2 pivot = {0.5f, 0.5f}) {
+    GameObject* At(const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
         GameObject* go = scene.CreateGameObject(name, parent);
         auto* r = go->AddComponent<engine::RectTransform>();
         r->anchorMin = anchor;
@@ -65,8 +64,8 @@ struct Builder {
         return t;
     }
     // A button of `size` at `pos` showing `caption`, calling `method` of `dm`; returns the label.
-    engine::Text* Button(const std::string& name, Transform* parent, Vector2 pos, Vector2 size,
-                         const std::string& caption, DebugManager* dm, void (DebugManager::*method)()) {
+    engine::Text* Button(const std::string& name, Transform* parent, Vector2 pos, Vector2 size, const std::string& caption,
+                         DebugManager* dm, void (DebugManager::*method)()) {
         GameObject* b = At(name, parent, {0.5f, 0.5f}, pos, size);
         Img(b, kButtonColor, true)->cornerRadius = 24;
         b->AddComponent<engine::Button>()->onClick.AddPersistentListener(engine::Callback<void()>::Bind(dm, method));
@@ -109,8 +108,7 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDe
 
     GameObject* openGo = u.At("DebugButton", c, {1, 1}, {0, -240}, {160, 120}, {1, 1});
     Builder::Img(openGo, kButtonColor, true)->cornerRadius = 24;
-    openGo->AddComponent<engine::Button>()->onClick.AddPersistentListener(
-        engine::Callback<void()>::Bind(dm, &DebugManager::OpenDebugMenu));
+    openGo->AddComponent<engine::Button>()->onClick.AddPersistentListener(engine::Callback<void()>::Bind(dm, &DebugManager::OpenDebugMenu));
     Builder::Label(u.At("DebugButtonText", openGo->transform(), {0.5f, 0.5f}, {0, 0}, {160, 120}), "DBG", 48);
 
     // ---- debug panel, low in the middle ----
@@ -122,8 +120,7 @@ DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDe
     Builder::Label(u.At("DebugTitle", p, {0.5f, 0.5f}, {0, 545}, {1000, 100}), "Debug", 76)->bold = true;
     dm->lastActionText = Builder::Label(u.At("LastActionText", p, {0.5f, 0.5f}, {0, 430}, {1100, 130}), "Last Action\n", 44);
     dm->gizmosText = u.Button("GizmosButton", p, {0, 275}, {520, 140}, "Gizmos\nOFF", dm, &DebugManager::ToggleGizmosVisibility);
-    dm->timeScaleText =
-        Builder::Label(u.At("TimeScaleText", p, {0.5f, 0.5f}, {0, 140}, {1100, 70}), "Current Time Scale : 1.0", 48);
+    dm->timeScaleText = Builder::Label(u.At("TimeScaleText", p, {0.5f, 0.5f}, {0, 140}, {1100, 70}), "Current Time Scale : 1.0", 48);
 
     GameObject* sliderGo = u.At("TimeScaleSlider", p, {0.5f, 0.5f}, {0, 55}, {900, 70});
     Builder::Img(sliderGo, kButtonColor, true)->cornerRadius = 35;

@@ -57,8 +57,7 @@ struct CanvasReference {
 // while the scene is being built); they are shown only when `visible`. The inspector takes
 // `inspectorSettings` when given (loaded once elsewhere); otherwise, when visible, it loads
 // its settings resource, and when hidden it takes the defaults without reading anything.
-DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible,
-                                 const GUIDebugSettings* inspectorSettings = nullptr,
+DeveloperTools AddDeveloperTools(engine::Scene& scene, bool visible, const GUIDebugSettings* inspectorSettings = nullptr,
                                  const CanvasReference& reference = {});
 
 // Keeps an element in a top corner of its canvas clear of the inspector's corner button (the

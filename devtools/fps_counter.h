@@ -25,8 +25,8 @@ public:
     static constexpr engine::Color OrangeColor{1.0f, 0.63f, 0.18f, 1.0f};
     static constexpr engine::Color GreenColor{0.23f, 1.0f, 0.2f, 1.0f};
 
-    float deltaTime = 0;                    // smoothed frame time, seconds
-    engine::Ref<engine::Text> fpsText;      // the readout
+    float deltaTime = 0;                      // smoothed frame time, seconds
+    engine::Ref<engine::Text> fpsText;        // the readout
     engine::Ref<engine::Text> levelNameText;  // shows a level name; may be empty
 
     // Moves the average towards this frame's unscaled frame time, then redraws.

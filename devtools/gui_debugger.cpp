@@ -64,8 +64,8 @@ bool ReadOffset(const json& obj, const char* key, const std::string& path, engin
 
 std::string DefaultsNote() {
     GUIDebugSettings d;
-    return "using the default settings (item height " + FixedText(d.guiItemHeight, 0) + ", item width " +
-           FixedText(d.guiItemWidth, 0) + ", font size " + std::to_string(d.guiStyle.fontSize) + ")";
+    return "using the default settings (item height " + FixedText(d.guiItemHeight, 0) + ", item width " + FixedText(d.guiItemWidth, 0) +
+           ", font size " + std::to_string(d.guiStyle.fontSize) + ")";
 }
 
 }  // namespace
@@ -110,15 +110,15 @@ GUIDebugSettings GUIDebugSettings::Load(const std::string& resourceName) {
     std::optional<std::string> text = engine::Resources::LoadText(resourceName);
     if (!text) {
         const std::string folder = (std::filesystem::path(engine::Application::assetsPath()) / "resources").string();
-        engine::Debug::LogError("GUIDebugger: the settings resource \"" + resourceName + "\" was not found in " + folder +
-                                "; " + DefaultsNote() + ".");
+        engine::Debug::LogError("GUIDebugger: the settings resource \"" + resourceName + "\" was not found in " + folder + "; " +
+                                DefaultsNote() + ".");
         return {};
     }
     std::string error;
     std::optional<GUIDebugSettings> s = Parse(*text, error);
     if (!s) {
-        engine::Debug::LogError("GUIDebugger: the settings resource \"" + resourceName + "\" is damaged: " + error + "; " +
-                                DefaultsNote() + ".");
+        engine::Debug::LogError("GUIDebugger: the settings resource \"" + resourceName + "\" is damaged: " + error + "; " + DefaultsNote() +
+                                ".");
         return {};
     }
     return *s;
@@ -126,8 +126,7 @@ GUIDebugSettings GUIDebugSettings::Load(const std::string& resourceName) {
 
 const engine::FieldTable& GUIStyleSettings::Fields() {
     static const engine::FieldTable table{
-        engine::Field("fontSize"), engine::Field("border"), engine::Field("padding"),
-        engine::Field("margin"), engine::Field("overflow"),
+        engine::Field("fontSize"), engine::Field("border"), engine::Field("padding"), engine::Field("margin"), engine::Field("overflow"),
     };
     return table;
 }
@@ -161,15 +160,13 @@ void GUIDebugger::EnsureSettings() {
     if (_settingsLoaded) return;
     _settingsLoaded = true;
     guiDebugSettings = GUIDebugSettings::Load(kSettingsResource);
-    guiLayoutOptions = {engine::GUILayout::Height(guiDebugSettings.guiItemHeight),
-                        engine::GUILayout::Width(guiDebugSettings.guiItemWidth)};
+    guiLayoutOptions = {engine::GUILayout::Height(guiDebugSettings.guiItemHeight), engine::GUILayout::Width(guiDebugSettings.guiItemWidth)};
 }
 
 void GUIDebugger::UseSettings(const GUIDebugSettings& settings) {
     _settingsLoaded = true;
     guiDebugSettings = settings;
-    guiLayoutOptions = {engine::GUILayout::Height(guiDebugSettings.guiItemHeight),
-                        engine::GUILayout::Width(guiDebugSettings.guiItemWidth)};
+    guiLayoutOptions = {engine::GUILayout::Height(guiDebugSettings.guiItemHeight), engine::GUILayout::Width(guiDebugSettings.guiItemWidth)};
 }
 
 void GUIDebugger::Awake() { EnsureSettings(); }
@@ -206,8 +203,8 @@ void GUIDebugger::OnGUI() {
         y1 = std::max(y1, c.y + c.height);
     }
     const float m = kBackingMargin;
-    engine::GuiRecord box{engine::GuiRecord::Box, {x0 - m, y0 - m, x1 - x0 + 2 * m, y1 - y0 + 2 * m}, "",
-                          listBacking, 0, gui.skin().box, ""};
+    engine::GuiRecord box{
+        engine::GuiRecord::Box, {x0 - m, y0 - m, x1 - x0 + 2 * m, y1 - y0 + 2 * m}, "", listBacking, 0, gui.skin().box, ""};
     gui.Insert(firstRow, std::move(box));
 }
 
@@ -239,14 +236,12 @@ void GUIDebugger::AddFloat(const std::string& label, FloatGUI::GetUpdatedValue g
 
 void GUIDebugger::AddVector2(const std::string& label, Vector2GUI::GetUpdatedValue getValueAction, int& index) {
     EnsureSettings();
-    Store(std::make_shared<Vector2GUI>(label, std::move(getValueAction), guiLayoutOptions, guiDebugSettings.guiStyle),
-          index);
+    Store(std::make_shared<Vector2GUI>(label, std::move(getValueAction), guiLayoutOptions, guiDebugSettings.guiStyle), index);
 }
 
 void GUIDebugger::AddVector3(const std::string& label, Vector3GUI::GetUpdatedValue getValueAction, int& index) {
     EnsureSettings();
-    Store(std::make_shared<Vector3GUI>(label, std::move(getValueAction), guiLayoutOptions, guiDebugSettings.guiStyle),
-          index);
+    Store(std::make_shared<Vector3GUI>(label, std::move(getValueAction), guiLayoutOptions, guiDebugSettings.guiStyle), index);
 }
 
 void GUIDebugger::Remove(int index) { debugValues.erase(index); }

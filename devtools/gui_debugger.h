@@ -79,18 +79,26 @@ template <class T>
 std::string ValueText(const T& v);
 
 namespace detail {
-template <class T> struct IsOptional : std::false_type {};
-template <class U> struct IsOptional<std::optional<U>> : std::true_type {};
-template <class T> struct IsSmartPointer : std::false_type {};
-template <class U> struct IsSmartPointer<std::shared_ptr<U>> : std::true_type {};
-template <class U, class D> struct IsSmartPointer<std::unique_ptr<U, D>> : std::true_type {};
-template <class T> struct IsRef : std::false_type {};
-template <class U> struct IsRef<engine::Ref<U>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class U>
+struct IsOptional<std::optional<U>> : std::true_type {};
+template <class T>
+struct IsSmartPointer : std::false_type {};
+template <class U>
+struct IsSmartPointer<std::shared_ptr<U>> : std::true_type {};
+template <class U, class D>
+struct IsSmartPointer<std::unique_ptr<U, D>> : std::true_type {};
+template <class T>
+struct IsRef : std::false_type {};
+template <class U>
+struct IsRef<engine::Ref<U>> : std::true_type {};
 template <class T> concept HasToString = requires(const T& t) {
     { t.ToString() } -> std::convertible_to<std::string>;
 };
 template <class T> concept Streamable = requires(std::ostream& os, const T& t) { os << t; };
-template <class> inline constexpr bool kAlwaysFalse = false;
+template <class>
+inline constexpr bool kAlwaysFalse = false;
 }  // namespace detail
 
 template <class T>
@@ -229,11 +237,11 @@ public:
     // The settings resource's name.
     static constexpr const char* kSettingsResource = "GUIDebugSettings";
 
-    GUIDebugSettings guiDebugSettings;                    // the loaded settings
+    GUIDebugSettings guiDebugSettings;                      // the loaded settings
     std::vector<engine::GUILayoutOption> guiLayoutOptions;  // fixed height, then fixed width
     bool isOpened = false;
-    int lastIndex = 0;                                    // the next index to hand out
-    std::map<int, std::shared_ptr<IGUI>> debugValues;     // entries by index (= order added)
+    int lastIndex = 0;                                 // the next index to hand out
+    std::map<int, std::shared_ptr<IGUI>> debugValues;  // entries by index (= order added)
     // Where the rows start: the top left corner of this element's rectangle on the screen;
     // without it, the screen's top left corner.
     engine::Ref<engine::RectTransform> listArea;
@@ -261,8 +269,7 @@ public:
     template <class T>
     void AddCustom(const std::string& label, typename GenericGUI<T>::GetUpdatedValue getValueAction, int& index) {
         EnsureSettings();
-        Store(std::make_shared<GenericGUI<T>>(label, std::move(getValueAction), guiLayoutOptions, guiDebugSettings.guiStyle),
-              index);
+        Store(std::make_shared<GenericGUI<T>>(label, std::move(getValueAction), guiLayoutOptions, guiDebugSettings.guiStyle), index);
     }
     // Drops the entry with this index; otherwise does nothing.
     void Remove(int index);

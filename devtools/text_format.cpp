@@ -59,8 +59,7 @@ std::string FloatText(float v, char decimalPoint) {
     }
     if (e >= 0) {
         if (n <= e + 1) return out + d.digits + std::string(static_cast<std::size_t>(e + 1 - n), '0');
-        return out + d.digits.substr(0, static_cast<std::size_t>(e + 1)) + decimalPoint +
-               d.digits.substr(static_cast<std::size_t>(e + 1));
+        return out + d.digits.substr(0, static_cast<std::size_t>(e + 1)) + decimalPoint + d.digits.substr(static_cast<std::size_t>(e + 1));
     }
     return out + "0" + decimalPoint + std::string(static_cast<std::size_t>(-e - 1), '0') + d.digits;
 }
@@ -86,16 +85,13 @@ std::string FixedText(float v, int decimals, char decimalPoint) {
         if (roundUp) {
             int i = static_cast<int>(units.size()) - 1;
             for (; i >= 0 && units[static_cast<std::size_t>(i)] == '9'; --i) units[static_cast<std::size_t>(i)] = '0';
-            if (i < 0)
-                units.insert(units.begin(), '1');
-            else
-                ++units[static_cast<std::size_t>(i)];
+            if (i < 0) units.insert(units.begin(), '1');
+            else ++units[static_cast<std::size_t>(i)];
         }
         if (units.empty()) units = "0";
     }
     // Integer part, then the decimals.
-    if (static_cast<int>(units.size()) < decimals + 1)
-        units.insert(0, static_cast<std::size_t>(decimals + 1) - units.size(), '0');
+    if (static_cast<int>(units.size()) < decimals + 1) units.insert(0, static_cast<std::size_t>(decimals + 1) - units.size(), '0');
     std::size_t firstNonZero = units.find_first_not_of('0');
     bool zero = firstNonZero == std::string::npos;
     std::string out = (v < 0 && !zero) ? "-" : "";

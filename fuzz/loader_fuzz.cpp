@@ -42,8 +42,8 @@ bool Same(const app::LevelData& a, const app::LevelData& b) {
     for (std::size_t i = 0; i < a.blocks.size(); ++i) {
         const app::BlockData& x = a.blocks[i];
         const app::BlockData& y = b.blocks[i];
-        if (!Same(x.position, y.position) || !Same(x.rotation, y.rotation) || !(x.color == y.color) ||
-            x.variant != y.variant || x.arrows != y.arrows || x.pieces.size() != y.pieces.size())
+        if (!Same(x.position, y.position) || !Same(x.rotation, y.rotation) || !(x.color == y.color) || x.variant != y.variant ||
+            x.arrows != y.arrows || x.pieces.size() != y.pieces.size())
             return false;
         for (std::size_t p = 0; p < x.pieces.size(); ++p)
             if (!Same(x.pieces[p].offset, y.pieces[p].offset) || !Same(x.pieces[p].size, y.pieces[p].size)) return false;

@@ -12,9 +12,7 @@
 
 namespace game {
 
-int GameManager::LevelNumber() const {
-    return Registry::IsBossLevel() ? Registry::BossLevelIndex() + 1 : Registry::LevelIndex() + 1;
-}
+int GameManager::LevelNumber() const { return Registry::IsBossLevel() ? Registry::BossLevelIndex() + 1 : Registry::LevelIndex() + 1; }
 
 Level* GameManager::CurrentLevel() const { return WrappedTemplate(levels, Registry::LevelIndex()); }
 Level* GameManager::CurrentBossLevel() const { return WrappedTemplate(bossLevels, Registry::BossLevelIndex()); }
@@ -215,12 +213,10 @@ void GameManager::OpenLevelMap() {
     // them have been passed.
     const int index = std::max(Registry::LevelIndex(), 0);
     const int ordinary = std::min(index, static_cast<int>(authored_.size()));
-    for (int i = 0; i < ordinary; ++i)
-        add(authored_[static_cast<std::size_t>(i)], i + 1, false, false);
+    for (int i = 0; i < ordinary; ++i) add(authored_[static_cast<std::size_t>(i)], i + 1, false, false);
     add(nullptr, index + 1, true, false);
     const int bosses = std::min(std::max(Registry::BossLevelIndex(), 0), static_cast<int>(bossLevels.size()));
-    for (int i = 0; i < bosses; ++i)
-        add(bossLevels[static_cast<std::size_t>(i)], i + 1, false, true);
+    for (int i = 0; i < bosses; ++i) add(bossLevels[static_cast<std::size_t>(i)], i + 1, false, true);
     map->Open(entries);
 }
 
@@ -257,8 +253,8 @@ bool GameManager::Stars(int& earned, int& best) const {
 
 std::string GameManager::ShareText() const {
     if (!_levelPassed || !InSidePlay() || sidePlay->kind != SidePlay::Kind::Daily) return "";
-    std::string text = "Knockblock daily " + DayText(sidePlay->day) + ": " + std::to_string(dailyMoves_) +
-                       (dailyMoves_ == 1 ? " move" : " moves");
+    std::string text =
+        "Knockblock daily " + DayText(sidePlay->day) + ": " + std::to_string(dailyMoves_) + (dailyMoves_ == 1 ? " move" : " moves");
     const Level* t = PlayedTemplate();
     if (t && t->fewest > 0) text += ", best " + std::to_string(t->fewest);
     return text;

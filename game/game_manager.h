@@ -43,8 +43,8 @@ inline constexpr int kGameSceneIndex = 1;
 // to UIManager at scene start.
 class GameManager : public toolkit::MonoSingleton<GameManager>, private presentation::ScreenFacts {
 public:
-    std::vector<Level*> levels;       // ordinary level templates (authoring order, then stored order)
-    std::vector<Level*> bossLevels;   // boss level templates, in play order
+    std::vector<Level*> levels;      // ordinary level templates (authoring order, then stored order)
+    std::vector<Level*> bossLevels;  // boss level templates, in play order
     int movesMade = 0;
     int bossLevelFrequency = 0;
     int income = 0;
@@ -151,7 +151,7 @@ private:
     void FadeAndLoad();
 
     Level* played_ = nullptr;
-    engine::Ref<Level> copy_;  // the copy of played_ in the scene, made by LoadLevel
+    engine::Ref<Level> copy_;       // the copy of played_ in the scene, made by LoadLevel
     std::vector<Level*> authored_;  // the ordinary templates in authoring order (the map's order)
     int stars_ = 0, starsBefore_ = 0;
     int dailyMoves_ = 0;  // the daily puzzle's clear: the moves it took

@@ -18,11 +18,11 @@ inline constexpr int kObstacleLayer = 9;
 
 class Level : public engine::Behaviour {
 public:
-    int totalMoveCount = 0;     // move budget; -1: no budget
-    int levelIncome = -1;       // pay; -1: one unit per block, worked out on first request
-    int fewest = -1;            // the proved fewest moves that clear it; -1: not known
-    int fileId = 0;             // identifier of the level's file (the template's), kept by copies
-    int blockCount = 0;         // the blocks the level holds, active ones, set by whoever builds it
+    int totalMoveCount = 0;  // move budget; -1: no budget
+    int levelIncome = -1;    // pay; -1: one unit per block, worked out on first request
+    int fewest = -1;         // the proved fewest moves that clear it; -1: not known
+    int fileId = 0;          // identifier of the level's file (the template's), kept by copies
+    int blockCount = 0;      // the blocks the level holds, active ones, set by whoever builds it
     std::vector<engine::Ref<engine::Transform>> obstacles;
 
     // Gathers the direct children of the root that sit on the obstacle layer.

@@ -47,8 +47,7 @@ LevelChoice ChooseLevel(const Progress& stored, const std::vector<Level*>& level
         c.reshuffled = true;
     }
     // The stored order, when it names at least one template.
-    if (std::vector<Level*> ordered = MatchLevelOrder(c.progress.levelOrder, c.levels); !ordered.empty())
-        c.levels = std::move(ordered);
+    if (std::vector<Level*> ordered = MatchLevelOrder(c.progress.levelOrder, c.levels); !ordered.empty()) c.levels = std::move(ordered);
 
     // A boss level falls due before every ordinary level whose number is a multiple of the
     // frequency; a frequency of 0 compares the number itself with 0 (only a damaged index of -1).

@@ -23,11 +23,11 @@ class Level;
 
 // The progress that decides the level of a scene start, as stored by Registry.
 struct Progress {
-    int levelIndex = 0;        // the ordinary level to play (0-based, counts every pass)
-    int bossLevelIndex = 0;    // the boss level to play next (0-based)
-    bool isBossLevel = false;  // a boss level is set to play
-    bool isBossLevelAsked = false;  // the boss offer was opened for the ordinary level at levelIndex
-    bool levelShuffled = false;     // the ordinary levels were reshuffled for this pass
+    int levelIndex = 0;                      // the ordinary level to play (0-based, counts every pass)
+    int bossLevelIndex = 0;                  // the boss level to play next (0-based)
+    bool isBossLevel = false;                // a boss level is set to play
+    bool isBossLevelAsked = false;           // the boss offer was opened for the ordinary level at levelIndex
+    bool levelShuffled = false;              // the ordinary levels were reshuffled for this pass
     std::vector<std::int32_t> levelOrder{};  // the stored order: template identifiers
 
     bool operator==(const Progress&) const = default;
@@ -45,8 +45,8 @@ struct LevelChoice {
     std::vector<Level*> levels;  // the ordinary templates in the order this scene plays them
     Progress progress;           // the progress to store
     // What changed against the stored progress, so the caller writes only that.
-    bool reshuffled = false;     // a new order was drawn: store progress.levelOrder and levelShuffled
-    bool bossLevelSet = false;   // a boss level fell due: store isBossLevel
+    bool reshuffled = false;    // a new order was drawn: store progress.levelOrder and levelShuffled
+    bool bossLevelSet = false;  // a boss level fell due: store isBossLevel
 };
 
 LevelChoice ChooseLevel(const Progress& stored, const std::vector<Level*>& levels, const std::vector<Level*>& bossLevels,

@@ -81,10 +81,8 @@ engine::SettingsRanges Registry::StoredRanges() {
 void Registry::SavePass(bool bossLevel, int pay, int fileId, int stars) {
     const int money = Bounded(MoneyCount(), pay);
     std::vector<std::pair<std::string, int>> write;
-    if (bossLevel)
-        write = {{bossLevelKey, Bounded(BossLevelIndex(), 1)}, {isBossLevelKey, 0}, {moneyCountKey, money}};
-    else
-        write = {{levelKey, Bounded(LevelIndex(), 1)}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}};
+    if (bossLevel) write = {{bossLevelKey, Bounded(BossLevelIndex(), 1)}, {isBossLevelKey, 0}, {moneyCountKey, money}};
+    else write = {{levelKey, Bounded(LevelIndex(), 1)}, {isBossLevelAskedKey, 0}, {moneyCountKey, money}};
     if (stars > Stars(fileId)) write.emplace_back(StarsKey(fileId), std::min(stars, kMaxStars));
     engine::Settings::SetInts(write);
 }
@@ -176,9 +174,7 @@ std::vector<std::int32_t> Registry::LoadLevelOrder() {
     return result;
 }
 
-std::vector<Level*> Registry::LoadLevelList(const std::vector<Level*>& templates) {
-    return MatchLevelOrder(LoadLevelOrder(), templates);
-}
+std::vector<Level*> Registry::LoadLevelList(const std::vector<Level*>& templates) { return MatchLevelOrder(LoadLevelOrder(), templates); }
 
 void Registry::ClearRegistry() { engine::Settings::DeleteAll(); }
 

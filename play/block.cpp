@@ -33,19 +33,15 @@ std::vector<engine::BoxCollider*> CollidersOf(const Block& block) {
     return block.GetComponentsInChildren<engine::BoxCollider>(false);
 }
 
-void CollidersOf(const Block& block, std::vector<engine::BoxCollider*>& out) {
-    block.gameObject()->GetComponentsInChildren(false, out);
-}
+void CollidersOf(const Block& block, std::vector<engine::BoxCollider*>& out) { block.gameObject()->GetComponentsInChildren(false, out); }
 
 bool CastFromCollider(const engine::BoxCollider& c, Vector3 dir, float maxDistance, engine::PhysicsHit& hit) {
     engine::BoxShape s = c.shape();
-    return engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, maxDistance,
-                                    puzzle::kStopperLayers, &c, c.group()) &&
+    return engine::Physics::BoxCast(s.center, s.halfExtents, dir, hit, s.rotation, maxDistance, puzzle::kStopperLayers, &c, c.group()) &&
            hit.transform->parent() != c.transform()->parent();
 }
 
-engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
-                                 float soundPitch) {
+engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks, float soundPitch) {
     engine::Transform* modelTransform = model ? model->transform() : nullptr;
     // Still bumping, or already reached by this chain: not knocked, and nothing passes on.
     if (modelTransform && engine::Tweens::IsTweening(modelTransform)) co_return;
@@ -65,8 +61,7 @@ engine::Routine Block::HitObject(Vector3 dir, std::shared_ptr<std::vector<engine
     }
 
     // The knock's sound, with its haptic preset.
-    if (presentation::SoundManager* sounds = knock.sounds.get())
-        sounds->PlaySound(presentation::SoundType::Negative, 0.0f, soundPitch);
+    if (presentation::SoundManager* sounds = knock.sounds.get()) sounds->PlaySound(presentation::SoundType::Negative, 0.0f, soundPitch);
 
     // The bump: out by 0.2 along dir and back.
     if (modelTransform) {

@@ -46,8 +46,7 @@ public:
     // block's hierarchy off the arrow layer, found once and kept while it lives; or null.
     engine::MeshRenderer* BodyRenderer();
     // The knock routine of this block for one chain (shared `hittedBlocks`).
-    engine::Routine HitObject(engine::Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks,
-                              float soundPitch);
+    engine::Routine HitObject(engine::Vector3 dir, std::shared_ptr<std::vector<engine::Ref<Block>>> hittedBlocks, float soundPitch);
 
 private:
     engine::Ref<engine::MeshRenderer> body_;
@@ -86,7 +85,6 @@ void CollidersOf(const Block& block, std::vector<engine::BoxCollider*>& out);
 // Casts `collider`'s box along `dir` up to `maxDistance` against every layer but the
 // ignore-raycast layer; true when the nearest hit belongs to another object (another parent:
 // the block's own other pieces are left out).
-bool CastFromCollider(const engine::BoxCollider& collider, engine::Vector3 dir, float maxDistance,
-                      engine::PhysicsHit& hit);
+bool CastFromCollider(const engine::BoxCollider& collider, engine::Vector3 dir, float maxDistance, engine::PhysicsHit& hit);
 
 }  // namespace play

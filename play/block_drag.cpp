@@ -181,9 +181,7 @@ puzzle::SlideStep<float> InputManager::AskSlide(Block* block, Vector3 dir, float
     return step;
 }
 
-Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis) {
-    return dir * AskSlide(block, dir, dis).distance;
-}
+Vector3 InputManager::CalculateNextPosition(Block* block, Vector3 dir, float dis) { return dir * AskSlide(block, dir, dis).distance; }
 
 puzzle::MoveResult InputManager::ApplyHold(Block* block, const Vector3* leaveDir) {
     BlockManager* blocks = blockManager.get();
@@ -217,8 +215,7 @@ void InputManager::CheckDestroy(Block* block, Vector3 newDirection) {
     if (!ApplyHold(block, &newDirection).left) return;
     if (block == hitBlock.get()) _holdApplied = true;
     // The leave, presented.
-    if (presentation::SoundManager* sounds = soundManager.get())
-        sounds->PlaySound(presentation::SoundType::Drop, 0.0f, 1.0f);
+    if (presentation::SoundManager* sounds = soundManager.get()) sounds->PlaySound(presentation::SoundType::Drop, 0.0f, 1.0f);
     canRotate = false;
     for (engine::BoxCollider* c : CollidersOf(*block)) c->SetEnabled(false);
     engine::Transform* t = block->transform();

@@ -95,14 +95,14 @@ void DeadEndWatch::Update() {
         if (!Ready(pending_, stop_)) return;
         const puzzle::Verdict v = pending_.get();
         // An answer for an older board, or for more moves than are left, says nothing of this one.
-        if (v == puzzle::Verdict::Cannot && askedAt_ == board.version() && askedLeft_ == gm->leftMoveCount() &&
-            gm->leftMoveCount() > 0 && !gm->_levelFailed)
+        if (v == puzzle::Verdict::Cannot && askedAt_ == board.version() && askedLeft_ == gm->leftMoveCount() && gm->leftMoveCount() > 0 &&
+            !gm->_levelFailed)
             gm->LevelFailedAtDeadEnd(DeadEndReason(gm->leftMoveCount(), board.remaining()));
         return;
     }
     if (gm->movesMade == 0 || gm->leftMoveCount() <= 0 || gm->_levelFailed) return;
     if (askedLeft_ == gm->leftMoveCount() && askedAt_ == board.version()) return;  // asked already
-    if (Holding(scene)) return;  // mid-move
+    if (Holding(scene)) return;                                                    // mid-move
     askedAt_ = board.version();
     askedLeft_ = gm->leftMoveCount();
     pending_ = RunAside([now = board.ToLevel(), left = askedLeft_, limits = BoardSearchLimits(maxNodes, stop_)] {

@@ -63,7 +63,6 @@ constexpr std::size_t kSearchBytes = 48u << 20;
 constexpr std::size_t kSearchBytes = 64u << 20;
 #endif
 
-
 // What a watch or a hint needs of the scene, handed in by the scene builder.
 struct BoardWatchers {
     engine::Ref<game::GameManager> gameManager;
@@ -132,16 +131,16 @@ private:
     // Shows the note below the button with `text` for `showFor` seconds.
     void Note(const std::string& text);
     std::future<puzzle::SolveResult> pending_;
-    std::vector<int> ids_;        // board id of each block of the asked board
-    std::uint64_t askedAt_ = 0;   // the board's version the pending hint was asked for
+    std::vector<int> ids_;       // board id of each block of the asked board
+    std::uint64_t askedAt_ = 0;  // the board's version the pending hint was asked for
     engine::Ref<Block> hinted_;
-    int hintedAxis_ = 0;  // 0/1 forward and back, 2/3 right and left, 4/5 up and down
-    std::uint64_t shownAt_ = 0;   // the board's version the hint shows a move of
-    double shownUntil_ = 0;       // game time the hint ends
-    double noteUntil_ = -1;       // game time the no-hints note ends
+    int hintedAxis_ = 0;                          // 0/1 forward and back, 2/3 right and left, 4/5 up and down
+    std::uint64_t shownAt_ = 0;                   // the board's version the hint shows a move of
+    double shownUntil_ = 0;                       // game time the hint ends
+    double noteUntil_ = -1;                       // game time the no-hints note ends
     engine::Ref<engine::GameObject> markers_[3];  // the hinted block's arrows (forward, right, up)
-    bool tutorialHidden_ = false; // the tutorial's hints were hidden for this hint
-    int countShown_ = -1;         // the count the button shows
+    bool tutorialHidden_ = false;                 // the tutorial's hints were hidden for this hint
+    int countShown_ = -1;                         // the count the button shows
 };
 
 }  // namespace play

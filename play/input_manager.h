@@ -54,7 +54,7 @@ struct InputSettings {
     // `moveSensitivity` 1 a drag along that image keeps the block under the finger at any
     // camera distance and screen size. When false the length is the step's reference pixels.
     bool dragAlongAxisImage = false;
-    float cameraRotateSensitivity = 0;  // degrees of turn per reference pixel of drag
+    float cameraRotateSensitivity = 0;   // degrees of turn per reference pixel of drag
     float cameraAfterTurnStrength = 60;  // the coast's turn per degree of the last drag step
 };
 
@@ -77,9 +77,9 @@ public:
     float lastDelta = 0;
 
     // ---- handed in by the scene builder ----
-    engine::Ref<InputPanel> panel;               // the pointer events
-    engine::Ref<BlockManager> blockManager;      // the board and the blocks in play
-    engine::Ref<game::GameManager> gameManager;  // counts the moves, raises onLevelEnded
+    engine::Ref<InputPanel> panel;                         // the pointer events
+    engine::Ref<BlockManager> blockManager;                // the board and the blocks in play
+    engine::Ref<game::GameManager> gameManager;            // counts the moves, raises onLevelEnded
     engine::Ref<presentation::SoundManager> soundManager;  // the leave's sound
 
     // Raised at every pointer down this controller hears (after the pick).

@@ -5,9 +5,7 @@
 
 namespace play {
 
-float InputPanel::Factor() {
-    return kReferenceWidth / static_cast<float>(engine::Engine::Current().screen().width);
-}
+float InputPanel::Factor() { return kReferenceWidth / static_cast<float>(engine::Engine::Current().screen().width); }
 
 void InputPanel::Start() { inputImage = GetComponent<engine::Image>(); }
 

@@ -24,9 +24,7 @@ const std::string& MainColor() {
     return name;
 }
 
-float DrawnAlpha(engine::Material& m) {
-    return (m.HasProperty(BaseColor()) ? m.GetColor(BaseColor()) : m.color()).a;
-}
+float DrawnAlpha(engine::Material& m) { return (m.HasProperty(BaseColor()) ? m.GetColor(BaseColor()) : m.color()).a; }
 
 // True when the segment from `a` to `b` comes within `r` of `q`.
 bool SegmentNear(Vector3 a, Vector3 b, Vector3 q, float r) {

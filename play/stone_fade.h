@@ -86,8 +86,8 @@ private:
     bool gathered_ = false;
     bool decided_ = false;
     bool ended_ = false;
-    engine::Vector3 decidedEye_;       // the camera position of the last decision
-    std::uint64_t decidedBoard_ = 0;   // the board version of the last decision
+    engine::Vector3 decidedEye_;      // the camera position of the last decision
+    std::uint64_t decidedBoard_ = 0;  // the board version of the last decision
     std::uint64_t decisions_ = 0;
 };
 

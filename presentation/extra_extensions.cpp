@@ -8,12 +8,10 @@ using engine::Vector3;
 
 void ExtraExtensions::Pop(engine::Transform* button, float growTo, float growTime, float shrinkTime) {
     engine::Ref<engine::Transform> target(button);
-    engine::Tweens::Scale(button, Vector3{growTo, growTo, growTo}, growTime)
-        .SetUpdate(true)
-        .OnComplete([target, shrinkTime] {
-            if (engine::Transform* t = target.get())
-                engine::Tweens::Scale(t, Vector3::one(), shrinkTime).SetEase(engine::Ease::InSine).SetUpdate(true);
-        });
+    engine::Tweens::Scale(button, Vector3{growTo, growTo, growTo}, growTime).SetUpdate(true).OnComplete([target, shrinkTime] {
+        if (engine::Transform* t = target.get())
+            engine::Tweens::Scale(t, Vector3::one(), shrinkTime).SetEase(engine::Ease::InSine).SetUpdate(true);
+    });
 }
 
 void ExtraExtensions::SizeUpAnimation(engine::Transform* button) {

@@ -22,10 +22,10 @@
 namespace presentation {
 
 struct MapEntry {
-    std::string label;   // "Level 3", "Boss Level 1"
-    int number = 0;      // the level's number (3, 1)
-    int stars = 0;       // best stars (0 to 3); the next level shows none
-    bool next = false;   // the next level to play
+    std::string label;  // "Level 3", "Boss Level 1"
+    int number = 0;     // the level's number (3, 1)
+    int stars = 0;      // best stars (0 to 3); the next level shows none
+    bool next = false;  // the next level to play
     bool boss = false;
 };
 
@@ -62,7 +62,7 @@ private:
     std::vector<MapEntry> entries_;
     std::vector<engine::Ref<engine::GameObject>> made_;
     float scroll_ = 0;
-    float dragged_ = 0;  // reference pixels the current press has scrolled
+    float dragged_ = 0;                  // reference pixels the current press has scrolled
     engine::Vector2 pressedAt_{-1, -1};  // where that press went down
 };
 

@@ -15,14 +15,11 @@ namespace presentation {
 const SoundEffect& SoundEffectOf(SoundType type) {
     const auto i = static_cast<std::size_t>(type);
     if (i >= std::size(kSoundEffects))
-        throw std::logic_error("SoundType " + std::to_string(i) +
-                               " has no row in kSoundEffects: add one to presentation/sound_effects.h");
+        throw std::logic_error("SoundType " + std::to_string(i) + " has no row in kSoundEffects: add one to presentation/sound_effects.h");
     return kSoundEffects[i];
 }
 
-const char* SoundTypeName(SoundType t) {
-    return static_cast<std::size_t>(t) < std::size(kSoundEffects) ? SoundEffectOf(t).name : "?";
-}
+const char* SoundTypeName(SoundType t) { return static_cast<std::size_t>(t) < std::size(kSoundEffects) ? SoundEffectOf(t).name : "?"; }
 
 void SoundManager::Start() {
     _canPlay = true;
@@ -45,9 +42,7 @@ void SoundManager::Update() {
     }
 }
 
-void SoundManager::PlaySound(SoundType type, float delay, float pitch) {
-    StartCoroutine(PlaySoundDelayed(type, delay, pitch));
-}
+void SoundManager::PlaySound(SoundType type, float delay, float pitch) { StartCoroutine(PlaySoundDelayed(type, delay, pitch)); }
 
 engine::Routine SoundManager::PlaySoundDelayed(SoundType type, float delay, float pitch) {
     co_await engine::WaitForSeconds{delay};

@@ -96,7 +96,7 @@ public:
 
 private:
     engine::Ref<engine::Canvas> _canvas;  // found at start; its scale is read again every frame (resizes)
-    float _shownFor = -1;  // seconds into the current showing; below 0: none started
+    float _shownFor = -1;                 // seconds into the current showing; below 0: none started
     bool _showing = false;
     engine::Vector2 _from, _to;
 };

@@ -32,8 +32,7 @@ Board::Board(const LevelData& level) : stones_(level.obstacles) {
     Build();
 }
 
-Board::Board(std::vector<BoardBlock> blocks, std::vector<ObstacleData> stones)
-    : blocks_(std::move(blocks)), stones_(std::move(stones)) {
+Board::Board(std::vector<BoardBlock> blocks, std::vector<ObstacleData> stones) : blocks_(std::move(blocks)), stones_(std::move(stones)) {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         blocks_[i].id = static_cast<int>(i);
         start_.push_back(blocks_[i].position);
@@ -60,8 +59,7 @@ void Board::Build() {
     pieces_.assign(blocks_.size(), {});
     for (const BoardBlock& b : blocks_) {
         std::vector<Piece>& list = pieces_[static_cast<std::size_t>(b.id)];
-        for (const PieceData& p : b.pieces)
-            list.push_back({world_->Add(ShapeAt(b, p, b.position), kBlockLayer, GroupOf(b.id), nullptr)});
+        for (const PieceData& p : b.pieces) list.push_back({world_->Add(ShapeAt(b, p, b.position), kBlockLayer, GroupOf(b.id), nullptr)});
         if (!b.present)
             for (Piece& p : list) world_->SetEnabled(p.collider, false);
     }
@@ -98,8 +96,7 @@ LevelData Board::ToLevel(std::vector<int>* ids) const {
     return now;
 }
 
-bool Board::Cast(const BoardBlock& b, std::size_t piece, Vector3 at, Vector3 dir, float maxDistance,
-                 engine::RaycastHit& hit) const {
+bool Board::Cast(const BoardBlock& b, std::size_t piece, Vector3 at, Vector3 dir, float maxDistance, engine::RaycastHit& hit) const {
     // A piece's box, the block's own pieces left out.
     const engine::BoxShape s = ShapeAt(b, b.pieces[piece], at);
     engine::BoxCastParams q;
@@ -148,9 +145,7 @@ bool Board::CanLeaveFrom(int id, Vector3 from, Vector3 dir) const {
 
 bool Board::CanLeave(int id, int axis) const { return CanLeaveFrom(id, block(id).position, Axis(id, axis)); }
 
-float Board::SlideLimit(int id, int axis) const {
-    return SlideFrom(id, block(id).position, Axis(id, axis), kUnlimited<float>).distance;
-}
+float Board::SlideLimit(int id, int axis) const { return SlideFrom(id, block(id).position, Axis(id, axis), kUnlimited<float>).distance; }
 
 void Board::Sync(int id) {
     const BoardBlock& b = block(id);

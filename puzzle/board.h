@@ -47,23 +47,23 @@ enum class BlockKind : std::int32_t {
 
 // One move of one block.
 struct Move {
-    int block = 0;         // the block's id
-    int axis = 0;          // 0..5: forward, back, right, left, up, down (the block's own axes)
-    bool leaves = false;   // after the slide (if any), the block leaves along `axis`
-    float distance = 0;    // slide length along `axis`; negative: the opposite way. A leave of a
-                           // block at rest has 0.
-    bool toContact = true; // a slide runs until it meets something (`distance` is then where it
-                           // was found to stop); false: it stops at `distance`, or short of
-                           // what it meets before that
+    int block = 0;          // the block's id
+    int axis = 0;           // 0..5: forward, back, right, left, up, down (the block's own axes)
+    bool leaves = false;    // after the slide (if any), the block leaves along `axis`
+    float distance = 0;     // slide length along `axis`; negative: the opposite way. A leave of a
+                            // block at rest has 0.
+    bool toContact = true;  // a slide runs until it meets something (`distance` is then where it
+                            // was found to stop); false: it stops at `distance`, or short of
+                            // what it meets before that
 };
 
 // What a move did.
 struct MoveResult {
-    bool applied = false;   // false: refused, the board is unchanged
-    float slid = 0;         // how far the block slid, signed as the move asked
-    int stoppedBy = -1;     // the block whose piece stopped the slide, kStoneStop for a stone, -1: none
-    bool left = false;      // the block left the board
-    std::string refusal;    // why it was refused
+    bool applied = false;  // false: refused, the board is unchanged
+    float slid = 0;        // how far the block slid, signed as the move asked
+    int stoppedBy = -1;    // the block whose piece stopped the slide, kStoneStop for a stone, -1: none
+    bool left = false;     // the block left the board
+    std::string refusal;   // why it was refused
 };
 inline constexpr int kStoneStop = -2;
 
@@ -82,7 +82,7 @@ struct BoardBlock {
     BlockKind kind = BlockKind::Sliding;
     std::vector<PieceData> pieces;  // in the block's own frame
     engine::Vector3 position;
-    engine::Vector3 euler;          // the rotation as Euler degrees (as given)
+    engine::Vector3 euler;  // the rotation as Euler degrees (as given)
     engine::Quaternion rotation;
     bool present = true;
 };
@@ -124,8 +124,7 @@ public:
     // The push of block `id` from `from` (its position, or where a hold has it) along the world
     // direction `dir` (one of its axes), asked to go `want`: how far it goes and which piece
     // stopped it; `stoppedBy`, when given, receives the block (or kStoneStop) it met.
-    SlideStep<float> SlideFrom(int id, engine::Vector3 from, engine::Vector3 dir, float want,
-                               int* stoppedBy = nullptr) const;
+    SlideStep<float> SlideFrom(int id, engine::Vector3 from, engine::Vector3 dir, float want, int* stoppedBy = nullptr) const;
     // True when nothing lies within kLeaveDistance along `dir` in front of block `id` at `from`.
     bool CanLeaveFrom(int id, engine::Vector3 from, engine::Vector3 dir) const;
     // True when some point of block `id`'s surface is the first thing a ray from the camera

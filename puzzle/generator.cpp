@@ -241,7 +241,8 @@ bool PlaceOnce(const GeneratorSettings& g, std::mt19937& rng, LevelData& level, 
             int ox = 0, oy = 0, oz = 0;
             for (const Vector3& c : shape.cells) {
                 const Vector3 w = q * (c - pivot);
-                const int cx = std::get<0>(at) + static_cast<int>(std::lround(w.x)), cy = std::get<1>(at) + static_cast<int>(std::lround(w.y)),
+                const int cx = std::get<0>(at) + static_cast<int>(std::lround(w.x)),
+                          cy = std::get<1>(at) + static_cast<int>(std::lround(w.y)),
                           cz = std::get<2>(at) + static_cast<int>(std::lround(w.z));
                 if (!inside(cx, cy, cz) || used.count({cx, cy, cz})) {
                     ok = false;
@@ -272,7 +273,8 @@ bool PlaceOnce(const GeneratorSettings& g, std::mt19937& rng, LevelData& level, 
         // row they stand in must slide to an open column or a window before they can leave.
         const float w = static_cast<float>(g.size.x), d = static_cast<float>(g.size.z);
         level.obstacles.push_back({Vector3{(w - 1) * 0.5f, -1, (d - 1) * 0.5f} - Vector3{center.x, 0, center.z} - Vector3{0, center.y, 0},
-                                   {w - 0.02f, 0.98f, d - 0.02f}, {}});
+                                   {w - 0.02f, 0.98f, d - 0.02f},
+                                   {}});
         std::vector<Cell> rim;
         for (int y = 0; y < g.size.y; ++y) {
             for (int x = 0; x < g.size.x; ++x) rim.insert(rim.end(), {Cell{x, y, -1}, Cell{x, y, g.size.z}});
@@ -281,16 +283,21 @@ bool PlaceOnce(const GeneratorSettings& g, std::mt19937& rng, LevelData& level, 
         std::shuffle(rim.begin(), rim.end(), rng);
         for (std::size_t i = static_cast<std::size_t>(std::min<int>(g.windows, static_cast<int>(rim.size()))); i < rim.size(); ++i)
             level.obstacles.push_back({Vector3{static_cast<float>(std::get<0>(rim[i])), static_cast<float>(std::get<1>(rim[i])),
-                                               static_cast<float>(std::get<2>(rim[i]))} - center,
-                                       {0.98f, 0.98f, 0.98f}, {}});
+                                               static_cast<float>(std::get<2>(rim[i]))} -
+                                           center,
+                                       {0.98f, 0.98f, 0.98f},
+                                       {}});
         std::vector<Cell> tops;
         for (int x = 0; x < g.size.x; ++x)
             for (int z = 0; z < g.size.z; ++z) tops.emplace_back(x, g.size.y, z);
         std::shuffle(tops.begin(), tops.end(), rng);
         for (int i = 0; i < std::min<int>(g.lids, static_cast<int>(tops.size())); ++i)
-            level.obstacles.push_back({Vector3{static_cast<float>(std::get<0>(tops[static_cast<std::size_t>(i)])), static_cast<float>(g.size.y),
-                                               static_cast<float>(std::get<2>(tops[static_cast<std::size_t>(i)]))} - center,
-                                       {0.98f, 0.98f, 0.98f}, {}});
+            level.obstacles.push_back(
+                {Vector3{static_cast<float>(std::get<0>(tops[static_cast<std::size_t>(i)])), static_cast<float>(g.size.y),
+                         static_cast<float>(std::get<2>(tops[static_cast<std::size_t>(i)]))} -
+                     center,
+                 {0.98f, 0.98f, 0.98f},
+                 {}});
     }
     // Stones on the cluster's surface, never above it (where they would hide it from the camera).
     for (int i = 0, tries = 0; i < g.obstacles && tries < 400; ++tries) {
@@ -301,8 +308,10 @@ bool PlaceOnce(const GeneratorSettings& g, std::mt19937& rng, LevelData& level, 
         for (int y = std::get<1>(c) - 1; y >= 0; --y) under |= used.count({std::get<0>(c), y, std::get<2>(c)}) > 0;
         if (under && pick(4) != 0) continue;
         used.insert(c);
-        level.obstacles.push_back({Vector3{static_cast<float>(std::get<0>(c)), static_cast<float>(std::get<1>(c)), static_cast<float>(std::get<2>(c))} - center,
-                                   {0.98f, 0.98f, 0.98f}, {}});
+        level.obstacles.push_back(
+            {Vector3{static_cast<float>(std::get<0>(c)), static_cast<float>(std::get<1>(c)), static_cast<float>(std::get<2>(c))} - center,
+             {0.98f, 0.98f, 0.98f},
+             {}});
         ++i;
     }
     return true;
@@ -349,9 +358,10 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
         why << "could place only " << best << " of " << g.blocks << " blocks in a " << g.size.x << " x " << g.size.y << " x " << g.size.z
             << " area (use a larger --size or fewer --blocks)";
     else
-        why << "no level of " << g.blocks << " blocks with " << g.minSlides << " to " << g.maxSlides << " slides and "
-            << g.minChain << " to " << g.maxChain << " leave rounds in " << g.tries << " tries (most slides found: " << bestSlides
-            << (uncoloured > 0 ? "; " + std::to_string(uncoloured) + " clusters could not be coloured with the block colours" : std::string())
+        why << "no level of " << g.blocks << " blocks with " << g.minSlides << " to " << g.maxSlides << " slides and " << g.minChain
+            << " to " << g.maxChain << " leave rounds in " << g.tries << " tries (most slides found: " << bestSlides
+            << (uncoloured > 0 ? "; " + std::to_string(uncoloured) + " clusters could not be coloured with the block colours"
+                               : std::string())
             << "; try more --tries, more --obstacles or another --seed)";
     throw GeneratorError(why.str());
 }

@@ -20,21 +20,21 @@ namespace puzzle {
 
 struct GeneratorSettings {
     std::string name = "generated.json";  // the level file's name (its identifier's source)
-    engine::Vector3Int size{3, 3, 3};       // play area in cells
+    engine::Vector3Int size{3, 3, 3};     // play area in cells
     int blocks = 10;
     std::vector<std::string> variants{"unit"};  // "unit", "long" (two cells), "bar" (three), "ell" (three cells)
-    int obstacles = 0;  // stones on the cluster's surface
-    int slack = 2;      // budget beyond the fewest moves
-    int minSlides = 0;  // sliding moves a shortest way must need, at least
+    int obstacles = 0;                          // stones on the cluster's surface
+    int slack = 2;                              // budget beyond the fewest moves
+    int minSlides = 0;                          // sliding moves a shortest way must need, at least
     int maxSlides = 1000;
-    int minChain = 0;   // rounds of taking out what can leave, from the start
+    int minChain = 0;  // rounds of taking out what can leave, from the start
     int maxChain = 1000;
     bool room = false;  // the area stands on a stone floor, walled by a rim, partly lidded
     int lids = 0;       // room: stones over columns of the area
     int windows = 0;    // room: gaps in the rim
     int tries = 200;    // clusters tried before giving up
     int seed = 1;
-    CameraView view;    // the camera the playable-move rule uses
+    CameraView view;  // the camera the playable-move rule uses
 };
 
 // Why a level could not be generated (too little room, or no cluster met the targets).

@@ -21,7 +21,7 @@ struct PieceData {
 
 struct BlockData {
     engine::Vector3 position;
-    engine::Vector3 rotation;  // Euler degrees
+    engine::Vector3 rotation;       // Euler degrees
     std::vector<PieceData> pieces;  // empty: one unit cube (PiecesOf)
     engine::Color color{0.9f, 0.3f, 0.3f, 1};
     int variant = 0;
@@ -29,9 +29,7 @@ struct BlockData {
 };
 
 // The pieces of `b`: its list, or one unit cube at its centre when the list is empty.
-inline std::vector<PieceData> PiecesOf(const BlockData& b) {
-    return b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces;
-}
+inline std::vector<PieceData> PiecesOf(const BlockData& b) { return b.pieces.empty() ? std::vector<PieceData>{PieceData{}} : b.pieces; }
 
 struct ObstacleData {
     engine::Vector3 position;

@@ -88,7 +88,9 @@ template <class T>
 class BudgetedList {
 public:
     explicit BudgetedList(SearchBudget& budget) : budget_(&budget) {}
-    ~BudgetedList() { if (budget_) budget_->Give(items_.capacity() * sizeof(T)); }
+    ~BudgetedList() {
+        if (budget_) budget_->Give(items_.capacity() * sizeof(T));
+    }
     BudgetedList(BudgetedList&& o) noexcept : budget_(o.budget_), items_(std::move(o.items_)) { o.budget_ = nullptr; }
     BudgetedList(const BudgetedList&) = delete;
     BudgetedList& operator=(const BudgetedList&) = delete;

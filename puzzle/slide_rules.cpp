@@ -5,8 +5,7 @@ namespace puzzle {
 using engine::Vector3;
 
 std::array<Vector3, kSlideAxisCount> SlideAxes(const engine::Quaternion& rotation) {
-    const Vector3 forward = rotation * Vector3::forward(), right = rotation * Vector3::right(),
-                  up = rotation * Vector3::up();
+    const Vector3 forward = rotation * Vector3::forward(), right = rotation * Vector3::right(), up = rotation * Vector3::up();
     return {forward, -forward, right, -right, up, -up};
 }
 

@@ -60,8 +60,7 @@ struct SlideStep {
 
 // A slide that nothing limits but what it meets.
 template <class D>
-inline constexpr D kUnlimited = std::numeric_limits<D>::has_infinity ? std::numeric_limits<D>::infinity()
-                                                                     : std::numeric_limits<D>::max();
+inline constexpr D kUnlimited = std::numeric_limits<D>::has_infinity ? std::numeric_limits<D>::infinity() : std::numeric_limits<D>::max();
 
 // True when none of the block's `pieces` pieces meets anything within kLeaveDistance.
 template <class D, class Cast>

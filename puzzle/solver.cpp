@@ -166,8 +166,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         stoneCells.push_back(c);
     }
     for (int i = 0; i < 3; ++i)
-        if (hi[i] - lo[i] + 1 > static_cast<int>(kLeaveDistance))
-            return refuse("the level spans more than the leave distance");
+        if (hi[i] - lo[i] + 1 > static_cast<int>(kLeaveDistance)) return refuse("the level spans more than the leave distance");
 
     // The grid: the level's cells, room for a block to slide past the outermost stopper by its
     // own size, and one border layer that stands for "outside".
@@ -323,8 +322,7 @@ void GridLevel::Place(const State& s, Board& sim) const {
 
 // ---- the search ----------------------------------------------------------------------------
 
-SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits,
-                             const std::function<bool(const State&, int)>& allowed) const {
+SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits, const std::function<bool(const State&, int)>& allowed) const {
     return SolveFrom(Start(), maxMoves, limits, allowed);
 }
 
@@ -530,8 +528,8 @@ std::vector<Move> GridLevel::ToMoves(const std::vector<GridMove>& path) const {
         for (int j = f; j < e && real < 0; ++j)
             if (realAnchor[static_cast<std::size_t>(blocks_[static_cast<std::size_t>(j)].real)] == anchor)
                 real = blocks_[static_cast<std::size_t>(j)].real;
-        Move sm{real, axes[static_cast<std::size_t>(real)][static_cast<std::size_t>(m.dir)], m.cells == 0,
-                   static_cast<float>(m.cells), m.toContact};
+        Move sm{real, axes[static_cast<std::size_t>(real)][static_cast<std::size_t>(m.dir)], m.cells == 0, static_cast<float>(m.cells),
+                m.toContact};
         out.push_back(sm);
         realAnchor[static_cast<std::size_t>(real)] = m.cells == 0 ? -1 : anchor + m.cells * stride_[m.dir];
         Apply(s, m);
@@ -643,8 +641,7 @@ std::string ReplayMoves(const LevelData& level, const std::vector<Move>& moves, 
     return "";
 }
 
-SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera,
-                       bool searchTouchable) {
+SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera, bool searchTouchable) {
     std::string why;
     std::optional<GridLevel> grid = GridLevel::From(level, &why);
     if (!grid) {

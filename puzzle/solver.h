@@ -55,15 +55,15 @@ enum class Verdict {
 };
 
 struct GridMove {
-    int slot;  // a slot of the board (blocks grouped by shape, each group sorted by place)
-    int dir;   // world direction 0..5: +x, -x, +y, -y, +z, -z
-    int cells;  // 0: the block leaves; else it slides this many whole cells
+    int slot;        // a slot of the board (blocks grouped by shape, each group sorted by place)
+    int dir;         // world direction 0..5: +x, -x, +y, -y, +z, -z
+    int cells;       // 0: the block leaves; else it slides this many whole cells
     bool toContact;  // the slide ends at what it meets
 };
 
 struct SolveResult {
     Verdict verdict = Verdict::Unknown;
-    std::vector<Move> moves;  // the way found (Fewest, Cleared)
+    std::vector<Move> moves;     // the way found (Fewest, Cleared)
     std::vector<GridMove> path;  // the same on the grid
     std::int64_t nodes = 0;      // states stored
     std::string note;            // why the verdict is Unknown, when that is not the budget
@@ -98,8 +98,7 @@ public:
 
     // Decides the fewest moves within `maxMoves` (-1: no budget). `allowed(state, block)`, when
     // given, says whether the block in a slot may be moved in a state (the playable-move rule).
-    SolveResult Solve(int maxMoves, const SolverLimits& limits = {},
-                      const std::function<bool(const State&, int)>& allowed = {}) const;
+    SolveResult Solve(int maxMoves, const SolverLimits& limits = {}, const std::function<bool(const State&, int)>& allowed = {}) const;
     // The same from the board `start` (`moves` is then left empty; `path` holds the way).
     SolveResult SolveFrom(const State& start, int maxMoves, const SolverLimits& limits = {},
                           const std::function<bool(const State&, int)>& allowed = {}) const;
@@ -113,9 +112,9 @@ public:
 
 private:
     struct GBlock {
-        std::vector<int> cells;  // cell index offsets from the anchor
-        int anchor = 0;          // starting anchor cell
-        int real = 0;            // index in the level's blocks
+        std::vector<int> cells;          // cell index offsets from the anchor
+        int anchor = 0;                  // starting anchor cell
+        int real = 0;                    // index in the level's blocks
         std::array<int, 6> localAxis{};  // controller axis (0..5) along each world direction
     };
     static constexpr std::int16_t kEmpty = -1, kStone = -2, kOutside = -3;
@@ -131,7 +130,7 @@ private:
 
     int dims_[3] = {0, 0, 0};
     int stride_[6] = {0, 0, 0, 0, 0, 0};
-    std::vector<std::uint8_t> fixed_;  // per cell: 0 empty, 1 stone, 2 outside the grid
+    std::vector<std::uint8_t> fixed_;             // per cell: 0 empty, 1 stone, 2 outside the grid
     std::vector<GBlock> blocks_;                  // in slot order: grouped by shape
     std::vector<std::pair<int, int>> shapeRuns_;  // [first, end) slots of one shape
     std::vector<int> runOf_;                      // slot -> its run
@@ -142,8 +141,8 @@ private:
 // that can be touched from some camera turn (a first search without the rule is kept when its
 // moves are all touchable; else, with `searchTouchable`, a second search tests every block it
 // moves, which costs far more, and without it the verdict is Unknown).
-SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits = {},
-                       const CameraView* camera = nullptr, bool searchTouchable = true);
+SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits = {}, const CameraView* camera = nullptr,
+                       bool searchTouchable = true);
 
 // How hard a level plays.
 struct Difficulty {

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev                       # the clang build and the libFuzzer targets
+  clang-format                                   # the format check (scripts/check-format.sh)
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libtweeny-dev libbullet-dev                    # benchmark comparisons only

@@ -222,7 +222,7 @@ public:
     void RemoveStartListener(const Listener& listener) { StartCallbacks.Remove(ListenerList(listener)); }
     void RemoveStartListener(const ListenerList& listeners) { StartCallbacks.Remove(listeners); }
     template <class F>
-        requires engine::TemporaryCallable<F>
+    requires engine::TemporaryCallable<F>
     void RemoveStartListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Appends a start listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedStartListener(Listener listener) {
@@ -240,7 +240,7 @@ public:
     void RemoveStopListener(const Listener& listener) { StopCallbacks.Remove(ListenerList(listener)); }
     void RemoveStopListener(const ListenerList& listeners) { StopCallbacks.Remove(listeners); }
     template <class F>
-        requires engine::TemporaryCallable<F>
+    requires engine::TemporaryCallable<F>
     void RemoveStopListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Appends a stop listener that is removed when the returned connection ends.
     engine::ScopedConnection AddScopedStopListener(Listener listener) {

@@ -27,16 +27,11 @@ const AnimationClip* ClipWithId(const AnimatorExtensions::AnimatorRef& animator,
 }
 
 template <class State>
-void PlayByType(const AnimatorExtensions::AnimatorRef& animator, const State& state, AnimationPlayType playType,
-                float crossFadeTime) {
+void PlayByType(const AnimatorExtensions::AnimatorRef& animator, const State& state, AnimationPlayType playType, float crossFadeTime) {
     Animator& a = *animator;  // checked for every play type alike
     switch (playType) {
-        case AnimationPlayType::CrossFade:
-            a.CrossFade(state, crossFadeTime);
-            break;
-        case AnimationPlayType::Regular:
-            a.Play(state);
-            break;
+        case AnimationPlayType::CrossFade: a.CrossFade(state, crossFadeTime); break;
+        case AnimationPlayType::Regular: a.Play(state); break;
         default:  // DurationOnly and values outside the enumeration play nothing
             break;
     }
@@ -61,8 +56,8 @@ void AnimatorExtensions::SafeCrossFade(const AnimatorRef& animator, int animatio
 
 // ---- play by type --------------------------------------------------------------------------
 
-void AnimatorExtensions::PlayAnimationByType(const AnimatorRef& animator, const std::string& animationName,
-                                             AnimationPlayType playType, float crossFadeTime) {
+void AnimatorExtensions::PlayAnimationByType(const AnimatorRef& animator, const std::string& animationName, AnimationPlayType playType,
+                                             float crossFadeTime) {
     PlayByType(animator, animationName, playType, crossFadeTime);
 }
 void AnimatorExtensions::PlayAnimationByType(const AnimatorRef& animator, int animationId, AnimationPlayType playType,
@@ -72,35 +67,31 @@ void AnimatorExtensions::PlayAnimationByType(const AnimatorRef& animator, int an
 
 // ---- clip lengths --------------------------------------------------------------------------
 
-float AnimatorExtensions::Duration(const AnimatorRef& animator, const std::string& animationName,
-                                   AnimationPlayType playType, float crossFadeTime) {
+float AnimatorExtensions::Duration(const AnimatorRef& animator, const std::string& animationName, AnimationPlayType playType,
+                                   float crossFadeTime) {
     const AnimationClip* clip = ClipNamed(animator, animationName);
     if (!clip) return 0.0f;
     PlayAnimationByType(animator, animationName, playType, crossFadeTime);
     return clip->length();
 }
 
-float AnimatorExtensions::Duration(const AnimatorRef& animator, int id, AnimationPlayType playType,
-                                   float crossFadeTime) {
+float AnimatorExtensions::Duration(const AnimatorRef& animator, int id, AnimationPlayType playType, float crossFadeTime) {
     const AnimationClip* clip = ClipWithId(animator, id);
     if (!clip) return 0.0f;
     PlayAnimationByType(animator, id, playType, crossFadeTime);
     return clip->length();
 }
 
-std::optional<engine::WaitForSeconds> AnimatorExtensions::YieldDuration(const AnimatorRef& animator, int id,
-                                                                       AnimationPlayType playType,
-                                                                       float crossFadeTime) {
+std::optional<engine::WaitForSeconds> AnimatorExtensions::YieldDuration(const AnimatorRef& animator, int id, AnimationPlayType playType,
+                                                                        float crossFadeTime) {
     const AnimationClip* clip = ClipWithId(animator, id);
     if (!clip) return std::nullopt;
     PlayAnimationByType(animator, id, playType, crossFadeTime);
     return engine::WaitForSeconds{clip->length()};
 }
 
-std::optional<engine::WaitForSeconds> AnimatorExtensions::YieldDuration(const AnimatorRef& animator,
-                                                                       const std::string& animationName,
-                                                                       AnimationPlayType playType,
-                                                                       float crossFadeTime) {
+std::optional<engine::WaitForSeconds> AnimatorExtensions::YieldDuration(const AnimatorRef& animator, const std::string& animationName,
+                                                                        AnimationPlayType playType, float crossFadeTime) {
     const AnimationClip* clip = ClipNamed(animator, animationName);
     if (!clip) return std::nullopt;
     PlayAnimationByType(animator, animationName, playType, crossFadeTime);

@@ -44,14 +44,13 @@ public:
     static void SafePlay(const AnimatorRef& animator, int animationId);
     // Cross-fades into the state over `fadeTime` seconds if the animator exists; otherwise
     // does nothing.
-    static void SafeCrossFade(const AnimatorRef& animator, const std::string& animationName,
-                              float fadeTime = kDefaultFadeTime);
+    static void SafeCrossFade(const AnimatorRef& animator, const std::string& animationName, float fadeTime = kDefaultFadeTime);
     static void SafeCrossFade(const AnimatorRef& animator, int animationId, float fadeTime = kDefaultFadeTime);
 
     // ---- play by type ----
     // CrossFade: cross-fades over `crossFadeTime` seconds; Regular: plays at once; otherwise nothing.
-    static void PlayAnimationByType(const AnimatorRef& animator, const std::string& animationName,
-                                    AnimationPlayType playType, float crossFadeTime = kDefaultFadeTime);
+    static void PlayAnimationByType(const AnimatorRef& animator, const std::string& animationName, AnimationPlayType playType,
+                                    float crossFadeTime = kDefaultFadeTime);
     static void PlayAnimationByType(const AnimatorRef& animator, int animationId, AnimationPlayType playType,
                                     float crossFadeTime = kDefaultFadeTime);
 
@@ -59,18 +58,17 @@ public:
     // Length in seconds of the first clip named `animationName`, after playing that state by
     // type; 0 (nothing played) when no clip has that name.
     static float Duration(const AnimatorRef& animator, const std::string& animationName,
-                          AnimationPlayType playType = AnimationPlayType::DurationOnly,
-                          float crossFadeTime = kDefaultFadeTime);
+                          AnimationPlayType playType = AnimationPlayType::DurationOnly, float crossFadeTime = kDefaultFadeTime);
     // The same for the first clip whose engine instance id is `id`.
     static float Duration(const AnimatorRef& animator, int id, AnimationPlayType playType = AnimationPlayType::DurationOnly,
                           float crossFadeTime = kDefaultFadeTime);
     // As Duration, as a wait of the clip's length for a timed routine; none when no clip matches.
-    static std::optional<engine::WaitForSeconds> YieldDuration(
-        const AnimatorRef& animator, int id, AnimationPlayType playType = AnimationPlayType::DurationOnly,
-        float crossFadeTime = kDefaultFadeTime);
-    static std::optional<engine::WaitForSeconds> YieldDuration(
-        const AnimatorRef& animator, const std::string& animationName,
-        AnimationPlayType playType = AnimationPlayType::DurationOnly, float crossFadeTime = kDefaultFadeTime);
+    static std::optional<engine::WaitForSeconds> YieldDuration(const AnimatorRef& animator, int id,
+                                                               AnimationPlayType playType = AnimationPlayType::DurationOnly,
+                                                               float crossFadeTime = kDefaultFadeTime);
+    static std::optional<engine::WaitForSeconds> YieldDuration(const AnimatorRef& animator, const std::string& animationName,
+                                                               AnimationPlayType playType = AnimationPlayType::DurationOnly,
+                                                               float crossFadeTime = kDefaultFadeTime);
 };
 
 }  // namespace toolkit

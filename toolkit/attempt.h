@@ -33,8 +33,7 @@
 namespace toolkit {
 
 template <class... Args>
-    requires(sizeof...(Args) <= 2)
-class Attempt {
+requires(sizeof...(Args) <= 2) class Attempt {
 public:
     // The tryer type: TryerDelegate for Attempt<>, a tryer on the Try arguments otherwise.
     using GenericTryerDelegate = engine::Callback<bool(Args...)>;
@@ -83,7 +82,7 @@ public:
     void RemoveListener(const Listener& listener) { listeners -= ListenerList(listener); }
     void RemoveListener(const ListenerList& run) { listeners -= run; }
     template <class F>
-        requires engine::TemporaryCallable<F>
+    requires engine::TemporaryCallable<F>
     void RemoveListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
 
     // False without a tryer or when the last tryer says no; otherwise calls the listeners with

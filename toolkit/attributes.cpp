@@ -8,8 +8,7 @@ ClampAttribute::ClampAttribute(float min, float max) : clampLimits_{min, max} {}
 
 CustomHeaderAttribute::CustomHeaderAttribute(std::string name) : name_(std::move(name)) {}
 
-CustomHeaderAttribute::CustomHeaderAttribute(std::string name, bool isTitle)
-    : name_(std::move(name)), isTitle_(isTitle) {}
+CustomHeaderAttribute::CustomHeaderAttribute(std::string name, bool isTitle) : name_(std::move(name)), isTitle_(isTitle) {}
 
 GroupAttribute::GroupAttribute() = default;
 

@@ -26,9 +26,9 @@ public:
     // A scaler with these saved values (for scenes made in code).
     CanvasReferenceScaler(engine::Vector2 reference, float match, engine::CanvasScaler::ScaleMode mode);
 
-    engine::Ref<engine::CanvasScaler> canvasScaler;             // found on activation; not saved
-    engine::Vector2 mainReferenceResolution{1536, 2048};        // the design reference (pixels)
-    float matchWidthOrHeight = 0;                               // 0: match width .. 1: height
+    engine::Ref<engine::CanvasScaler> canvasScaler;       // found on activation; not saved
+    engine::Vector2 mainReferenceResolution{1536, 2048};  // the design reference (pixels)
+    float matchWidthOrHeight = 0;                         // 0: match width .. 1: height
     engine::CanvasScaler::ScaleMode uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
 
     // Finds the scaler on this object and adjusts it (once).
@@ -46,8 +46,7 @@ private:
 // CanvasReferenceScaler with these values, which configures the scaler when the object wakes.
 // Returns the reference scaler.
 CanvasReferenceScaler* AddCanvasReferenceScaler(
-    engine::GameObject* canvasObject, engine::Vector2 mainReferenceResolution = {1536, 2048},
-    float matchWidthOrHeight = 0,
+    engine::GameObject* canvasObject, engine::Vector2 mainReferenceResolution = {1536, 2048}, float matchWidthOrHeight = 0,
     engine::CanvasScaler::ScaleMode uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
 
 }  // namespace toolkit

@@ -75,12 +75,8 @@ void TransformExtensions::SetLocalPosition(const ComponentRef& component, Coordi
     t.SetLocalPosition(Replace(t.localPosition(), x, y, z));
 }
 
-void TransformExtensions::SetPosition(const GameObjectRef& gameObject, Vector3 position) {
-    TransformOf(gameObject).SetPosition(position);
-}
-void TransformExtensions::SetPosition(const ComponentRef& component, Vector3 position) {
-    TransformOf(component).SetPosition(position);
-}
+void TransformExtensions::SetPosition(const GameObjectRef& gameObject, Vector3 position) { TransformOf(gameObject).SetPosition(position); }
+void TransformExtensions::SetPosition(const ComponentRef& component, Vector3 position) { TransformOf(component).SetPosition(position); }
 void TransformExtensions::SetPosition(const GameObjectRef& gameObject, Coordinate x, Coordinate y, Coordinate z) {
     Transform& t = TransformOf(gameObject);
     t.SetPosition(Replace(t.position(), x, y, z));
@@ -107,9 +103,7 @@ void TransformExtensions::SetLocalRotation(const ComponentRef& component, Vector
 void TransformExtensions::SetRotation(const GameObjectRef& gameObject, Quaternion rotation) {
     TransformOf(gameObject).SetRotation(rotation);
 }
-void TransformExtensions::SetRotation(const ComponentRef& component, Quaternion rotation) {
-    TransformOf(component).SetRotation(rotation);
-}
+void TransformExtensions::SetRotation(const ComponentRef& component, Quaternion rotation) { TransformOf(component).SetRotation(rotation); }
 void TransformExtensions::SetRotation(const GameObjectRef& gameObject, Vector3 eulerAngles) {
     TransformOf(gameObject).SetRotation(Quaternion::Euler(eulerAngles));
 }
@@ -139,25 +133,19 @@ void TransformExtensions::SetLocalEulerAngles(const GameObjectRef& gameObject, V
 void TransformExtensions::SetLocalEulerAngles(const ComponentRef& component, Vector3 localEulerAngles) {
     TransformOf(component).SetLocalEulerAngles(localEulerAngles);
 }
-void TransformExtensions::SetLocalEulerAngles(const GameObjectRef& gameObject, Coordinate x, Coordinate y,
-                                              Coordinate z) {
+void TransformExtensions::SetLocalEulerAngles(const GameObjectRef& gameObject, Coordinate x, Coordinate y, Coordinate z) {
     Transform& t = TransformOf(gameObject);
     t.SetLocalEulerAngles(Replace(t.localEulerAngles(), x, y, z));
 }
-void TransformExtensions::SetLocalEulerAngles(const ComponentRef& component, Coordinate x, Coordinate y,
-                                              Coordinate z) {
+void TransformExtensions::SetLocalEulerAngles(const ComponentRef& component, Coordinate x, Coordinate y, Coordinate z) {
     Transform& t = TransformOf(component);
     t.SetLocalEulerAngles(Replace(t.localEulerAngles(), x, y, z));
 }
 
 // ---- scale ---------------------------------------------------------------------------------
 
-void TransformExtensions::SetScale(const GameObjectRef& gameObject, Vector3 scale) {
-    TransformOf(gameObject).SetLocalScale(scale);
-}
-void TransformExtensions::SetScale(const ComponentRef& component, Vector3 scale) {
-    TransformOf(component).SetLocalScale(scale);
-}
+void TransformExtensions::SetScale(const GameObjectRef& gameObject, Vector3 scale) { TransformOf(gameObject).SetLocalScale(scale); }
+void TransformExtensions::SetScale(const ComponentRef& component, Vector3 scale) { TransformOf(component).SetLocalScale(scale); }
 void TransformExtensions::SetScale(const GameObjectRef& gameObject, Coordinate x, Coordinate y, Coordinate z) {
     Transform& t = TransformOf(gameObject);
     t.SetLocalScale(Replace(t.localScale(), x, y, z));
@@ -169,21 +157,18 @@ void TransformExtensions::SetScale(const ComponentRef& component, Coordinate x, 
 
 // ---- CameraExtensions ----------------------------------------------------------------------
 
-Vector3 CameraExtensions::GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera, Vector3 screenPosition,
-                                                  float z) {
+Vector3 CameraExtensions::GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera, Vector3 screenPosition, float z) {
     return GetWorldPositionOnPlane(camera, screenPosition, Vector3::forward(), Vector3{0.0f, 0.0f, z});
 }
 
-Vector3 CameraExtensions::GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera, Vector3 screenPosition,
-                                                  Vector3 inNormal, Vector3 inPoint) {
+Vector3 CameraExtensions::GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera, Vector3 screenPosition, Vector3 inNormal,
+                                                  Vector3 inPoint) {
     engine::Ray ray = camera->ScreenPointToRay(screenPosition);
     float length = inNormal.magnitude();
     Vector3 n = length > 0.00001f ? inNormal / length : Vector3::zero();
     float v = Vector3::Dot(n, ray.direction);
     // A ray (nearly) parallel to the plane stays at its origin.
-    float t = engine::Mathf::Approximately(v, 0.0f)
-                  ? 0.0f
-                  : (Vector3::Dot(n, inPoint) - Vector3::Dot(n, ray.origin)) / v;
+    float t = engine::Mathf::Approximately(v, 0.0f) ? 0.0f : (Vector3::Dot(n, inPoint) - Vector3::Dot(n, ray.origin)) / v;
     return ray.origin + ray.direction * t;
 }
 
@@ -202,9 +187,7 @@ std::string DebugExtensions::ColoredMessage(const std::string& message, Color co
 void DebugExtensions::Log(const engine::Object*, const std::string& message, Color color) {
     engine::Debug::Log(ColoredMessage(message, color));
 }
-void DebugExtensions::Log(const void*, const std::string& message, Color color) {
-    engine::Debug::Log(ColoredMessage(message, color));
-}
+void DebugExtensions::Log(const void*, const std::string& message, Color color) { engine::Debug::Log(ColoredMessage(message, color)); }
 void DebugExtensions::Log(const engine::Log&, const std::string& message, Color color) {
     engine::Debug::Log(ColoredMessage(message, color));
 }

@@ -56,10 +56,8 @@ public:
     static void SetLocalPosition(const GameObjectRef& gameObject, engine::Vector3 localPosition);
     static void SetLocalPosition(const ComponentRef& component, engine::Vector3 localPosition);
     // Replaces the given coordinates of the local position, keeping the others.
-    static void SetLocalPosition(const GameObjectRef& gameObject, Coordinate x = {}, Coordinate y = {},
-                                 Coordinate z = {});
-    static void SetLocalPosition(const ComponentRef& component, Coordinate x = {}, Coordinate y = {},
-                                 Coordinate z = {});
+    static void SetLocalPosition(const GameObjectRef& gameObject, Coordinate x = {}, Coordinate y = {}, Coordinate z = {});
+    static void SetLocalPosition(const ComponentRef& component, Coordinate x = {}, Coordinate y = {}, Coordinate z = {});
     // Sets the world position.
     static void SetPosition(const GameObjectRef& gameObject, engine::Vector3 position);
     static void SetPosition(const ComponentRef& component, engine::Vector3 position);
@@ -86,18 +84,14 @@ public:
     static void SetEulerAngles(const GameObjectRef& gameObject, engine::Vector3 eulerAngles);
     static void SetEulerAngles(const ComponentRef& component, engine::Vector3 eulerAngles);
     // Replaces the given world Euler angles, keeping the current value of each absent one.
-    static void SetEulerAngles(const GameObjectRef& gameObject, Coordinate x = {}, Coordinate y = {},
-                               Coordinate z = {});
-    static void SetEulerAngles(const ComponentRef& component, Coordinate x = {}, Coordinate y = {},
-                               Coordinate z = {});
+    static void SetEulerAngles(const GameObjectRef& gameObject, Coordinate x = {}, Coordinate y = {}, Coordinate z = {});
+    static void SetEulerAngles(const ComponentRef& component, Coordinate x = {}, Coordinate y = {}, Coordinate z = {});
     // Sets the local Euler angles (degrees).
     static void SetLocalEulerAngles(const GameObjectRef& gameObject, engine::Vector3 localEulerAngles);
     static void SetLocalEulerAngles(const ComponentRef& component, engine::Vector3 localEulerAngles);
     // Replaces the given local Euler angles, keeping the current value of each absent one.
-    static void SetLocalEulerAngles(const GameObjectRef& gameObject, Coordinate x = {}, Coordinate y = {},
-                                    Coordinate z = {});
-    static void SetLocalEulerAngles(const ComponentRef& component, Coordinate x = {}, Coordinate y = {},
-                                    Coordinate z = {});
+    static void SetLocalEulerAngles(const GameObjectRef& gameObject, Coordinate x = {}, Coordinate y = {}, Coordinate z = {});
+    static void SetLocalEulerAngles(const ComponentRef& component, Coordinate x = {}, Coordinate y = {}, Coordinate z = {});
 
     // ---- scale ----
     // Sets the local scale.
@@ -132,14 +126,12 @@ public:
 
     // Where the camera's ray through `screenPosition` meets the plane of world depth `z`
     // (normal (0, 0, 1) through (0, 0, z)).
-    static engine::Vector3 GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera,
-                                                   engine::Vector3 screenPosition, float z);
+    static engine::Vector3 GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera, engine::Vector3 screenPosition, float z);
     // Where that ray meets the plane through `inPoint` with normal `inNormal` (normalised
     // here; a normal of length 0.00001 or less counts as none). The point is returned also
     // behind the camera; a ray parallel to the plane gives the ray's origin.
-    static engine::Vector3 GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera,
-                                                   engine::Vector3 screenPosition, engine::Vector3 inNormal,
-                                                   engine::Vector3 inPoint);
+    static engine::Vector3 GetWorldPositionOnPlane(const engine::Ref<engine::Camera>& camera, engine::Vector3 screenPosition,
+                                                   engine::Vector3 inNormal, engine::Vector3 inPoint);
 };
 
 class ColorExtensions {

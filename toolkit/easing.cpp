@@ -145,9 +145,7 @@ float Easing::ExponentialEaseIn(float p) {
     return p == 0.0f ? p : std::exp2(10.0f * (p - 1.0f));
 }
 
-float Easing::ExponentialEaseOut(float p) {
-    return engine::Mathf::Approximately(p, 1.0f) ? p : 1.0f - std::exp2(-10.0f * p);
-}
+float Easing::ExponentialEaseOut(float p) { return engine::Mathf::Approximately(p, 1.0f) ? p : 1.0f - std::exp2(-10.0f * p); }
 
 float Easing::ExponentialEaseInOut(float p) {
     if (engine::Mathf::Approximately(p, 0.0f) || engine::Mathf::Approximately(p, 1.0f)) return p;
@@ -155,21 +153,15 @@ float Easing::ExponentialEaseInOut(float p) {
     return -0.5f * std::exp2((-20.0f * p) + 10.0f) + 1.0f;
 }
 
-float Easing::ElasticEaseIn(float p) {
-    return std::sin(kElasticFrequency * p) * std::exp2(10.0f * (p - 1.0f));
-}
+float Easing::ElasticEaseIn(float p) { return std::sin(kElasticFrequency * p) * std::exp2(10.0f * (p - 1.0f)); }
 
-float Easing::ElasticEaseOut(float p) {
-    return std::sin(-kElasticFrequency * (p + 1.0f)) * std::exp2(-10.0f * p) + 1.0f;
-}
+float Easing::ElasticEaseOut(float p) { return std::sin(-kElasticFrequency * (p + 1.0f)) * std::exp2(-10.0f * p) + 1.0f; }
 
 float Easing::ElasticEaseInOut(float p) {
     if (p < 0.5f) {
         return 0.5f * std::sin(kElasticFrequency * (2.0f * p)) * std::exp2(10.0f * ((2.0f * p) - 1.0f));
     }
-    return 0.5f * (std::sin(-kElasticFrequency * (((2.0f * p) - 1.0f) + 1.0f)) *
-                       std::exp2(-10.0f * ((2.0f * p) - 1.0f)) +
-                   2.0f);
+    return 0.5f * (std::sin(-kElasticFrequency * (((2.0f * p) - 1.0f) + 1.0f)) * std::exp2(-10.0f * ((2.0f * p) - 1.0f)) + 2.0f);
 }
 
 // ---- back curves (the overshoot comes from the p·sin(p·π) term alone) -------------------

@@ -24,8 +24,7 @@
 namespace toolkit {
 
 // A list with a count and reading by index.
-template <class L>
-concept IndexedList = std::ranges::sized_range<const L> && requires(const L& l, std::size_t i) { l[i]; };
+template <class L> concept IndexedList = std::ranges::sized_range<const L> && requires(const L& l, std::size_t i) { l[i]; };
 
 class ListExtensions {
 public:

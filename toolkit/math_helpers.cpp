@@ -39,9 +39,7 @@ float Jitter(float c, float jit) {
 
 // ---- MathExtensions ----------------------------------------------------------------------
 
-float MathExtensions::SafeDivide(float a, float b, float defaultValue) {
-    return b == 0.0f ? defaultValue : a / b;
-}
+float MathExtensions::SafeDivide(float a, float b, float defaultValue) { return b == 0.0f ? defaultValue : a / b; }
 
 int MathExtensions::SafeDivide(int a, int b, int defaultValue) {
     if (b == 0) return defaultValue;
@@ -52,9 +50,7 @@ int MathExtensions::SafeDivide(int a, int b, int defaultValue) {
 
 // ---- Vector3Extensions -------------------------------------------------------------------
 
-Vector3 Vector3Extensions::LocalToWorld(Vector3 vector, const engine::Transform& transform) {
-    return transform.rotation() * vector;
-}
+Vector3 Vector3Extensions::LocalToWorld(Vector3 vector, const engine::Transform& transform) { return transform.rotation() * vector; }
 
 Vector3 Vector3Extensions::WorldToLocal(Vector3 vector, const engine::Transform& transform) {
     return Quaternion::Inverse(transform.rotation()) * vector;
@@ -69,8 +65,7 @@ Vector3 Vector3Extensions::JitterVector(Vector3 vector, float xJit, float yJit, 
 }
 
 Vector3 Vector3Extensions::GetNaNSafeVector3(Vector3 vector3) {
-    return {std::isnan(vector3.x) ? 0.0f : vector3.x, std::isnan(vector3.y) ? 0.0f : vector3.y,
-            std::isnan(vector3.z) ? 0.0f : vector3.z};
+    return {std::isnan(vector3.x) ? 0.0f : vector3.x, std::isnan(vector3.y) ? 0.0f : vector3.y, std::isnan(vector3.z) ? 0.0f : vector3.z};
 }
 
 // ---- MathUtils ---------------------------------------------------------------------------
@@ -85,14 +80,13 @@ Quaternion MathUtils::LookAt(Vector3 target, Vector3 start, bool flatY) {
     return LookRotationOrIdentity(GetDirection(target, start, flatY));
 }
 
-std::vector<Vector3> MathUtils::GetCircularPositions(Vector3 startPosition, int initialAmount, float radius,
-                                                     int step) {
+std::vector<Vector3> MathUtils::GetCircularPositions(Vector3 startPosition, int initialAmount, float radius, int step) {
     std::vector<Vector3> positions;
     std::int64_t count = static_cast<std::int64_t>(initialAmount) * step;
     if (count < 1) return positions;
     if (count > INT_MAX) {
-        engine::Debug::LogError("GetCircularPositions: initialAmount (" + std::to_string(initialAmount) +
-                                ") times step (" + std::to_string(step) + ") is too many points for one ring");
+        engine::Debug::LogError("GetCircularPositions: initialAmount (" + std::to_string(initialAmount) + ") times step (" +
+                                std::to_string(step) + ") is too many points for one ring");
         return positions;
     }
     int n = static_cast<int>(count);

@@ -49,8 +49,7 @@ public:
     // Each component c becomes c + c·r with r a random float in [−jit, +jit] of that
     // component; the three numbers are always drawn, in the order x, y, z. Relative: a zero
     // component stays zero, and a draw of exactly 0 leaves its component untouched.
-    static engine::Vector3 JitterVector(engine::Vector3 vector, float xJit = 0.0f, float yJit = 0.0f,
-                                        float zJit = 0.0f);
+    static engine::Vector3 JitterVector(engine::Vector3 vector, float xJit = 0.0f, float yJit = 0.0f, float zJit = 0.0f);
     // The vector with every NaN component replaced by 0; infinities and other values are kept.
     static engine::Vector3 GetNaNSafeVector3(engine::Vector3 vector3);
 };
@@ -69,8 +68,7 @@ public:
     // 2·step·|radius| around `startPosition`: the first at −45 degrees, each next one 2π/n
     // further towards decreasing angle (angle measured from +x towards +z). Empty when the
     // count is below 1; empty with an error on the console when it does not fit an int.
-    static std::vector<engine::Vector3> GetCircularPositions(engine::Vector3 startPosition, int initialAmount,
-                                                             float radius, int step);
+    static std::vector<engine::Vector3> GetCircularPositions(engine::Vector3 startPosition, int initialAmount, float radius, int step);
 };
 
 }  // namespace toolkit

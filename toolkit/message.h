@@ -46,8 +46,7 @@ namespace toolkit {
 // Message<T...>: one, two or three arguments; keeps no time.
 // ---------------------------------------------------------------------------------------------
 template <class... Args>
-    requires(sizeof...(Args) <= 3)
-class Message {
+requires(sizeof...(Args) <= 3) class Message {
 public:
     using Listener = engine::Callback<void(Args...)>;
     using ListenerList = engine::CallbackList<void(Args...)>;
@@ -85,7 +84,7 @@ public:
     void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
     void RemoveListener(const ListenerList& run) { callbacks -= run; }
     template <class F>
-        requires engine::TemporaryCallable<F>
+    requires engine::TemporaryCallable<F>
     void RemoveListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Removes every listener.
     void Clear() { callbacks = ListenerList(); }
@@ -118,8 +117,7 @@ public:
     Message& operator=(const Message&) = default;
     // A move takes the listeners, the time and the scoped connections along; the moved-from
     // message has no listeners. Assigning over a message ends its own scoped connections.
-    Message(Message&& o) noexcept
-        : callbacks(std::exchange(o.callbacks, ListenerList())), callTime(o.callTime), link(o.link, this) {}
+    Message(Message&& o) noexcept : callbacks(std::exchange(o.callbacks, ListenerList())), callTime(o.callTime), link(o.link, this) {}
     Message& operator=(Message&& o) noexcept {
         if (this != &o) {
             callbacks = std::exchange(o.callbacks, ListenerList());
@@ -146,7 +144,7 @@ public:
     void RemoveListener(const Listener& callback) { callbacks -= ListenerList(callback); }
     void RemoveListener(const ListenerList& run) { callbacks -= run; }
     template <class F>
-        requires engine::TemporaryCallable<F>
+    requires engine::TemporaryCallable<F>
     void RemoveListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Removes every listener; LastCallTime keeps its value.
     void Clear() { callbacks = ListenerList(); }

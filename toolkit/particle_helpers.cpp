@@ -12,8 +12,7 @@ void ParticleSystemExtensions::SafePlay(const ParticleSystemRef& ps, bool withCh
     if (ParticleSystem* p = ps.get()) p->Play(withChildren);
 }
 
-void ParticleSystemExtensions::SafeStop(const ParticleSystemRef& ps, bool withChildren,
-                                        engine::ParticleSystemStopBehavior stopBehavior) {
+void ParticleSystemExtensions::SafeStop(const ParticleSystemRef& ps, bool withChildren, engine::ParticleSystemStopBehavior stopBehavior) {
     if (ParticleSystem* p = ps.get()) p->Stop(withChildren, stopBehavior);
 }
 

@@ -26,15 +26,14 @@ public:
     static void SafePlay(const ParticleSystemRef& ps, bool withChildren = true);
     // Stops the system with `stopBehavior` if it exists; otherwise does nothing.
     static void SafeStop(const ParticleSystemRef& ps, bool withChildren = true,
-                         engine::ParticleSystemStopBehavior stopBehavior =
-                             engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+                         engine::ParticleSystemStopBehavior stopBehavior = engine::ParticleSystemStopBehavior::StopEmittingAndClear);
 };
 
 struct ParticleData {
     inline static constexpr const char* kNoEffect = "Particle effect has not been assigned";
 
     engine::Ref<engine::ParticleSystem> effect;  // the effect to play or to clone
-    float lifeTime = 0.0f;                        // seconds a clone lives before its object is destroyed
+    float lifeTime = 0.0f;                       // seconds a clone lives before its object is destroyed
 
     // Plays `effect` itself (with its child systems).
     void Play() const;

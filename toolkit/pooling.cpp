@@ -60,8 +60,8 @@ Transform* PoolableObject::transform() const {
 
 // ---- ObjectPool ----------------------------------------------------------------------------
 
-ObjectPool::ObjectPool(std::string newId, const Ref<GameObject>& templateObject, int newMinSize, int newMaxSize,
-                       bool newAutoShrink, float newAutoReleaseDelay, const Ref<Transform>& newParent) {
+ObjectPool::ObjectPool(std::string newId, const Ref<GameObject>& templateObject, int newMinSize, int newMaxSize, bool newAutoShrink,
+                       float newAutoReleaseDelay, const Ref<Transform>& newParent) {
     if (!templateObject) {
         engine::Debug::LogError(msg::kNullTemplate);
         return;
@@ -103,8 +103,8 @@ ObjectPool::~ObjectPool() {
     }
 }
 
-std::shared_ptr<PoolableObject> ObjectPool::CreateNewObject(const Ref<GameObject>& templateObject,
-                                                            const Ref<Transform>& parent, const std::string& poolId) {
+std::shared_ptr<PoolableObject> ObjectPool::CreateNewObject(const Ref<GameObject>& templateObject, const Ref<Transform>& parent,
+                                                            const std::string& poolId) {
     GameObject* source = templateObject.get();
     if (!source) return nullptr;
     auto copy = std::make_shared<PoolableObject>(CloneUnder(*source, parent.get()));
@@ -112,9 +112,7 @@ std::shared_ptr<PoolableObject> ObjectPool::CreateNewObject(const Ref<GameObject
     return copy;
 }
 
-bool ObjectPool::IsGone(const PoolableObject& p) {
-    return p.place_ == PoolableObject::Place::Gone || !p.gameObject_.alive();
-}
+bool ObjectPool::IsGone(const PoolableObject& p) { return p.place_ == PoolableObject::Place::Gone || !p.gameObject_.alive(); }
 
 void ObjectPool::Adopt(std::shared_ptr<PoolableObject> p) {
     p->owner_ = this;
@@ -280,8 +278,8 @@ std::vector<std::shared_ptr<PoolableObject>> ObjectPool::InUseObjects() const {
 
 PoolingManager::PoolingManager() { pools.reserve(50); }
 
-ObjectPool* PoolingManager::CreatePool(const Ref<GameObject>& templateObject, int minSize, int maxSize,
-                                       bool autoShrink, float autoReleaseDelay) {
+ObjectPool* PoolingManager::CreatePool(const Ref<GameObject>& templateObject, int minSize, int maxSize, bool autoShrink,
+                                       float autoReleaseDelay) {
     GameObject* source = templateObject.get();
     if (!source) {
         // Without a template there is no id to store the pool under.
@@ -292,8 +290,7 @@ ObjectPool* PoolingManager::CreatePool(const Ref<GameObject>& templateObject, in
     std::string poolId = std::to_string(source->GetInstanceID());
     auto it = pools.find(poolId);
     if (it != pools.end()) return it->second.get();
-    auto pool = std::make_unique<ObjectPool>(poolId, templateObject, minSize, maxSize, autoShrink, autoReleaseDelay,
-                                             transform());
+    auto pool = std::make_unique<ObjectPool>(poolId, templateObject, minSize, maxSize, autoShrink, autoReleaseDelay, transform());
     ObjectPool* raw = pool.get();
     pools.emplace(std::move(poolId), std::move(pool));
     return raw;
@@ -312,15 +309,14 @@ void Place(const std::shared_ptr<PoolableObject>& copy, Vector3 position, Quater
 }
 }  // namespace
 
-std::shared_ptr<PoolableObject> PoolingManager::GetObject(const Ref<GameObject>& templateObject, Vector3 position,
-                                                          Quaternion rotation, const Ref<Transform>& parent) {
+std::shared_ptr<PoolableObject> PoolingManager::GetObject(const Ref<GameObject>& templateObject, Vector3 position, Quaternion rotation,
+                                                          const Ref<Transform>& parent) {
     std::shared_ptr<PoolableObject> copy = GetObject(templateObject, position, rotation);
     if (copy) copy->transform()->SetParent(parent.get(), true);
     return copy;
 }
 
-std::shared_ptr<PoolableObject> PoolingManager::GetObject(const Ref<GameObject>& templateObject, Vector3 position,
-                                                          Quaternion rotation) {
+std::shared_ptr<PoolableObject> PoolingManager::GetObject(const Ref<GameObject>& templateObject, Vector3 position, Quaternion rotation) {
     GameObject* source = templateObject.get();
     if (!source) return nullptr;
     ObjectPool* pool = GetPool(std::to_string(source->GetInstanceID()));
@@ -330,15 +326,14 @@ std::shared_ptr<PoolableObject> PoolingManager::GetObject(const Ref<GameObject>&
     return copy;
 }
 
-std::shared_ptr<PoolableObject> PoolingManager::GetObject(const std::string& poolId, Vector3 position,
-                                                          Quaternion rotation, const Ref<Transform>& parent) {
+std::shared_ptr<PoolableObject> PoolingManager::GetObject(const std::string& poolId, Vector3 position, Quaternion rotation,
+                                                          const Ref<Transform>& parent) {
     std::shared_ptr<PoolableObject> copy = GetObject(poolId, position, rotation);
     if (copy) copy->transform()->SetParent(parent.get(), true);
     return copy;
 }
 
-std::shared_ptr<PoolableObject> PoolingManager::GetObject(const std::string& poolId, Vector3 position,
-                                                          Quaternion rotation) {
+std::shared_ptr<PoolableObject> PoolingManager::GetObject(const std::string& poolId, Vector3 position, Quaternion rotation) {
     std::shared_ptr<PoolableObject> copy = GetObject(poolId);
     if (copy) Place(copy, position, rotation);
     return copy;
@@ -362,8 +357,9 @@ bool PoolingManager::ReleaseObject(const std::shared_ptr<PoolableObject>& obj) {
 
 void PoolingManager::QueueObjectRelease(const std::shared_ptr<PoolableObject>& obj, float delay) {
     if (std::isnan(delay)) {
-        engine::Debug::LogError("QueueObjectRelease: the delay is not a number, so the release is not queued. "
-                                "Pass a delay in seconds.");
+        engine::Debug::LogError(
+            "QueueObjectRelease: the delay is not a number, so the release is not queued. "
+            "Pass a delay in seconds.");
         return;
     }
     float due = engine::Time::time() + delay;

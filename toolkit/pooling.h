@@ -54,14 +54,11 @@ namespace pooling_messages {
 inline constexpr const char* kNullTemplate = "You want to create an object pool for an object that is null!!";
 inline constexpr const char* kNotInitialized = "This pool can not be used, it's not initialized properly!";
 inline constexpr const char* kNullObject = "The object you want to pool is null!!";
-inline constexpr const char* kWrongPool =
-    "You want to put an object back in this pool, but it doesn't belong here!!";
-inline constexpr const char* kAlreadyInitialized =
-    "You are attempting to initialize a poolable object, but it's already initialized!!";
+inline constexpr const char* kWrongPool = "You want to put an object back in this pool, but it doesn't belong here!!";
+inline constexpr const char* kAlreadyInitialized = "You are attempting to initialize a poolable object, but it's already initialized!!";
 inline constexpr const char* kKeyNotFound = "KeyNotFound: ";
 // A pool of size 0 (or whose copies are all gone with no room for more) has nothing to give.
-inline constexpr const char* kNothingToHandOut =
-    "This pool can not be used, it has no object to hand out and may not create one!";
+inline constexpr const char* kNothingToHandOut = "This pool can not be used, it has no object to hand out and may not create one!";
 // The pool's template clone was destroyed (for example with the pool's parent).
 inline constexpr const char* kTemplateGone = "This pool can not be used, its template object has been destroyed!";
 }  // namespace pooling_messages
@@ -106,7 +103,7 @@ private:
     // Bookkeeping of the pool that made this copy.
     ObjectPool* owner_ = nullptr;
     Place place_ = Place::Loose;
-    std::size_t slot_ = 0;                // index in the owner's list of copies
+    std::size_t slot_ = 0;                 // index in the owner's list of copies
     PoolableObject* prevInUse_ = nullptr;  // neighbours on the owner's in-use list
     PoolableObject* nextInUse_ = nullptr;
 };
@@ -121,8 +118,8 @@ public:
     // is raised to it; a negative `minSize` is an error and counts as 0. A missing template
     // logs kNullTemplate and leaves the pool uninitialized. Copies are released automatically
     // `autoReleaseDelay` seconds after each hand-out unless it is kNeverRelease.
-    ObjectPool(std::string id, const engine::Ref<engine::GameObject>& templateObject, int minSize, int maxSize,
-               bool autoShrink, float autoReleaseDelay, const engine::Ref<engine::Transform>& parent);
+    ObjectPool(std::string id, const engine::Ref<engine::GameObject>& templateObject, int minSize, int maxSize, bool autoShrink,
+               float autoReleaseDelay, const engine::Ref<engine::Transform>& parent);
     // Handles still held elsewhere lose their pool (a take-back by another pool is refused).
     ~ObjectPool();
     ObjectPool(const ObjectPool&) = delete;
@@ -167,8 +164,7 @@ private:
     // Clones `templateObject` under `parent` and wraps the clone with pool id `poolId`; null
     // when the template is missing.
     static std::shared_ptr<PoolableObject> CreateNewObject(const engine::Ref<engine::GameObject>& templateObject,
-                                                           const engine::Ref<engine::Transform>& parent,
-                                                           const std::string& poolId);
+                                                           const engine::Ref<engine::Transform>& parent, const std::string& poolId);
     static bool IsGone(const PoolableObject& p);
 
     void Adopt(std::shared_ptr<PoolableObject> p);
@@ -205,8 +201,8 @@ public:
     // settings and the manager's transform as parent if it does not exist yet; an existing
     // pool is returned unchanged. A missing template logs kNullTemplate and gives an
     // uninitialized pool that is not stored.
-    ObjectPool* CreatePool(const engine::Ref<engine::GameObject>& templateObject, int minSize, int maxSize,
-                           bool autoShrink, float autoReleaseDelay = ObjectPool::kNeverRelease);
+    ObjectPool* CreatePool(const engine::Ref<engine::GameObject>& templateObject, int minSize, int maxSize, bool autoShrink,
+                           float autoReleaseDelay = ObjectPool::kNeverRelease);
     // The pool with this id, or null.
     ObjectPool* GetPool(const std::string& poolId) const;
 
@@ -214,18 +210,16 @@ public:
     // auto-shrink on, no automatic release); null without a message for a missing template ----
     // Places the copy at world `position` and `rotation`, then moves it under `parent`
     // keeping its world placement (a missing parent: the scene root).
-    std::shared_ptr<PoolableObject> GetObject(const engine::Ref<engine::GameObject>& templateObject,
-                                              engine::Vector3 position, engine::Quaternion rotation,
-                                              const engine::Ref<engine::Transform>& parent);
+    std::shared_ptr<PoolableObject> GetObject(const engine::Ref<engine::GameObject>& templateObject, engine::Vector3 position,
+                                              engine::Quaternion rotation, const engine::Ref<engine::Transform>& parent);
     // Places the copy at world `position` and `rotation`, leaving it where it is parented.
-    std::shared_ptr<PoolableObject> GetObject(const engine::Ref<engine::GameObject>& templateObject,
-                                              engine::Vector3 position, engine::Quaternion rotation);
+    std::shared_ptr<PoolableObject> GetObject(const engine::Ref<engine::GameObject>& templateObject, engine::Vector3 position,
+                                              engine::Quaternion rotation);
 
     // ---- hand-out by pool id (never makes a pool); null without a message for an unknown id ----
-    std::shared_ptr<PoolableObject> GetObject(const std::string& poolId, engine::Vector3 position,
-                                              engine::Quaternion rotation, const engine::Ref<engine::Transform>& parent);
-    std::shared_ptr<PoolableObject> GetObject(const std::string& poolId, engine::Vector3 position,
-                                              engine::Quaternion rotation);
+    std::shared_ptr<PoolableObject> GetObject(const std::string& poolId, engine::Vector3 position, engine::Quaternion rotation,
+                                              const engine::Ref<engine::Transform>& parent);
+    std::shared_ptr<PoolableObject> GetObject(const std::string& poolId, engine::Vector3 position, engine::Quaternion rotation);
     // The copy as the pool hands it out, not placed.
     std::shared_ptr<PoolableObject> GetObject(const std::string& poolId);
 

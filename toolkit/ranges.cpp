@@ -114,8 +114,7 @@ bool Vector3Range::IsInRangeExclusive(const engine::Vector3& val) const {
 }
 
 bool Vector3Range::IsInRangeInclusive(const engine::Vector3& val) const {
-    return min.x <= val.x && val.x <= max.x && min.y <= val.y && val.y <= max.y && min.z <= val.z &&
-           val.z <= max.z;
+    return min.x <= val.x && val.x <= max.x && min.y <= val.y && val.y <= max.y && min.z <= val.z && val.z <= max.z;
 }
 
 }  // namespace toolkit

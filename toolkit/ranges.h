@@ -51,7 +51,10 @@ protected:
 class IntRange final : public BaseRange<int> {
 public:
     IntRange() = default;
-    IntRange(int minValue, int maxValue) { min = minValue; max = maxValue; }
+    IntRange(int minValue, int maxValue) {
+        min = minValue;
+        max = maxValue;
+    }
 
     int Get(float time) const override;
     int Get() const override;
@@ -65,7 +68,10 @@ public:
 class FloatRange final : public BaseRange<float> {
 public:
     FloatRange() = default;
-    FloatRange(float minValue, float maxValue) { min = minValue; max = maxValue; }
+    FloatRange(float minValue, float maxValue) {
+        min = minValue;
+        max = maxValue;
+    }
 
     float Get(float time) const override;
     float Get() const override;
@@ -80,7 +86,10 @@ public:
 class Vector2Range final : public BaseRange<engine::Vector2> {
 public:
     Vector2Range() = default;
-    Vector2Range(engine::Vector2 minValue, engine::Vector2 maxValue) { min = minValue; max = maxValue; }
+    Vector2Range(engine::Vector2 minValue, engine::Vector2 maxValue) {
+        min = minValue;
+        max = maxValue;
+    }
 
     engine::Vector2 Get(float time) const override;
     engine::Vector2 Get() const override;
@@ -95,7 +104,10 @@ public:
 class Vector3Range final : public BaseRange<engine::Vector3> {
 public:
     Vector3Range() = default;
-    Vector3Range(engine::Vector3 minValue, engine::Vector3 maxValue) { min = minValue; max = maxValue; }
+    Vector3Range(engine::Vector3 minValue, engine::Vector3 maxValue) {
+        min = minValue;
+        max = maxValue;
+    }
 
     engine::Vector3 Get(float time) const override;
     engine::Vector3 Get() const override;

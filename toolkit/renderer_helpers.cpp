@@ -63,8 +63,7 @@ void RendererExtensions::SetColor(const MaterialRef& material, int shaderProp, C
 
 // ---- material slots ------------------------------------------------------------------------
 
-void RendererExtensions::ChangeMaterial(const engine::Ref<engine::Renderer>& renderer, const MaterialRef& material,
-                                        int materialIndex) {
+void RendererExtensions::ChangeMaterial(const engine::Ref<engine::Renderer>& renderer, const MaterialRef& material, int materialIndex) {
     engine::Renderer& r = *renderer;
     std::vector<Material*> list;
     list.reserve(r.materials().size());
@@ -80,8 +79,8 @@ void RendererExtensions::ChangeMaterial(const engine::Ref<engine::Renderer>& ren
 
 // ---- blend shapes --------------------------------------------------------------------------
 
-void RendererExtensions::GetBlendShapeIndex(const SkinnedMeshRendererRef& skinnedMeshRenderer,
-                                            const std::string& blendShapeName, int& blendShapeIndex) {
+void RendererExtensions::GetBlendShapeIndex(const SkinnedMeshRendererRef& skinnedMeshRenderer, const std::string& blendShapeName,
+                                            int& blendShapeIndex) {
     const SkinnedMeshRenderer* r = skinnedMeshRenderer.get();
     blendShapeIndex = r ? IndexOf(*r, blendShapeName) : -1;
 }
@@ -93,8 +92,8 @@ void RendererExtensions::SetBlendShapeWeight(const SkinnedMeshRendererRef& skinn
     r->SetBlendShapeWeight(blendShapeIndex, engine::Mathf::Clamp(blendShapeWeight, 0.0f, 100.0f));
 }
 
-void RendererExtensions::SetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer,
-                                             const std::string& blendShapeName, float blendShapeWeight) {
+void RendererExtensions::SetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer, const std::string& blendShapeName,
+                                             float blendShapeWeight) {
     SkinnedMeshRenderer* r = skinnedMeshRenderer.get();
     if (!r) return;
     int index = IndexOf(*r, blendShapeName);
@@ -107,8 +106,7 @@ float RendererExtensions::GetBlendShapeWeight(const SkinnedMeshRendererRef& skin
     return r->GetBlendShapeWeight(blendShapeIndex);
 }
 
-float RendererExtensions::GetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer,
-                                              const std::string& blendShapeName) {
+float RendererExtensions::GetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer, const std::string& blendShapeName) {
     const SkinnedMeshRenderer* r = skinnedMeshRenderer.get();
     if (!r) return 0.0f;
     int index = IndexOf(*r, blendShapeName);

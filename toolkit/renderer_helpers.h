@@ -48,8 +48,7 @@ public:
 
     // ---- material slots ----
     // Puts `material` in slot `materialIndex` of the renderer's own material list.
-    static void ChangeMaterial(const engine::Ref<engine::Renderer>& renderer, const MaterialRef& material,
-                               int materialIndex = 0);
+    static void ChangeMaterial(const engine::Ref<engine::Renderer>& renderer, const MaterialRef& material, int materialIndex = 0);
 
     // ---- blend shapes ----
     // Writes the index of the first blend shape of the shared mesh named `blendShapeName`
@@ -57,15 +56,13 @@ public:
     static void GetBlendShapeIndex(const SkinnedMeshRendererRef& skinnedMeshRenderer, const std::string& blendShapeName,
                                    int& blendShapeIndex);
     // Sets the weight of blend shape `blendShapeIndex`, clamped to 0..100.
-    static void SetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer, int blendShapeIndex,
-                                    float blendShapeWeight);
+    static void SetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer, int blendShapeIndex, float blendShapeWeight);
     // Sets the weight of the blend shape named `blendShapeName` as given, without clamping.
-    static void SetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer,
-                                    const std::string& blendShapeName, float blendShapeWeight);
+    static void SetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer, const std::string& blendShapeName,
+                                    float blendShapeWeight);
     // The weight of that blend shape, or 0.
     static float GetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer, int blendShapeIndex);
-    static float GetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer,
-                                     const std::string& blendShapeName);
+    static float GetBlendShapeWeight(const SkinnedMeshRendererRef& skinnedMeshRenderer, const std::string& blendShapeName);
 };
 
 }  // namespace toolkit

@@ -63,22 +63,21 @@ namespace detail {
 // A reference-like type: it tests as a bool and compares with nullptr (raw pointers, smart
 // pointers, object handles). Text views, which also compare with a null character pointer,
 // are not references: they have no bool test.
-template <class T>
-concept NullableReference = !std::is_arithmetic_v<T> && requires(const T& t) {
+template <class T> concept NullableReference = !std::is_arithmetic_v<T> && requires(const T& t) {
     static_cast<bool>(t);
     { t == nullptr } -> std::convertible_to<bool>;
 };
 
 // A reference whose target class has its own ==: a raw or smart pointer to such a class.
 // Such references are equal when both are empty, or both point at equal objects.
-template <class T>
-concept ComparableTarget = NullableReference<T> && requires(const T& t) { *t; } &&
-                           std::is_class_v<std::remove_cvref_t<decltype(*std::declval<const T&>())>> &&
-                           std::equality_comparable<std::remove_cvref_t<decltype(*std::declval<const T&>())>>;
+template <class T> concept ComparableTarget = NullableReference<T> && requires(const T& t) {
+    *t;
+} && std::is_class_v<std::remove_cvref_t<decltype(*std::declval<const T&>())>> &&
+    std::equality_comparable<std::remove_cvref_t<decltype(*std::declval<const T&>())>>;
 
 template <class T>
-concept CharacterPointer = std::is_pointer_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
-                                                    std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char8_t>);
+concept CharacterPointer = std::is_pointer_v<T> &&(std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
+                                                   std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char8_t>);
 
 }  // namespace detail
 
@@ -131,9 +130,7 @@ struct ValueTraits<std::optional<U>> {
 template <class C, class Tr, class A>
 struct ValueTraits<std::basic_string<C, Tr, A>> {
     static bool IsEmpty(const std::basic_string<C, Tr, A>& value) { return value.empty(); }
-    static bool Equals(const std::basic_string<C, Tr, A>& left, const std::basic_string<C, Tr, A>& right) {
-        return left == right;
-    }
+    static bool Equals(const std::basic_string<C, Tr, A>& left, const std::basic_string<C, Tr, A>& right) { return left == right; }
 };
 
 template <class T>
@@ -183,9 +180,7 @@ public:
     const T& PreviousValue() const { return previousValue; }
     const T& GetPreviousValue() const { return previousValue; }
     // False while the held value is empty; otherwise whether it equals `value`.
-    bool Is(const T& value) const {
-        return !ValueTraits<T>::IsEmpty(currentValue) && ValueTraits<T>::Equals(currentValue, value);
-    }
+    bool Is(const T& value) const { return !ValueTraits<T>::IsEmpty(currentValue) && ValueTraits<T>::Equals(currentValue, value); }
 
     // ---- listeners and filter ----
     // Appends a change listener; returns the handle that removes it again.
@@ -203,7 +198,7 @@ public:
     void RemoveChangeListener(const Listener& callback) { set -= ListenerList(callback); }
     void RemoveChangeListener(const ListenerList& run) { set -= run; }
     template <class F>
-        requires engine::TemporaryCallable<F>
+    requires engine::TemporaryCallable<F>
     void RemoveChangeListener(F&&) = delete;  // a temporary names no listener: pass the handle kept
     // Replaces the filter; an empty Filter{} removes it.
     void SetFilter(Filter newFilter) { filter = std::move(newFilter); }

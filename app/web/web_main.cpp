@@ -46,7 +46,11 @@ WebGame* running = nullptr;
 // Shows a fatal problem on the page and the console.
 void Fail(const std::string& what) {
     std::fprintf(stderr, "knockblock: %s\n", what.c_str());
-    EM_ASM({ if (typeof kbShowError === 'function') kbShowError(UTF8ToString($0)); }, what.c_str());
+    EM_ASM(
+        {
+            if (typeof kbShowError == = 'function') kbShowError(UTF8ToString($0));
+        },
+        what.c_str());
 }
 
 void Frame() {
@@ -66,7 +70,9 @@ void Frame() {
     }
     if (g.firstFrameAt < 0) {
         g.firstFrameAt = g.engine.clock().frameCount;
-        EM_ASM({ if (typeof kbFirstFrame === 'function') kbFirstFrame(); });
+        EM_ASM({
+            if (typeof kbFirstFrame == = 'function') kbFirstFrame();
+        });
     }
     if (g.dirty) {
         g.dirty = false;
@@ -133,12 +139,12 @@ EMSCRIPTEN_KEEPALIVE const char* kb_state() {
     if (presentation::UIManager* ui = running->engine.scene().FindObjectOfType<presentation::UIManager>())
         if (!ui->moneyCountTexts.empty() && ui->moneyCountTexts[0]) shown = ui->moneyCountTexts[0]->text();
     play::BlockManager* bm = running->engine.scene().FindObjectOfType<play::BlockManager>();
-    o << "{\"level\":" << game::Registry::LevelIndex() << ",\"money\":" << game::Registry::MoneyCount()
-      << ",\"moneyShown\":\"" << shown << "\",\"moves\":" << (gm ? gm->leftMoveCount() : -1) << ",\"passed\":" << (gm && gm->_levelPassed ? "true" : "false")
+    o << "{\"level\":" << game::Registry::LevelIndex() << ",\"money\":" << game::Registry::MoneyCount() << ",\"moneyShown\":\"" << shown
+      << "\",\"moves\":" << (gm ? gm->leftMoveCount() : -1) << ",\"passed\":" << (gm && gm->_levelPassed ? "true" : "false")
       << ",\"blocks\":" << (bm ? static_cast<int>(bm->allBlocks.size()) : -1)
       << ",\"sounds\":" << running->engine.settings().GetInt("Sounds", 1) << ",\"frames\":" << running->engine.clock().frameCount
-      << ",\"stepMs\":" << running->stepMs << ",\"drawMs\":" << running->drawMs
-      << ",\"width\":" << running->engine.screen().width << ",\"height\":" << running->engine.screen().height << "}";
+      << ",\"stepMs\":" << running->stepMs << ",\"drawMs\":" << running->drawMs << ",\"width\":" << running->engine.screen().width
+      << ",\"height\":" << running->engine.screen().height << "}";
     return Keep(o.str());
 }
 

@@ -23,8 +23,7 @@ namespace engine {
 class AudioClip : public Object {
 public:
     AudioClip() = default;
-    AudioClip(std::string name, std::vector<float> samples, int frequency = 44100)
-        : samples(std::move(samples)), frequency(frequency) {
+    AudioClip(std::string name, std::vector<float> samples, int frequency = 44100) : samples(std::move(samples)), frequency(frequency) {
         SetName(std::move(name));
     }
     float length() const { return frequency > 0 ? static_cast<float>(samples.size()) / frequency : 0.0f; }

@@ -79,9 +79,7 @@ inline std::to_chars_result to_chars(char* first, char* last, double v) { return
 inline std::to_chars_result to_chars(char* first, char* last, float v, std::chars_format f) {
     return printf_form::Put(first, last, f == std::chars_format::scientific ? printf_form::Scientific(v) : printf_form::Shortest(v));
 }
-inline std::from_chars_result from_chars(const char* first, const char* last, double& v) {
-    return printf_form::FromChars(first, last, v);
-}
+inline std::from_chars_result from_chars(const char* first, const char* last, double& v) { return printf_form::FromChars(first, last, v); }
 #endif
 
 }  // namespace engine::compat

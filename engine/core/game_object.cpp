@@ -20,9 +20,7 @@ void detail::SceneShapeChanged() { sceneShape.fetch_add(1, std::memory_order_rel
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 int Component::layer() const { return gameObject_ ? gameObject_->layer() : 0; }
 
-bool Component::isActiveAndEnabled() const {
-    return IsAlive() && gameObject_ && gameObject_->activeInHierarchy() && enabled();
-}
+bool Component::isActiveAndEnabled() const { return IsAlive() && gameObject_ && gameObject_->activeInHierarchy() && enabled(); }
 
 void Component::StartCoroutine(Routine routine) { Engine::Current().routines().Start(this, std::move(routine)); }
 void Component::StopAllCoroutines() { Engine::Current().routines().StopAll(this); }
@@ -71,27 +69,21 @@ Matrix4x4 Transform::worldToLocalMatrix() const {
     return inverse_;
 }
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
-}
+Vector3 Transform::position() const { return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_; }
 
 void Transform::SetPosition(Vector3 p) {
     localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint3x4(p) : p;
     Changed();
 }
 
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
+Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(Quaternion q) {
     localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).normalized() : q;
     Changed();
 }
 
-Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
-}
+Vector3 Transform::lossyScale() const { return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_; }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;

@@ -15,8 +15,7 @@ std::atomic<std::int32_t> nextRuntimeId{-2};
 }  // namespace
 
 Object::Object()
-    : instanceId_(nextRuntimeId.fetch_sub(2, std::memory_order_relaxed)),
-      handle_(std::make_shared<ObjectHandle>(ObjectHandle{this})) {}
+    : instanceId_(nextRuntimeId.fetch_sub(2, std::memory_order_relaxed)), handle_(std::make_shared<ObjectHandle>(ObjectHandle{this})) {}
 
 Object::Object(const Object& other) : Object() { name_ = other.name_; }
 

@@ -37,7 +37,7 @@ struct ObjectHandle {
 class Object {
 public:
     Object();
-    Object(const Object& other);             // copies the name; new id and handle
+    Object(const Object& other);  // copies the name; new id and handle
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
@@ -80,9 +80,7 @@ public:
     };
     static CloneContext* Current() { return current_; }
     void Map(const Object* from, Object* to) { map_[from] = to; }
-    void Note(void* ref, void (*rebind)(void*, Object*), const Object* source) {
-        records_.push_back({ref, rebind, source});
-    }
+    void Note(void* ref, void (*rebind)(void*, Object*), const Object* source) { records_.push_back({ref, rebind, source}); }
     // Rebinds every recorded Ref whose source target was copied.
     void Apply();
 
@@ -137,15 +135,14 @@ private:
     T* Checked() const {
         T* p = get();
         if (!p)
-            throw MissingReferenceError(
-                std::string(ptr_ ? "The object of type '" : "A reference of type '") + DemangledTypeName(typeid(T)) +
-                (ptr_ ? "' has been destroyed but is still being used. Check the Ref before using it."
-                      : "' is empty but is being used. Assign it before using it."));
+            throw MissingReferenceError(std::string(ptr_ ? "The object of type '" : "A reference of type '") +
+                                        DemangledTypeName(typeid(T)) +
+                                        (ptr_ ? "' has been destroyed but is still being used. Check the Ref before using it."
+                                              : "' is empty but is being used. Assign it before using it."));
         return p;
     }
     void NoteCopy() {
-        if (CloneContext* c = CloneContext::Current(); c && ptr_)
-            c->Note(this, &Ref::Rebind, static_cast<const Object*>(ptr_));
+        if (CloneContext* c = CloneContext::Current(); c && ptr_) c->Note(this, &Ref::Rebind, static_cast<const Object*>(ptr_));
     }
     static void Rebind(void* self, Object* target) {
         auto* r = static_cast<Ref*>(self);

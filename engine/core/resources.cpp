@@ -17,9 +17,7 @@ constexpr std::size_t kMaxResourceBytes = 16 << 20;
 bool IsSafeName(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     std::filesystem::path p(name);
-    if (p.is_absolute() || p.has_root_name() || p.has_root_directory() || name.front() == '/' ||
-        name.front() == '\\')
-        return false;
+    if (p.is_absolute() || p.has_root_name() || p.has_root_directory() || name.front() == '/' || name.front() == '\\') return false;
     for (const auto& part : p)
         if (part == "..") return false;
     if (name.find('\\') != std::string::npos) return false;
@@ -37,8 +35,7 @@ std::optional<std::string> LoadText(const std::string& name) {
         std::string real, text, problem;
         if (!ResolvesInside(p.string(), base.string(), real)) {
             if (Engine::HasCurrent())
-                Debug::LogError("Resource " + p.string() + " is a link to " + real + ", outside " + base.string() +
-                                "; not read.");
+                Debug::LogError("Resource " + p.string() + " is a link to " + real + ", outside " + base.string() + "; not read.");
             return std::nullopt;
         }
         if (!ReadRegularFile(p.string(), kMaxResourceBytes, text, problem)) continue;

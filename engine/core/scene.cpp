@@ -77,8 +77,7 @@ GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
         for (const Transform* c : t->children_) note(c);
     };
     note(source.transform());
-    std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src,
-                                                                       Transform* to) -> GameObject* {
+    std::function<GameObject*(const GameObject&, Transform*)> copy = [&](const GameObject& src, Transform* to) -> GameObject* {
         std::vector<Transform*> kids;
         for (Transform* k : src.transform()->children_)
             if (original.count(k)) kids.push_back(k);
@@ -151,8 +150,7 @@ int Scene::NewTrackedKind() {
 
 const std::vector<Component*>& Scene::Tracked(int kind) const {
     static const std::vector<Component*> none;
-    return kind >= 0 && static_cast<std::size_t>(kind) < tracked_.size() ? tracked_[static_cast<std::size_t>(kind)]
-                                                                          : none;
+    return kind >= 0 && static_cast<std::size_t>(kind) < tracked_.size() ? tracked_[static_cast<std::size_t>(kind)] : none;
 }
 
 void Scene::OnComponentAdded(Component* c) {
@@ -313,14 +311,12 @@ void Scene::DestroyTree(GameObject* go, bool leaveParent) {
     {
         ChildSnapshot kids(walk_, go->transform());
         // A child that a hook moved elsewhere meanwhile still goes, and leaves its new parent.
-        for (std::size_t i = 0; i < kids.size(); ++i)
-            DestroyTree(kids[i]->gameObject(), kids[i]->parent() != go->transform());
+        for (std::size_t i = 0; i < kids.size(); ++i) DestroyTree(kids[i]->gameObject(), kids[i]->parent() != go->transform());
     }
     // The children torn down above left this object's child list all at once: one pass, not
     // one search of the list per child.
     auto& own = go->transform()->children_;
-    own.erase(std::remove_if(own.begin(), own.end(), [](Transform* t) { return !t->gameObject()->IsAlive(); }),
-              own.end());
+    own.erase(std::remove_if(own.begin(), own.end(), [](Transform* t) { return !t->gameObject()->IsAlive(); }), own.end());
     // OnDisable of every component, then OnDestroy of every component, and only then does the
     // object read as missing: its hooks see the whole object (transform and siblings) while it
     // is taken apart. Index loops: a hook may add components to this very object; they go too.
@@ -407,19 +403,15 @@ void Scene::Compact() {
     for (auto& go : objects_) {
         if (!go->IsAlive()) continue;
         auto& cs = go->components_;
-        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); }),
-                 cs.end());
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); }), cs.end());
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const std::unique_ptr<GameObject>& g) { return !g->IsAlive(); }),
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& g) { return !g->IsAlive(); }),
                    objects_.end());
 }
 
 Scene& RunningScene() { return Engine::Current().scene(); }
 
-GameObject* Objects::Instantiate(const GameObject& source, Transform* parent) {
-    return RunningScene().Instantiate(source, parent);
-}
+GameObject* Objects::Instantiate(const GameObject& source, Transform* parent) { return RunningScene().Instantiate(source, parent); }
 
 void SceneManager::LoadScene(int buildIndex) { Engine::Current().RequestSceneLoad(buildIndex); }
 

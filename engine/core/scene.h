@@ -36,7 +36,8 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
     // ---- searches (running scene semantics; counted for tests) ----
-    template <class T> T* FindObjectOfType() {
+    template <class T>
+    T* FindObjectOfType() {
         ++searches_;
         for (const auto& go : objects_)
             if (go->IsAlive() && go->activeInHierarchy())
@@ -44,7 +45,8 @@ public:
                     if (T* t = dynamic_cast<T*>(c.get()); t && t->IsAlive()) return t;
         return nullptr;
     }
-    template <class T> std::vector<T*> FindObjectsOfType() {
+    template <class T>
+    std::vector<T*> FindObjectsOfType() {
         ++searches_;
         std::vector<T*> out;
         for (const auto& go : objects_)
@@ -82,8 +84,8 @@ public:
 
     // ---- used by GameObject and Object ----
     void QueueDestroy(Object* o, double at);
-    void OnActivated(GameObject* go);      // object became active in hierarchy
-    void OnDeactivated(GameObject* go);    // object stopped being active in hierarchy
+    void OnActivated(GameObject* go);    // object became active in hierarchy
+    void OnDeactivated(GameObject* go);  // object stopped being active in hierarchy
     void OnComponentAdded(Component* c);
     void OnEnabledChanged(Component* c);
 
@@ -118,16 +120,24 @@ private:
 
 // ---- scene facades over the current engine ----
 namespace Objects {
-template <class T> T* FindObjectOfType();
-template <class T> std::vector<T*> FindObjectsOfType();
+template <class T>
+T* FindObjectOfType();
+template <class T>
+std::vector<T*> FindObjectsOfType();
 // Copies `source` into the running scene with no parent, at the source's own placement.
 GameObject* Instantiate(const GameObject& source, Transform* parent = nullptr);
 }  // namespace Objects
 
 Scene& RunningScene();
 
-template <class T> T* Objects::FindObjectOfType() { return RunningScene().FindObjectOfType<T>(); }
-template <class T> std::vector<T*> Objects::FindObjectsOfType() { return RunningScene().FindObjectsOfType<T>(); }
+template <class T>
+T* Objects::FindObjectOfType() {
+    return RunningScene().FindObjectOfType<T>();
+}
+template <class T>
+std::vector<T*> Objects::FindObjectsOfType() {
+    return RunningScene().FindObjectsOfType<T>();
+}
 
 namespace SceneManager {
 // Loads scene `buildIndex` at the end of this frame.

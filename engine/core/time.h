@@ -15,9 +15,9 @@ public:
     // Starts a new frame that lasts `unscaledDelta` seconds of real time.
     void Advance(double unscaledDelta);
 
-    double time = 0;           // game time since start (scaled)
-    double unscaledTime = 0;   // real time since start
-    double deltaTime = 0;      // this frame's scaled step
+    double time = 0;          // game time since start (scaled)
+    double unscaledTime = 0;  // real time since start
+    double deltaTime = 0;     // this frame's scaled step
     double unscaledDeltaTime = 0;
     double timeScale = 1;
     std::int64_t frameCount = 0;

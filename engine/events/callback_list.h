@@ -82,8 +82,7 @@ public:
     // Wraps a lambda or other callable. A named callable (an lvalue) is identified by its
     // address and type, so passing the same object again gives an equal Callback; a temporary
     // gets a new identity.
-    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Callback> &&
-                                                std::is_invocable_r_v<R, F&, A...>>>
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Callback> && std::is_invocable_r_v<R, F&, A...>>>
     Callback(F&& f) : fn_(std::forward<F>(f)) {
         IdentifyCallable<F>(f);
     }
@@ -283,7 +282,7 @@ struct IsCallbackType<Callback<S>> : std::true_type {};
 template <class S>
 struct IsCallbackType<CallbackList<S>> : std::true_type {};
 template <class F>
-concept TemporaryCallable = !std::is_lvalue_reference_v<F> && std::is_class_v<std::remove_cvref_t<F>> &&
-                            !IsCallbackType<std::remove_cvref_t<F>>::value;
+concept TemporaryCallable =
+    !std::is_lvalue_reference_v<F> && std::is_class_v<std::remove_cvref_t<F>> && !IsCallbackType<std::remove_cvref_t<F>>::value;
 
 }  // namespace engine

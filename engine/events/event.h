@@ -34,7 +34,7 @@ public:
     // Removes the last occurrence of the listener; otherwise does nothing.
     void RemoveListener(const Listener& l) { runtime_ -= CallbackList<void(A...)>(l); }
     template <class F>
-        requires TemporaryCallable<F>
+    requires TemporaryCallable<F>
     void RemoveListener(F&&) = delete;  // a temporary names no entry: pass the handle kept
     void RemoveAllListeners() { runtime_ = {}; }
     void AddPersistentListener(Listener l) { persistent_ += CallbackList<void(A...)>(std::move(l)); }

@@ -39,11 +39,8 @@ class [[nodiscard]] ScopedConnection {
 public:
     ScopedConnection() = default;
     // Runs `remove` at the end of the scope while `anchor`'s owner still exists.
-    ScopedConnection(const ConnectionAnchor& anchor, std::function<void()> remove)
-        : source_(anchor.Watch()), remove_(std::move(remove)) {}
-    ScopedConnection(ScopedConnection&& o) noexcept : source_(std::move(o.source_)), remove_(std::move(o.remove_)) {
-        o.remove_ = nullptr;
-    }
+    ScopedConnection(const ConnectionAnchor& anchor, std::function<void()> remove) : source_(anchor.Watch()), remove_(std::move(remove)) {}
+    ScopedConnection(ScopedConnection&& o) noexcept : source_(std::move(o.source_)), remove_(std::move(o.remove_)) { o.remove_ = nullptr; }
     ScopedConnection& operator=(ScopedConnection&& o) noexcept {
         if (this != &o) {
             Disconnect();

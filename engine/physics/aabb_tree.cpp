@@ -112,24 +112,19 @@ std::int32_t AabbTree::Balance(std::int32_t a) {
     const std::int32_t f = nodes_[up].left;
     const std::int32_t g = nodes_[up].right;
     const std::int32_t keep = nodes_[f].height > nodes_[g].height ? f : g;  // stays under up
-    const std::int32_t move = keep == f ? g : f;                             // goes under a
+    const std::int32_t move = keep == f ? g : f;                            // goes under a
 
     const std::int32_t parent = nodes_[a].parent;
     nodes_[up].parent = parent;
-    if (parent < 0)
-        root_ = up;
-    else if (nodes_[parent].left == a)
-        nodes_[parent].left = up;
-    else
-        nodes_[parent].right = up;
+    if (parent < 0) root_ = up;
+    else if (nodes_[parent].left == a) nodes_[parent].left = up;
+    else nodes_[parent].right = up;
 
     nodes_[up].left = a;
     nodes_[up].right = keep;
     nodes_[a].parent = up;
-    if (rightTaller)
-        nodes_[a].right = move;
-    else
-        nodes_[a].left = move;
+    if (rightTaller) nodes_[a].right = move;
+    else nodes_[a].left = move;
     nodes_[move].parent = a;
     Fit(a);
     Fit(up);
@@ -309,10 +304,8 @@ void AabbTree::Remove(std::int32_t leaf) {
     if (grand < 0) {
         root_ = sibling;
     } else {
-        if (nodes_[grand].left == parent)
-            nodes_[grand].left = sibling;
-        else
-            nodes_[grand].right = sibling;
+        if (nodes_[grand].left == parent) nodes_[grand].left = sibling;
+        else nodes_[grand].right = sibling;
         Refit(grand);
     }
     Free(parent);
@@ -366,8 +359,7 @@ std::string AabbTree::Validate() const {
             if (!n.box.Contains(nodes_[c].box)) return "node " + std::to_string(i) + " does not contain its child";
             stack.push_back(c);
         }
-        if (n.mask != (nodes_[n.left].mask | nodes_[n.right].mask))
-            return "node " + std::to_string(i) + " has a stale mask";
+        if (n.mask != (nodes_[n.left].mask | nodes_[n.right].mask)) return "node " + std::to_string(i) + " has a stale mask";
         if (n.height != 1 + std::max(nodes_[n.left].height, nodes_[n.right].height))
             return "node " + std::to_string(i) + " has a stale height";
         std::int32_t slots[4];
@@ -376,8 +368,7 @@ std::string AabbTree::Validate() const {
             bool same = n.slotNode[s] == slots[s];
             if (slots[s] < 0) {
                 same = same && n.slotMask[s] == 0 && n.slotItem[s] == -1;
-                for (int a = 0; a < 3; ++a)
-                    same = same && n.slotSides[0][a][s] == INFINITY && n.slotSides[1][a][s] == INFINITY;
+                for (int a = 0; a < 3; ++a) same = same && n.slotSides[0][a][s] == INFINITY && n.slotSides[1][a][s] == INFINITY;
             } else {
                 const Node& slot = nodes_[slots[s]];
                 same = same && n.slotMask[s] == slot.mask && n.slotItem[s] == slot.item;

@@ -188,7 +188,7 @@ public:
         std::int32_t slotItem[4] = {-1, -1, -1, -1};
         Aabb box;
         std::int32_t parent = -1;
-        std::int32_t left = -1;   // both children are -1 for a leaf
+        std::int32_t left = -1;  // both children are -1 for a leaf
         std::int32_t right = -1;
         std::int32_t item = -1;   // the owner's item for a leaf, -1 for an internal node
         std::int32_t height = 0;  // 0 for a leaf, else 1 + the taller child's
@@ -286,7 +286,7 @@ public:
         using namespace tree_detail;
         const float* sides = &n.slotSides[0][0][0];
         const Pair most = Splat(limit);
-        auto pair = [&](int h) {  // slots h and h + 1
+        auto pair = [&](int h) {                           // slots h and h + 1
             Pair tn = Splat(-1e300), tfn = Splat(-1e300);  // entry, and exit negated
             auto axis = [&](int k) {
                 const Pair a = (Widen(sides + nearAt_[k] + h) - fromNear_[k]) * inv_[k];
@@ -345,9 +345,9 @@ public:
     }
 
 private:
-    double from_;           // the swept box's near side along the axis (TreeCast::from) at limit 0
+    double from_;            // the swept box's near side along the axis (TreeCast::from) at limit 0
     int reachAt_, entryAt_;  // where that side is in max_, and in a node's slotSides
-    double limit_ = NAN;    // (set by the first Limit)
+    double limit_ = NAN;     // (set by the first Limit)
     float reach_ = 0;
     tree_detail::Float4 max_[6];  // the most a slot's side may be, [lo, -hi][axis] as TreeCast reads sides
 };

@@ -93,8 +93,8 @@ bool Raycast(const Ray& ray, PhysicsHit& hit, float maxDistance, std::uint32_t l
     return Engine::Current().physics().Raycast(p, h) && Fill(h, hit);
 }
 
-bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, PhysicsHit& hit, Quaternion orientation,
-             float maxDistance, std::uint32_t layerMask, const BoxCollider* ignore, std::uint64_t ignoreGroup) {
+bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, PhysicsHit& hit, Quaternion orientation, float maxDistance,
+             std::uint32_t layerMask, const BoxCollider* ignore, std::uint64_t ignoreGroup) {
     hit = {};
     if (direction.isZero()) return false;
     BoxCastParams p;

@@ -55,13 +55,12 @@ inline constexpr int IgnoreRaycastLayer = Layers::IgnoreRaycast;
 inline constexpr std::uint32_t DefaultRaycastLayers = LayerMask::DefaultRaycastLayers;
 
 // Nearest collider hit by `ray` within `maxDistance` on the layers of `layerMask`.
-bool Raycast(const Ray& ray, PhysicsHit& hit, float maxDistance = Mathf::Infinity,
-             std::uint32_t layerMask = DefaultRaycastLayers);
+bool Raycast(const Ray& ray, PhysicsHit& hit, float maxDistance = Mathf::Infinity, std::uint32_t layerMask = DefaultRaycastLayers);
 // Nearest collider met by the box swept along `direction` up to `maxDistance`; `ignore` (the
 // caster) and colliders of `ignoreGroup` (when not 0) are left out.
 bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, PhysicsHit& hit, Quaternion orientation,
-             float maxDistance = Mathf::Infinity, std::uint32_t layerMask = DefaultRaycastLayers,
-             const BoxCollider* ignore = nullptr, std::uint64_t ignoreGroup = 0);
+             float maxDistance = Mathf::Infinity, std::uint32_t layerMask = DefaultRaycastLayers, const BoxCollider* ignore = nullptr,
+             std::uint64_t ignoreGroup = 0);
 }  // namespace Physics
 
 }  // namespace engine

@@ -39,7 +39,7 @@ struct Intervals {
     // tolerance is a distance). Returns false once a miss is certain.
     bool Axis(double p, double v, double r, double len) {
         double rs = r - std::min(tol * len, 0.5 * r);
-        if (std::fabs(v) < 1e-300) return std::fabs(p) <= rs;  // constant shadows: always or never
+        if (std::fabs(v) < 1e-300) return std::fabs(p) <= rs;    // constant shadows: always or never
         const double inv = v == 1.0 || v == -1.0 ? v : 1.0 / v;  // (no division to wait for along an axis)
         double e0 = (p - r) * inv, e1 = (p + r) * inv;
         double s0 = (p - rs) * inv, s1 = (p + rs) * inv;
@@ -65,8 +65,7 @@ struct Intervals {
 
 double ContactTolerance(double scale) { return 16.0 * double(FLT_EPSILON) * std::max(1.0, scale); }
 
-OrientedBox OrientedBox::FromParts(const Vector3& center, const Vector3& halfExtents, const Quaternion& q,
-                                   const char* what) {
+OrientedBox OrientedBox::FromParts(const Vector3& center, const Vector3& halfExtents, const Quaternion& q, const char* what) {
     if (!Finite(center)) ThrowBad(what, "center", center);
     if (!Finite(halfExtents)) ThrowBad(what, "half extents", halfExtents);
     OrientedBox b;
@@ -192,16 +191,14 @@ double OverlapDepth(const OrientedBox& a, const OrientedBox& b) {
     return depth;
 }
 
-SweepOutcome SweepBox(const OrientedBox& A, const double d[3], double maxDistance, const OrientedBox& B,
-                      double& distance) {
+SweepOutcome SweepBox(const OrientedBox& A, const double d[3], double maxDistance, const OrientedBox& B, double& distance) {
     Intervals iv{maxDistance, ContactTolerance(std::max(A.scale, B.scale))};
     if (!ForEachSeparatingAxis(A, B, d, [&](double p, double v, double r, double len) { return iv.Axis(p, v, r, len); }))
         return SweepOutcome::Miss;
     return iv.Finish(distance);
 }
 
-SweepOutcome SweepRay(const double origin[3], const double d[3], double maxDistance, const OrientedBox& B,
-                      double& distance) {
+SweepOutcome SweepRay(const double origin[3], const double d[3], double maxDistance, const OrientedBox& B, double& distance) {
     const double rel[3] = {origin[0] - B.center[0], origin[1] - B.center[1], origin[2] - B.center[2]};
     double scale = B.scale;
     for (int k = 0; k < 3; ++k) scale = std::max(scale, std::fabs(origin[k]));

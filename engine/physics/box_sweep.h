@@ -52,10 +52,10 @@ BoxShape PlacedBox(Vector3 position, Quaternion rotation, Vector3 size = {1, 1, 
 // A box prepared for exact tests: everything in double, rotation as a matrix.
 struct OrientedBox {
     double center[3] = {0, 0, 0};
-    double half[3] = {0, 0, 0};   // >= 0
+    double half[3] = {0, 0, 0};                             // >= 0
     double axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // axis[i] = world direction of local axis i
-    double scale = 1;             // largest of 1, |center| components and half extents (for tolerances)
-    bool aligned = true;          // axis is exactly the identity (an unturned box)
+    double scale = 1;                                       // largest of 1, |center| components and half extents (for tolerances)
+    bool aligned = true;                                    // axis is exactly the identity (an unturned box)
 
     // Prepares `shape`; throws std::invalid_argument (message starting with `what`) when a
     // value is not finite or the rotation has zero length. The rotation is normalised here.
@@ -88,13 +88,11 @@ double OverlapDepth(const OrientedBox& a, const OrientedBox& b);
 
 // Sweeps `mover` along the unit vector `direction` (not checked) up to `maxDistance` (may be
 // infinite) against `target`. On Hit, `distance` is the exact first contact (>= 0).
-SweepOutcome SweepBox(const OrientedBox& mover, const double direction[3], double maxDistance,
-                      const OrientedBox& target, double& distance);
+SweepOutcome SweepBox(const OrientedBox& mover, const double direction[3], double maxDistance, const OrientedBox& target, double& distance);
 
 // Casts the ray origin + t * direction (unit vector, not checked), 0 <= t <= maxDistance,
 // against `target`. On Hit, `distance` is the exact entry (>= 0).
-SweepOutcome SweepRay(const double origin[3], const double direction[3], double maxDistance,
-                      const OrientedBox& target, double& distance);
+SweepOutcome SweepRay(const double origin[3], const double direction[3], double maxDistance, const OrientedBox& target, double& distance);
 
 // The point of `box` nearest to `p`.
 Vector3 ClosestPointOnBox(const OrientedBox& box, const double p[3]);

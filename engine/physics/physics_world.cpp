@@ -125,10 +125,8 @@ const PhysicsWorld::Record& PhysicsWorld::Get(ColliderId id, const char* what) c
         std::ostringstream s;
         s << what << ": collider id ";
         if (id.valid())
-            s << "#" << id.index << " (generation " << id.generation
-              << ") is not in this world (removed already, or from another world)";
-        else
-            s << "is empty (no collider)";
+            s << "#" << id.index << " (generation " << id.generation << ") is not in this world (removed already, or from another world)";
+        else s << "is empty (no collider)";
         throw std::invalid_argument(s.str());
     }
     return records_[id.index];
@@ -212,10 +210,8 @@ void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
     Record& r = Get(id, "PhysicsWorld::SetEnabled");
     if (r.enabled == enabled) return;
     r.enabled = enabled;
-    if (enabled)
-        Queue(std::int32_t(id.index), r.tight);
-    else
-        TakeOutOfTree(std::int32_t(id.index));
+    if (enabled) Queue(std::int32_t(id.index), r.tight);
+    else TakeOutOfTree(std::int32_t(id.index));
 }
 
 void PhysicsWorld::SetGroup(ColliderId id, std::uint64_t group) { Get(id, "PhysicsWorld::SetGroup").group = group; }
@@ -331,8 +327,8 @@ namespace {
 // slot wins, so the answer is the same as a loop over every collider). `best` comes in as the
 // cast's range and goes out as the hit's distance; returns the slot, or -1 for no hit.
 template <class Tree, class Records, class Cast, class Skip, class Sweep>
-std::int32_t NearestAlong(const Tree& tree, const Records& records, const Cast& cast, double& best,
-                          std::size_t& tests, Skip skip, Sweep sweep) {
+std::int32_t NearestAlong(const Tree& tree, const Records& records, const Cast& cast, double& best, std::size_t& tests, Skip skip,
+                          Sweep sweep) {
     std::int32_t bestIndex = -1;
     tests = 0;
     tree.Cast(cast, best, [&](std::int32_t item, double& limit) {
@@ -383,8 +379,7 @@ bool PhysicsWorld::Raycast(const RayParams& params, RaycastHit& hit) const {
 }
 
 bool PhysicsWorld::BoxCast(const BoxCastParams& params, RaycastHit& hit) const {
-    const OrientedBox mover =
-        OrientedBox::FromParts(params.center, params.halfExtents, params.rotation, "PhysicsWorld::BoxCast");
+    const OrientedBox mover = OrientedBox::FromParts(params.center, params.halfExtents, params.rotation, "PhysicsWorld::BoxCast");
     double d[3];
     CheckCast("PhysicsWorld::BoxCast", params.direction, params.maxDistance, d);
     FlushBroadphase();

@@ -86,10 +86,10 @@ struct ColliderId {
 };
 
 struct RaycastHit {
-    ColliderId collider;       // the collider hit
-    void* user = nullptr;      // its user pointer
-    float distance = 0;        // travel along the normalised direction to the first contact
-    Vector3 point;             // ray: the entry point; box cast: a point where the boxes meet
+    ColliderId collider;   // the collider hit
+    void* user = nullptr;  // its user pointer
+    float distance = 0;    // travel along the normalised direction to the first contact
+    Vector3 point;         // ray: the entry point; box cast: a point where the boxes meet
 };
 
 struct RayParams {
@@ -97,7 +97,7 @@ struct RayParams {
     Vector3 direction{0, 0, 1};  // normalised by the query; must not be zero
     float maxDistance = Mathf::Infinity;
     std::uint32_t layerMask = LayerMask::DefaultRaycastLayers;  // bit i = layer i
-    std::uint64_t ignoreGroup = 0;  // colliders of this group are skipped (0: skip none)
+    std::uint64_t ignoreGroup = 0;                              // colliders of this group are skipped (0: skip none)
 };
 
 struct BoxCastParams {
@@ -107,8 +107,8 @@ struct BoxCastParams {
     Vector3 direction{0, 0, 1};  // normalised by the query; must not be zero
     float maxDistance = Mathf::Infinity;
     std::uint32_t layerMask = LayerMask::DefaultRaycastLayers;  // bit i = layer i
-    std::uint64_t ignoreGroup = 0;  // colliders of this group are skipped (0: skip none)
-    ColliderId ignoreId;            // the caster's own collider, always skipped
+    std::uint64_t ignoreGroup = 0;                              // colliders of this group are skipped (0: skip none)
+    ColliderId ignoreId;                                        // the caster's own collider, always skipped
     // False: the hit's point is left at zero (callers that read only the collider and the
     // distance save the few nearest-point rounds it takes).
     bool contactPoint = true;

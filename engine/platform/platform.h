@@ -61,9 +61,9 @@ public:
 // What a platform plays the engine's sounds and haptic presets on.
 struct PlatformOutputs {
     std::function<void(const AudioClip* clip, float pitch, float volume)> sound;  // mixes a one-shot in
-    std::function<void(bool paused)> pause;                                     // holds or releases all sound
-    std::function<void(HapticPreset preset)> haptic;                            // plays or shows a preset
-    std::function<void(const AudioClip* clip, float volume)> music;             // loops a clip (null: stops)
+    std::function<void(bool paused)> pause;                                       // holds or releases all sound
+    std::function<void(HapticPreset preset)> haptic;                              // plays or shows a preset
+    std::function<void(const AudioClip* clip, float volume)> music;               // loops a clip (null: stops)
 };
 
 // Hooks `outputs` into `e`'s audio and haptics, and tells `pause` whether the global pause is on.

@@ -68,13 +68,11 @@ void Animator::Play(int stateNameHash) {
 }
 
 void Animator::CrossFade(const std::string& stateName, float transitionDuration) {
-    if (int i = Resolve(StringToHash(stateName), "named '" + stateName + "'", "CrossFade"); i >= 0)
-        FadeTo(i, transitionDuration);
+    if (int i = Resolve(StringToHash(stateName), "named '" + stateName + "'", "CrossFade"); i >= 0) FadeTo(i, transitionDuration);
 }
 
 void Animator::CrossFade(int stateNameHash, float transitionDuration) {
-    if (int i = Resolve(stateNameHash, "with id " + std::to_string(stateNameHash), "CrossFade"); i >= 0)
-        FadeTo(i, transitionDuration);
+    if (int i = Resolve(stateNameHash, "with id " + std::to_string(stateNameHash), "CrossFade"); i >= 0) FadeTo(i, transitionDuration);
 }
 
 const AnimatorState* Animator::currentState() const {

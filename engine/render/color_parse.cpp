@@ -15,12 +15,10 @@ struct NamedColor {
 
 // The standard web values of the names the parser accepts.
 constexpr std::array<NamedColor, 23> kNamedColors{{
-    {"red", 0xFF0000},     {"cyan", 0x00FFFF},   {"blue", 0x0000FF},      {"darkblue", 0x00008B},
-    {"lightblue", 0xADD8E6}, {"purple", 0x800080}, {"yellow", 0xFFFF00},  {"lime", 0x00FF00},
-    {"fuchsia", 0xFF00FF}, {"magenta", 0xFF00FF}, {"white", 0xFFFFFF},    {"silver", 0xC0C0C0},
-    {"grey", 0x808080},    {"gray", 0x808080},   {"black", 0x000000},     {"orange", 0xFFA500},
-    {"brown", 0xA52A2A},   {"maroon", 0x800000}, {"green", 0x008000},     {"olive", 0x808000},
-    {"navy", 0x000080},    {"teal", 0x008080},   {"aqua", 0x00FFFF},
+    {"red", 0xFF0000},    {"cyan", 0x00FFFF},  {"blue", 0x0000FF},    {"darkblue", 0x00008B}, {"lightblue", 0xADD8E6}, {"purple", 0x800080},
+    {"yellow", 0xFFFF00}, {"lime", 0x00FF00},  {"fuchsia", 0xFF00FF}, {"magenta", 0xFF00FF},  {"white", 0xFFFFFF},     {"silver", 0xC0C0C0},
+    {"grey", 0x808080},   {"gray", 0x808080},  {"black", 0x000000},   {"orange", 0xFFA500},   {"brown", 0xA52A2A},     {"maroon", 0x800000},
+    {"green", 0x008000},  {"olive", 0x808000}, {"navy", 0x000080},    {"teal", 0x008080},     {"aqua", 0x00FFFF},
 }};
 
 int HexDigit(char c) {
@@ -79,9 +77,8 @@ bool ColorUtility::TryParseHtmlString(std::string_view htmlString, Color& color)
     if (htmlString.front() == '#') return ParseHex(htmlString.substr(1), color);
     for (const NamedColor& named : kNamedColors) {
         if (EqualsIgnoringCase(htmlString, named.name)) {
-            color = Color(Channel(static_cast<int>((named.rgb >> 16) & 0xFF)),
-                          Channel(static_cast<int>((named.rgb >> 8) & 0xFF)), Channel(static_cast<int>(named.rgb & 0xFF)),
-                          1.0f);
+            color = Color(Channel(static_cast<int>((named.rgb >> 16) & 0xFF)), Channel(static_cast<int>((named.rgb >> 8) & 0xFF)),
+                          Channel(static_cast<int>(named.rgb & 0xFF)), 1.0f);
             return true;
         }
     }

@@ -108,8 +108,7 @@ ParticleSystem* ParticleSystem::Instantiate(const ParticleSystem& original, Tran
     return Matching(*source, original, *copy);
 }
 
-ParticleSystem* ParticleSystem::Instantiate(const ParticleSystem& original, Vector3 position, Quaternion rotation,
-                                            Transform* parent) {
+ParticleSystem* ParticleSystem::Instantiate(const ParticleSystem& original, Vector3 position, Quaternion rotation, Transform* parent) {
     ParticleSystem* copy = Instantiate(original, parent);
     Transform* t = copy->transform();
     t->SetPosition(position);

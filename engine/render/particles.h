@@ -52,8 +52,7 @@ public:
     // carries on unchanged.
     void Play(bool withChildren = true);
     // Stops playing and emitting, clearing the particles alive with StopEmittingAndClear.
-    void Stop(bool withChildren = true,
-              ParticleSystemStopBehavior stopBehavior = ParticleSystemStopBehavior::StopEmitting);
+    void Stop(bool withChildren = true, ParticleSystemStopBehavior stopBehavior = ParticleSystemStopBehavior::StopEmitting);
     // Removes every particle alive now; playing and emitting go on.
     void Clear(bool withChildren = true);
 
@@ -73,8 +72,7 @@ public:
     // ---- cloning ----
     // Copies `original`'s object with its children under `parent` (null: the running scene's
     // root), at world `position` and `rotation`; returns the copy's particle system.
-    static ParticleSystem* Instantiate(const ParticleSystem& original, Vector3 position, Quaternion rotation,
-                                       Transform* parent = nullptr);
+    static ParticleSystem* Instantiate(const ParticleSystem& original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
     // The same, keeping the source object's own local placement under `parent`.
     static ParticleSystem* Instantiate(const ParticleSystem& original, Transform* parent = nullptr);
 

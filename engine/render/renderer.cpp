@@ -68,9 +68,7 @@ Matrix4x4 Camera::worldToCameraMatrix() const {
     return Matrix4x4::TRS(transform()->position(), transform()->rotation(), Vector3::one()).inverse();
 }
 
-Matrix4x4 Camera::projectionMatrix() const {
-    return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
-}
+Matrix4x4 Camera::projectionMatrix() const { return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane); }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 p) const {
     Vector3 v = worldToCameraMatrix().MultiplyPoint3x4(p);

@@ -10,9 +10,8 @@ namespace engine {
 
 const std::string& Mesh::GetBlendShapeName(int shapeIndex) const {
     if (shapeIndex < 0 || shapeIndex >= blendShapeCount())
-        throw std::out_of_range("Mesh::GetBlendShapeName: index " + std::to_string(shapeIndex) +
-                                " is outside 0.." + std::to_string(blendShapeCount() - 1) +
-                                ". Check blendShapeCount() first.");
+        throw std::out_of_range("Mesh::GetBlendShapeName: index " + std::to_string(shapeIndex) + " is outside 0.." +
+                                std::to_string(blendShapeCount() - 1) + ". Check blendShapeCount() first.");
     return blendShapes_[static_cast<std::size_t>(shapeIndex)];
 }
 

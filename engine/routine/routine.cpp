@@ -51,8 +51,7 @@ bool RoutineScheduler::Resume(Routine::Handle h, const Component* host) {
 
 void RoutineScheduler::Start(Component* host, Routine routine) {
     if (!routine.valid()) return;
-    if (IsMissing(host))
-        throw std::logic_error("StartCoroutine on a missing component. Start routines on a live host.");
+    if (IsMissing(host)) throw std::logic_error("StartCoroutine on a missing component. Start routines on a live host.");
     Routine::Handle h = routine.release();
     if (!host->gameObject() || !host->gameObject()->activeInHierarchy()) {
         // A switched-off host runs nothing.
@@ -73,22 +72,19 @@ void RoutineScheduler::StopAll(Component* host) {
         if (x.hostKey == host) x.stopped = true;  // cannot free a frame that is executing
     for (auto& e : running_)
         if (e.hostKey == host && e.handle) {
-            bool executing = std::any_of(executing_.begin(), executing_.end(),
-                                         [&](const Executing& x) { return x.handle == e.handle; });
+            bool executing = std::any_of(executing_.begin(), executing_.end(), [&](const Executing& x) { return x.handle == e.handle; });
             if (!executing) e.handle.destroy();
             e.handle = nullptr;
         }
     if (!stepping_)
-        running_.erase(std::remove_if(running_.begin(), running_.end(), [](const Entry& e) { return !e.handle; }),
-                       running_.end());
+        running_.erase(std::remove_if(running_.begin(), running_.end(), [](const Entry& e) { return !e.handle; }), running_.end());
 }
 
 void RoutineScheduler::Clear() {
     for (Executing& x : executing_) x.stopped = true;
     for (auto& e : running_) {
         if (!e.handle) continue;
-        bool executing = std::any_of(executing_.begin(), executing_.end(),
-                                     [&](const Executing& x) { return x.handle == e.handle; });
+        bool executing = std::any_of(executing_.begin(), executing_.end(), [&](const Executing& x) { return x.handle == e.handle; });
         if (!executing) e.handle.destroy();
         e.handle = nullptr;
     }
@@ -140,8 +136,7 @@ void RoutineScheduler::Step() {
         }
     }
     stepping_ = false;
-    running_.erase(std::remove_if(running_.begin(), running_.end(), [](const Entry& e) { return !e.handle; }),
-                   running_.end());
+    running_.erase(std::remove_if(running_.begin(), running_.end(), [](const Entry& e) { return !e.handle; }), running_.end());
     if (failure) std::rethrow_exception(failure);
 }
 

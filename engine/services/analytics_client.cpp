@@ -52,8 +52,8 @@ std::string UtcTimestamp() {
     std::tm utc{};
     gmtime_r(&secs, &utc);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                  utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                  utc.tm_min, utc.tm_sec, static_cast<int>(ms));
     return buf;
 }
 
@@ -146,8 +146,7 @@ void FileAnalyticsClient::Write(const AnalyticsRecord& r) {
     auto fail = [&](const std::string& why) {
         lastError_ = why;
         // Said once per run: the game plays on without its analytics lines.
-        if (!warned_ && Engine::HasCurrent())
-            Debug::LogWarning("Analytics file " + path_ + ": " + why + "; analytics calls are dropped.");
+        if (!warned_ && Engine::HasCurrent()) Debug::LogWarning("Analytics file " + path_ + ": " + why + "; analytics calls are dropped.");
         warned_ = true;
     };
     std::error_code ec;
@@ -195,14 +194,14 @@ std::vector<AnalyticsLine> ReadAnalyticsFile(const std::string& path) {
         std::string line = text.substr(start, end - start);
         start = end + 1;
         nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object() || !j.contains("call") || !j["call"].is_string() ||
-            !j.contains("level") || !j["level"].is_number_integer())
+        if (j.is_discarded() || !j.is_object() || !j.contains("call") || !j["call"].is_string() || !j.contains("level") ||
+            !j["level"].is_number_integer())
             continue;
         AnalyticsLine l{};
         const std::string call = j["call"].get<std::string>();
         bool known = false;
-        for (AnalyticsCall c : {AnalyticsCall::LevelStarted, AnalyticsCall::LevelCompleted, AnalyticsCall::LevelFailed,
-                                AnalyticsCall::Event})
+        for (AnalyticsCall c :
+             {AnalyticsCall::LevelStarted, AnalyticsCall::LevelCompleted, AnalyticsCall::LevelFailed, AnalyticsCall::Event})
             if (call == AnalyticsCallName(c)) {
                 l.record.call = c;
                 known = true;

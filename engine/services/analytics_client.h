@@ -35,8 +35,8 @@ struct AnalyticsRecord {
     int level;
     std::string name;  // events only
     double time;
-    int moves = -1;    // a level's end: the moves made (-1: not known)
-    int fewest = -1;   // a level's end: the level's proved fewest moves (-1: not known)
+    int moves = -1;   // a level's end: the moves made (-1: not known)
+    int fewest = -1;  // a level's end: the level's proved fewest moves (-1: not known)
 };
 
 // The game's answer to "how did the level end" (`call` is LevelCompleted or LevelFailed): the
@@ -111,7 +111,7 @@ private:
 // One line of the file as it was read back.
 struct AnalyticsLine {
     AnalyticsRecord record;
-    std::string wallTime, session;  // empty in lines written before they were added
+    std::string wallTime, session;   // empty in lines written before they were added
     std::string id, install, build;  // likewise
 };
 // Reads the complete lines of an analytics file; a torn or unreadable line is skipped.

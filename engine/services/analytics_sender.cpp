@@ -160,9 +160,7 @@ void AnalyticsSender::LoadCursor() {
     cursorId_.clear();
     if (!ReadRegularFile(cursorPath_, 4096, text, problem)) return;
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object() || !j.contains("id") || !j["id"].is_string() || !j.contains("offset") ||
-        !j["offset"].is_number_unsigned())
-        return;
+    if (!j.is_object() || !j.contains("id") || !j["id"].is_string() || !j.contains("offset") || !j["offset"].is_number_unsigned()) return;
     std::string id = j["id"].get<std::string>();
     std::uint64_t offset = j["offset"].get<std::uint64_t>(), size = 0;
     // The line that ends at the offset must be the confirmed one; else (the outbox was replaced

@@ -149,13 +149,13 @@ void AtomicFile::Fail(FileWriteError::Step step, int error) {
     std::string reason = Reason(error);
     if (error == ENOSPC || error == EFBIG || error == EDQUOT) reason += "; the disk is full";
     const char* what = step == FileWriteError::Step::Replace ? "cannot replace"
-                     : step == FileWriteError::Step::Flush   ? "cannot flush"
+                       : step == FileWriteError::Step::Flush ? "cannot flush"
                                                              : "cannot write";
     // Say what stayed at the target: the old file, or nothing that could be kept.
     struct stat st {};
     const char* kept = ::lstat(path_.c_str(), &st) != 0 ? "; nothing was saved"
-                     : S_ISREG(st.st_mode)              ? "; the old file is unchanged"
-                     : S_ISDIR(st.st_mode)              ? "; it is a folder, not a file, so nothing was saved"
+                       : S_ISREG(st.st_mode)            ? "; the old file is unchanged"
+                       : S_ISDIR(st.st_mode)            ? "; it is a folder, not a file, so nothing was saved"
                                                         : "; it is not a regular file, so nothing was saved";
     throw FileWriteError(what + (" " + path_) + " (" + reason + ")" + kept, step, error);
 }

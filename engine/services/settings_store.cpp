@@ -98,8 +98,8 @@ void CheckSettingsRanges(const std::map<std::string, SettingsStore::Value>& valu
         if (it == values.end()) continue;
         const auto* n = std::get_if<std::int32_t>(&it->second);
         if (n && (*n < range.first || *n > range.second))
-            throw std::runtime_error("key \"" + key + "\" holds " + std::to_string(*n) + ", outside " +
-                                     std::to_string(range.first) + " to " + std::to_string(range.second));
+            throw std::runtime_error("key \"" + key + "\" holds " + std::to_string(*n) + ", outside " + std::to_string(range.first) +
+                                     " to " + std::to_string(range.second));
     }
 }
 
@@ -117,8 +117,7 @@ namespace {
 std::string FreeDamagedName(const std::string& path) {
     std::error_code ec;
     std::string name = path + ".damaged";
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
-        name = path + ".damaged." + std::to_string(n);
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n) name = path + ".damaged." + std::to_string(n);
     return name;
 }
 }  // namespace
@@ -150,8 +149,8 @@ FileSettingsStore::FileSettingsStore(std::string dir, const SettingsRanges& rang
     if (keepDamaged_) damagedCopy_ = FreeDamagedName(path_);
     if (Engine::HasCurrent())
         Debug::LogWarning(refused_ ? "Settings file " + path_ + " " + loadError_ + "; progress cannot be saved."
-                                   : "Settings file " + path_ + " is damaged (" + loadError_ +
-                                         "); starting with defaults; it is kept as " + damagedCopy_ + ".");
+                                   : "Settings file " + path_ + " is damaged (" + loadError_ + "); starting with defaults; it is kept as " +
+                                         damagedCopy_ + ".");
 }
 
 void FileSettingsStore::KeepDamagedCopy() {
@@ -161,8 +160,8 @@ void FileSettingsStore::KeepDamagedCopy() {
         const int error = errno;
         std::error_code ec;
         if (error != ENOENT || std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) {
-            damagedError_ = "cannot keep the damaged settings file " + path_ + " as " + name + " (" +
-                            std::strerror(error) + "); not overwriting it";
+            damagedError_ =
+                "cannot keep the damaged settings file " + path_ + " as " + name + " (" + std::strerror(error) + "); not overwriting it";
             return;
         }
     }

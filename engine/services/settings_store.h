@@ -46,9 +46,7 @@ public:
     const std::map<std::string, Value>& values() const { return values_; }
 
     // Called after every write with the key and its new value (nullopt: deleted; "" key: all).
-    void SetListener(std::function<void(const std::string&, const std::optional<Value>&)> l) {
-        listener_ = std::move(l);
-    }
+    void SetListener(std::function<void(const std::string&, const std::optional<Value>&)> l) { listener_ = std::move(l); }
 
 protected:
     virtual void Persist() {}
@@ -98,7 +96,6 @@ std::map<std::string, SettingsStore::Value> ParseSettingsJson(const std::string&
 // Throws std::runtime_error naming the first number of `values` outside its key's range.
 void CheckSettingsRanges(const std::map<std::string, SettingsStore::Value>& values, const SettingsRanges& ranges);
 std::string SettingsToJson(const std::map<std::string, SettingsStore::Value>& values);
-
 
 // Facade over the current engine's store.
 namespace Settings {

@@ -46,23 +46,45 @@ float EaseValue(Ease e, float t) {
         case Ease::OutQuad: return -t * (t - 2);
         case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
         case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: { float u = t - 1; return u * u * u + 1; }
+        case Ease::OutCubic: {
+            float u = t - 1;
+            return u * u * u + 1;
+        }
         case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : (t - 1) * (2 * t - 2) * (2 * t - 2) + 1;
         case Ease::InQuart: return t * t * t * t;
-        case Ease::OutQuart: { float u = t - 1; return 1 - u * u * u * u; }
-        case Ease::InOutQuart: { if (t < 0.5f) return 8 * t * t * t * t; float u = t - 1; return 1 - 8 * u * u * u * u; }
+        case Ease::OutQuart: {
+            float u = t - 1;
+            return 1 - u * u * u * u;
+        }
+        case Ease::InOutQuart: {
+            if (t < 0.5f) return 8 * t * t * t * t;
+            float u = t - 1;
+            return 1 - 8 * u * u * u * u;
+        }
         case Ease::InQuint: return t * t * t * t * t;
-        case Ease::OutQuint: { float u = t - 1; return 1 + u * u * u * u * u; }
-        case Ease::InOutQuint: { if (t < 0.5f) return 16 * t * t * t * t * t; float u = t - 1; return 1 + 16 * u * u * u * u * u; }
+        case Ease::OutQuint: {
+            float u = t - 1;
+            return 1 + u * u * u * u * u;
+        }
+        case Ease::InOutQuint: {
+            if (t < 0.5f) return 16 * t * t * t * t * t;
+            float u = t - 1;
+            return 1 + 16 * u * u * u * u * u;
+        }
         case Ease::InExpo: return std::pow(2.0f, 10 * (t - 1));
         case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t);
         case Ease::InOutExpo: return t < 0.5f ? 0.5f * std::pow(2.0f, 20 * t - 10) : 1 - 0.5f * std::pow(2.0f, -20 * t + 10);
         case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
-        case Ease::OutCirc: { float u = t - 1; return std::sqrt(1 - u * u); }
-        case Ease::InOutCirc:
-            return t < 0.5f ? 0.5f * (1 - std::sqrt(1 - 4 * t * t)) : 0.5f * (std::sqrt(-(2 * t - 3) * (2 * t - 1)) + 1);
+        case Ease::OutCirc: {
+            float u = t - 1;
+            return std::sqrt(1 - u * u);
+        }
+        case Ease::InOutCirc: return t < 0.5f ? 0.5f * (1 - std::sqrt(1 - 4 * t * t)) : 0.5f * (std::sqrt(-(2 * t - 3) * (2 * t - 1)) + 1);
         case Ease::InBack: return t * t * ((kBack + 1) * t - kBack);
-        case Ease::OutBack: { float u = t - 1; return u * u * ((kBack + 1) * u + kBack) + 1; }
+        case Ease::OutBack: {
+            float u = t - 1;
+            return u * u * ((kBack + 1) * u + kBack) + 1;
+        }
         case Ease::InOutBack: {
             float s = kBack * 1.525f;
             float u = t * 2;
@@ -112,7 +134,7 @@ struct alignas(64) Tween::Data {
     ObjectHandle* targetCell = nullptr;  // raw view of targetHandle for the hot check
     ObjectHandle* linkCell = nullptr;
     ObjectHandle* subjectCell = nullptr;  // liveness of the object written to (SetTarget may name another)
-    void* subject = nullptr;  // Transform*, CanvasGroup* or Material*
+    void* subject = nullptr;              // Transform*, CanvasGroup* or Material*
     // line two
     // World moves: the ends in the parent's space, worked out from the parent's world matrix
     // named localVersion (0: no parent; a straight world path is a straight local one while
@@ -163,7 +185,6 @@ struct alignas(64) Tween::Data {
         return extra ? *extra : none;
     }
 };
-
 
 namespace {
 // The four state flags as one word, so that the step needs one compare for a tween under way
@@ -390,8 +411,12 @@ void LocalEnds(Tween::Data& d, const Transform* parent) {
     const Matrix4x4 toLocal = parent->worldToLocalMatrix();
     const Vector3 a = toLocal.MultiplyPoint3x4({d.s[0], d.s[1], d.s[2]});
     const Vector3 b = toLocal.MultiplyPoint3x4({d.e[0], d.e[1], d.e[2]});
-    d.ls[0] = a.x; d.ls[1] = a.y; d.ls[2] = a.z;
-    d.le[0] = b.x; d.le[1] = b.y; d.le[2] = b.z;
+    d.ls[0] = a.x;
+    d.ls[1] = a.y;
+    d.ls[2] = a.z;
+    d.le[0] = b.x;
+    d.le[1] = b.y;
+    d.le[2] = b.z;
     d.localVersion = parent->worldVersion();
 }
 
@@ -400,18 +425,24 @@ void Read(Tween::Data& d) {
         case Tween::Data::Move: {
             auto* tr = static_cast<Transform*>(d.subject);
             Vector3 v = tr->position();
-            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            d.s[0] = v.x;
+            d.s[1] = v.y;
+            d.s[2] = v.z;
             LocalEnds(d, tr->parent());
             break;
         }
         case Tween::Data::LocalMove: {
             Vector3 v = static_cast<Transform*>(d.subject)->localPosition();
-            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            d.s[0] = v.x;
+            d.s[1] = v.y;
+            d.s[2] = v.z;
             break;
         }
         case Tween::Data::Scale: {
             Vector3 v = static_cast<Transform*>(d.subject)->localScale();
-            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            d.s[0] = v.x;
+            d.s[1] = v.y;
+            d.s[2] = v.z;
             break;
         }
         case Tween::Data::Rotate: d.qs = static_cast<Transform*>(d.subject)->rotation(); break;
@@ -419,7 +450,9 @@ void Read(Tween::Data& d) {
             Transform* t = static_cast<Transform*>(d.subject);
             d.qs = t->localRotation();
             Vector3 v = t->localEulerAngles();
-            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            d.s[0] = v.x;
+            d.s[1] = v.y;
+            d.s[2] = v.z;
             break;
         }
         case Tween::Data::Fade: d.s[0] = static_cast<CanvasGroup*>(d.subject)->alpha(); break;
@@ -427,19 +460,27 @@ void Read(Tween::Data& d) {
             auto* m = static_cast<Material*>(d.subject);
             d.colorSlot = static_cast<std::uint32_t>(m->ColorSlot(PropertyName(d.property)));
             engine::Color c = m->ColorAt(d.colorSlot);
-            d.s[0] = c.r; d.s[1] = c.g; d.s[2] = c.b; d.s[3] = c.a;
+            d.s[0] = c.r;
+            d.s[1] = c.g;
+            d.s[2] = c.b;
+            d.s[3] = c.a;
             break;
         }
         case Tween::Data::Float: d.s[0] = d.cx().getF(); break;
         case Tween::Data::Int: d.si = d.cx().getI(); break;
         case Tween::Data::Vec3: {
             Vector3 v = d.cx().getV();
-            d.s[0] = v.x; d.s[1] = v.y; d.s[2] = v.z;
+            d.s[0] = v.x;
+            d.s[1] = v.y;
+            d.s[2] = v.z;
             break;
         }
         case Tween::Data::ColorFn: {
             engine::Color c = d.cx().getC();
-            d.s[0] = c.r; d.s[1] = c.g; d.s[2] = c.b; d.s[3] = c.a;
+            d.s[0] = c.r;
+            d.s[1] = c.g;
+            d.s[2] = c.b;
+            d.s[3] = c.a;
             break;
         }
     }
@@ -454,15 +495,9 @@ void Apply(Tween::Data& d, float t) {
             else tr->SetLocalPosition(Lerp3(d.s, d.e, t));
             break;
         }
-        case Tween::Data::LocalMove:
-            static_cast<Transform*>(d.subject)->SetLocalPosition(Lerp3(d.s, d.e, t));
-            break;
-        case Tween::Data::Scale:
-            static_cast<Transform*>(d.subject)->SetLocalScale(Lerp3(d.s, d.e, t));
-            break;
-        case Tween::Data::Rotate:
-            static_cast<Transform*>(d.subject)->SetRotation(Quaternion::SlerpUnclamped(d.qs, d.qe, t));
-            break;
+        case Tween::Data::LocalMove: static_cast<Transform*>(d.subject)->SetLocalPosition(Lerp3(d.s, d.e, t)); break;
+        case Tween::Data::Scale: static_cast<Transform*>(d.subject)->SetLocalScale(Lerp3(d.s, d.e, t)); break;
+        case Tween::Data::Rotate: static_cast<Transform*>(d.subject)->SetRotation(Quaternion::SlerpUnclamped(d.qs, d.qe, t)); break;
         case Tween::Data::LocalRotate:
             if (d.beyond360) {
                 Vector3 v = Lerp3(d.s, d.e, t);
@@ -471,23 +506,14 @@ void Apply(Tween::Data& d, float t) {
                 static_cast<Transform*>(d.subject)->SetLocalRotation(Quaternion::SlerpUnclamped(d.qs, d.qe, t));
             }
             break;
-        case Tween::Data::Fade:
-            static_cast<CanvasGroup*>(d.subject)->SetAlpha(d.s[0] + (d.e[0] - d.s[0]) * t);
-            break;
-        case Tween::Data::ColorProp:
-            static_cast<Material*>(d.subject)->SetColorAt(d.colorSlot, Lerp4(d.s, d.e, t));
-            break;
+        case Tween::Data::Fade: static_cast<CanvasGroup*>(d.subject)->SetAlpha(d.s[0] + (d.e[0] - d.s[0]) * t); break;
+        case Tween::Data::ColorProp: static_cast<Material*>(d.subject)->SetColorAt(d.colorSlot, Lerp4(d.s, d.e, t)); break;
         case Tween::Data::Float: d.cx().setF(d.s[0] + (d.e[0] - d.s[0]) * t); break;
         case Tween::Data::Int:
-            d.cx().setI(
-                static_cast<int>(std::lround(static_cast<double>(d.si) + (static_cast<double>(d.ei) - d.si) * t)));
+            d.cx().setI(static_cast<int>(std::lround(static_cast<double>(d.si) + (static_cast<double>(d.ei) - d.si) * t)));
             break;
-        case Tween::Data::Vec3:
-            d.cx().setV(Lerp3(d.s, d.e, t));
-            break;
-        case Tween::Data::ColorFn:
-            d.cx().setC(Lerp4(d.s, d.e, t));
-            break;
+        case Tween::Data::Vec3: d.cx().setV(Lerp3(d.s, d.e, t)); break;
+        case Tween::Data::ColorFn: d.cx().setC(Lerp4(d.s, d.e, t)); break;
     }
 }
 
@@ -498,8 +524,14 @@ constexpr double kTimeTolerance = 1e-6;
 
 Tween::Data* Tween::data() const { return engine_ ? engine_->impl_->Lookup(slot_, gen_) : nullptr; }
 
-Tween& Tween::SetEase(Ease e) { if (auto* d = data()) d->ease = e; return *this; }
-Tween& Tween::SetDelay(float s) { if (auto* d = data()) d->delay = s > 0 ? s : 0; return *this; }
+Tween& Tween::SetEase(Ease e) {
+    if (auto* d = data()) d->ease = e;
+    return *this;
+}
+Tween& Tween::SetDelay(float s) {
+    if (auto* d = data()) d->delay = s > 0 ? s : 0;
+    return *this;
+}
 Tween& Tween::SetLoops(int loops, LoopType type) {
     if (auto* d = data()) {
         d->loops = loops == 0 ? 1 : loops;
@@ -515,7 +547,10 @@ Tween& Tween::SetId(std::string id) {
     }
     return *this;
 }
-Tween& Tween::SetUpdate(bool unscaled) { if (auto* d = data()) d->unscaled = unscaled; return *this; }
+Tween& Tween::SetUpdate(bool unscaled) {
+    if (auto* d = data()) d->unscaled = unscaled;
+    return *this;
+}
 Tween& Tween::SetTarget(Object* target) {
     if (auto* d = data()) {
         engine_->impl_->UnlistTarget(slot_);
@@ -546,11 +581,24 @@ Tween& Tween::OnComplete(std::function<void()> f) {
 }
 
 bool Tween::IsActive() const { return data() != nullptr; }
-bool Tween::IsPlaying() const { auto* d = data(); return d && !d->st.paused; }
-void Tween::Pause() { if (auto* d = data()) d->st.paused = true; }
-void Tween::Play() { if (auto* d = data()) d->st.paused = false; }
-float Tween::Duration() const { auto* d = data(); return d ? d->duration : 0.0f; }
-float Tween::Elapsed() const { auto* d = data(); return d ? static_cast<float>(d->elapsed) : 0.0f; }
+bool Tween::IsPlaying() const {
+    auto* d = data();
+    return d && !d->st.paused;
+}
+void Tween::Pause() {
+    if (auto* d = data()) d->st.paused = true;
+}
+void Tween::Play() {
+    if (auto* d = data()) d->st.paused = false;
+}
+float Tween::Duration() const {
+    auto* d = data();
+    return d ? d->duration : 0.0f;
+}
+float Tween::Elapsed() const {
+    auto* d = data();
+    return d ? static_cast<float>(d->elapsed) : 0.0f;
+}
 const std::string& Tween::Id() const {
     static const std::string none;
     auto* d = data();
@@ -591,8 +639,17 @@ Tween::Data Base(Tween::Data::Kind k, float duration) {
     d.duration = duration > 0 ? duration : 0;
     return d;
 }
-void SetEnd3(Tween::Data& d, Vector3 v) { d.e[0] = v.x; d.e[1] = v.y; d.e[2] = v.z; }
-void SetEnd4(Tween::Data& d, engine::Color c) { d.e[0] = c.r; d.e[1] = c.g; d.e[2] = c.b; d.e[3] = c.a; }
+void SetEnd3(Tween::Data& d, Vector3 v) {
+    d.e[0] = v.x;
+    d.e[1] = v.y;
+    d.e[2] = v.z;
+}
+void SetEnd4(Tween::Data& d, engine::Color c) {
+    d.e[0] = c.r;
+    d.e[1] = c.g;
+    d.e[2] = c.b;
+    d.e[3] = c.a;
+}
 }  // namespace
 
 Tween TweenEngine::Make(Tween::Data&& nd) {
@@ -629,60 +686,82 @@ Tween TweenEngine::Make(Tween::Data&& nd) {
 
 Tween TweenEngine::Move(Transform* t, Vector3 end, float duration) {
     auto d = Base(Tween::Data::Move, duration);
-    d.subject = t; d.target = t; SetEnd3(d, end);
+    d.subject = t;
+    d.target = t;
+    SetEnd3(d, end);
     return Make(std::move(d));
 }
 Tween TweenEngine::LocalMove(Transform* t, Vector3 end, float duration) {
     auto d = Base(Tween::Data::LocalMove, duration);
-    d.subject = t; d.target = t; SetEnd3(d, end);
+    d.subject = t;
+    d.target = t;
+    SetEnd3(d, end);
     return Make(std::move(d));
 }
 Tween TweenEngine::Scale(Transform* t, Vector3 end, float duration) {
     auto d = Base(Tween::Data::Scale, duration);
-    d.subject = t; d.target = t; SetEnd3(d, end);
+    d.subject = t;
+    d.target = t;
+    SetEnd3(d, end);
     return Make(std::move(d));
 }
 Tween TweenEngine::Rotate(Transform* t, Quaternion end, float duration) {
     auto d = Base(Tween::Data::Rotate, duration);
-    d.subject = t; d.target = t; d.qe = end;
+    d.subject = t;
+    d.target = t;
+    d.qe = end;
     return Make(std::move(d));
 }
 Tween TweenEngine::LocalRotate(Transform* t, Vector3 endEuler, float duration, RotateMode mode) {
     auto d = Base(Tween::Data::LocalRotate, duration);
-    d.subject = t; d.target = t; SetEnd3(d, endEuler);
+    d.subject = t;
+    d.target = t;
+    SetEnd3(d, endEuler);
     d.qe = Quaternion::Euler(endEuler);
     d.beyond360 = mode == RotateMode::FastBeyond360;
     return Make(std::move(d));
 }
 Tween TweenEngine::Fade(CanvasGroup* g, float end, float duration) {
     auto d = Base(Tween::Data::Fade, duration);
-    d.subject = g; d.target = g; d.e[0] = end;
+    d.subject = g;
+    d.target = g;
+    d.e[0] = end;
     return Make(std::move(d));
 }
 Tween TweenEngine::Color(Material* mat, engine::Color end, const std::string& property, float duration) {
     auto d = Base(Tween::Data::ColorProp, duration);
-    d.subject = mat; d.target = mat; d.property = PropertyToID(property); SetEnd4(d, end);
+    d.subject = mat;
+    d.target = mat;
+    d.property = PropertyToID(property);
+    SetEnd4(d, end);
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
     auto d = Base(Tween::Data::Float, duration);
-    d.x().getF = std::move(get); d.x().setF = std::move(set); d.e[0] = end;
+    d.x().getF = std::move(get);
+    d.x().setF = std::move(set);
+    d.e[0] = end;
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<int()> get, std::function<void(int)> set, int end, float duration) {
     auto d = Base(Tween::Data::Int, duration);
-    d.x().getI = std::move(get); d.x().setI = std::move(set); d.ei = end;
+    d.x().getI = std::move(get);
+    d.x().setI = std::move(set);
+    d.ei = end;
     return Make(std::move(d));
 }
 Tween TweenEngine::To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 end, float duration) {
     auto d = Base(Tween::Data::Vec3, duration);
-    d.x().getV = std::move(get); d.x().setV = std::move(set); SetEnd3(d, end);
+    d.x().getV = std::move(get);
+    d.x().setV = std::move(set);
+    SetEnd3(d, end);
     return Make(std::move(d));
 }
-Tween TweenEngine::To(std::function<engine::Color()> get, std::function<void(engine::Color)> set, engine::Color end,
-                      float duration) {
+Tween TweenEngine::To(std::function<engine::Color()> get, std::function<void(engine::Color)> set, engine::Color end, float duration) {
     auto d = Base(Tween::Data::ColorFn, duration);
-    d.x().getC = std::move(get); d.x().setC = std::move(set); SetEnd4(d, end);
+    d.x().getC = std::move(get);
+    d.x().setC = std::move(set);
+    SetEnd4(d, end);
     return Make(std::move(d));
 }
 
@@ -736,7 +815,8 @@ int TweenEngine::Kill(const std::string& id, bool complete) {
     } else {
         const std::uint32_t* head = impl_->byId.Find(id);
         if (!head) return 0;
-        impl_->Collect(this, *head, &Tween::Data::byId, [](const Tween::Data&) { return true; }, found);
+        impl_->Collect(
+            this, *head, &Tween::Data::byId, [](const Tween::Data&) { return true; }, found);
     }
     return KillEach(found, complete);
 }
@@ -798,8 +878,9 @@ std::vector<Tween> TweenEngine::TweensOf(const Object* target) const {
     if (!target) return out;
     const std::uint32_t* head = impl_->byTarget.Find(target);
     if (!head) return out;
-    impl_->Collect(const_cast<TweenEngine*>(this), *head, &Tween::Data::byTarget,
-                   [target](const Tween::Data& d) { return d.target == target && !Dead(d.targetCell); }, out);
+    impl_->Collect(
+        const_cast<TweenEngine*>(this), *head, &Tween::Data::byTarget,
+        [target](const Tween::Data& d) { return d.target == target && !Dead(d.targetCell); }, out);
     return out;
 }
 
@@ -860,9 +941,7 @@ void TweenEngine::Step(double scaledDelta, double unscaledDelta) {
         // The run under way is the whole part of q = pos / dur (q >= 0, so truncation is the
         // floor while it fits); in the first run there is no floor to take.
         const double q = dur > 0 ? pos / dur : 0;
-        const long long run = q < 1      ? 0
-                              : q < 4e18 ? static_cast<long long>(q)
-                                         : static_cast<long long>(std::floor(q));
+        const long long run = q < 1 ? 0 : q < 4e18 ? static_cast<long long>(q) : static_cast<long long>(std::floor(q));
         // The fraction into the run: q's own fraction (exact subtraction; q is within a double
         // rounding of pos / dur, far below what the float value can show).
         float f = dur > 0 ? static_cast<float>(q - static_cast<double>(run)) : 1.0f;

@@ -39,16 +39,36 @@ class TweenEngine;
 
 enum class Ease {
     Linear,
-    InSine, OutSine, InOutSine,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InQuint, OutQuint, InOutQuint,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InBack, OutBack, InOutBack,
-    InElastic, OutElastic, InOutElastic,
-    InBounce, OutBounce, InOutBounce,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InQuint,
+    OutQuint,
+    InOutQuint,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InBack,
+    OutBack,
+    InOutBack,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 // The eased fraction of `t` in [0, 1].
 float EaseValue(Ease ease, float t);
@@ -116,8 +136,7 @@ public:
     Tween To(std::function<float()> get, std::function<void(float)> set, float end, float duration);
     Tween To(std::function<int()> get, std::function<void(int)> set, int end, float duration);
     Tween To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 end, float duration);
-    Tween To(std::function<engine::Color()> get, std::function<void(engine::Color)> set, engine::Color end,
-             float duration);
+    Tween To(std::function<engine::Color()> get, std::function<void(engine::Color)> set, engine::Color end, float duration);
 
     // ---- queries and kills ----
     int Kill(const Object* target, bool complete = false);

@@ -62,8 +62,7 @@ void GuiSystem::BeginHorizontal() {
     Group g;
     g.horizontal = true;
     float start = NextStart(parent, 0);
-    g.origin = parent.horizontal ? Vector2{parent.origin.x + start, parent.origin.y}
-                                 : Vector2{parent.origin.x, parent.origin.y + start};
+    g.origin = parent.horizontal ? Vector2{parent.origin.x + start, parent.origin.y} : Vector2{parent.origin.x, parent.origin.y + start};
     groups_.push_back(g);
 }
 
@@ -91,10 +90,8 @@ void GuiSystem::EndHorizontal() {
     float width = g.empty ? 0 : g.cursor + static_cast<float>(g.lastMargin);
     float height = g.across;
     float start = NextStart(parent, 0);
-    if (parent.horizontal)
-        Advance(parent, start, width, height, 0);
-    else
-        Advance(parent, start, height, width, 0);
+    if (parent.horizontal) Advance(parent, start, width, height, 0);
+    else Advance(parent, start, height, width, 0);
 }
 
 Rect GuiSystem::LayoutCell(const GUIStyle& style, Vector2 contentSize, const std::vector<GUILayoutOption>& options) {
@@ -187,8 +184,6 @@ void GUILayout::Label(const std::string& text, const GUIStyle& style, const std:
     g.Add({GuiRecord::Label, r, text, style.textColor, style.fontSize, style, ""});
 }
 
-void GUILayout::Label(const std::string& text, const std::vector<GUILayoutOption>& options) {
-    Label(text, Gui().skin().label, options);
-}
+void GUILayout::Label(const std::string& text, const std::vector<GUILayoutOption>& options) { Label(text, Gui().skin().label, options); }
 
 }  // namespace engine

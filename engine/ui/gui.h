@@ -119,10 +119,10 @@ private:
     struct Group {
         bool horizontal = false;
         bool area = false;
-        Vector2 origin;     // top left corner of the group's content
-        float cursor = 0;   // end of the last cell along the flow
-        float across = 0;   // the group's size across the flow (margins included)
-        int lastMargin = 0; // the trailing margin of the last cell
+        Vector2 origin;      // top left corner of the group's content
+        float cursor = 0;    // end of the last cell along the flow
+        float across = 0;    // the group's size across the flow (margins included)
+        int lastMargin = 0;  // the trailing margin of the last cell
         bool empty = true;
     };
     Group& Top() { return groups_.back(); }

@@ -138,8 +138,7 @@ void LayoutBelow(Transform* x) {
 }  // namespace
 
 void Canvas::LayoutAll() {
-    if (auto* scaler = First<CanvasScaler>(gameObject(), Kinds::kScaler); scaler && scaler->isActiveAndEnabled())
-        scaler->Handle();
+    if (auto* scaler = First<CanvasScaler>(gameObject(), Kinds::kScaler); scaler && scaler->isActiveAndEnabled()) scaler->Handle();
     const ScreenInfo& s = Engine::Current().screen();
     Transform* t = transform();
     if (!t->parent()) {
@@ -162,11 +161,9 @@ void Canvas::LayoutAll() {
 float CanvasScaler::ComputeScaleFactor(float current) const {
     const ScreenInfo& s = Engine::Current().screen();
     switch (uiScaleMode) {
-        case ScaleMode::ConstantPixelSize:
-            return scaleFactor > 0 ? scaleFactor : current;
+        case ScaleMode::ConstantPixelSize: return scaleFactor > 0 ? scaleFactor : current;
         case ScaleMode::ScaleWithScreenSize: {
-            if (s.width <= 0 || s.height <= 0 || !(referenceResolution.x > 0) || !(referenceResolution.y > 0))
-                return current;
+            if (s.width <= 0 || s.height <= 0 || !(referenceResolution.x > 0) || !(referenceResolution.y > 0)) return current;
             float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
             if (!(m == m)) m = 0;  // NaN: match the width
             float logW = std::log2(static_cast<float>(s.width) / referenceResolution.x);
@@ -174,8 +171,7 @@ float CanvasScaler::ComputeScaleFactor(float current) const {
             float f = std::exp2(logW + (logH - logW) * m);
             return std::isfinite(f) && f > 0 ? f : current;
         }
-        case ScaleMode::ConstantPhysicalSize:
-            return s.dpi > 0 ? s.dpi / 96.0f : current;
+        case ScaleMode::ConstantPhysicalSize: return s.dpi > 0 ? s.dpi / 96.0f : current;
     }
     return current;
 }
@@ -261,16 +257,14 @@ Color Graphic::effectiveColor() const {
 
 bool Graphic::blocksPointer() const {
     for (const Transform* t = transform(); t; t = t->parent())
-        if (auto* g = First<CanvasGroup>(t->gameObject(), Kinds::kGroup); g && g->enabled() && !g->blocksRaycasts)
-            return false;
+        if (auto* g = First<CanvasGroup>(t->gameObject(), Kinds::kGroup); g && g->enabled() && !g->blocksRaycasts) return false;
     return true;
 }
 
 bool Selectable::IsInteractable() const {
     if (!interactable || !isActiveAndEnabled()) return false;
     for (const Transform* t = transform(); t; t = t->parent())
-        if (auto* g = First<CanvasGroup>(t->gameObject(), Kinds::kGroup); g && g->enabled() && !g->interactable)
-            return false;
+        if (auto* g = First<CanvasGroup>(t->gameObject(), Kinds::kGroup); g && g->enabled() && !g->interactable) return false;
     return true;
 }
 
@@ -310,9 +304,7 @@ void Slider::SetValue(float v) {
     if (value_ != old) onValueChanged.Invoke(value_);
 }
 
-float Slider::normalizedValue() const {
-    return maxValue == minValue ? 0.0f : (value_ - minValue) / (maxValue - minValue);
-}
+float Slider::normalizedValue() const { return maxValue == minValue ? 0.0f : (value_ - minValue) / (maxValue - minValue); }
 
 void Slider::SetFromPointer(Vector2 screen) {
     if (!IsInteractable()) return;
@@ -347,8 +339,7 @@ public:
     void SortForDrawing() {
         Canvas** a = begin();
         for (std::size_t i = 1; i < n_; ++i)
-            for (std::size_t j = i; j > 0 && a[j]->sortingOrder < a[j - 1]->sortingOrder; --j)
-                std::swap(a[j], a[j - 1]);
+            for (std::size_t j = i; j > 0 && a[j]->sortingOrder < a[j - 1]->sortingOrder; --j) std::swap(a[j], a[j - 1]);
     }
 
 private:
@@ -367,8 +358,7 @@ private:
                 // The cheap test first: most objects have a parent.
                 if (go->transform()->parent() || !go->IsAlive() || !go->activeInHierarchy()) continue;
                 for (const auto& c : go->components())
-                    if ((Kinds::Of(c.get()) & Kinds::kCanvas) && c->IsAlive())
-                        kept.canvases.push_back(static_cast<Canvas*>(c.get()));
+                    if ((Kinds::Of(c.get()) & Kinds::kCanvas) && c->IsAlive()) kept.canvases.push_back(static_cast<Canvas*>(c.get()));
             }
             kept.scene = &s;
             kept.shape = shape;
@@ -395,8 +385,7 @@ private:
 void CollectDrawn(const Transform* t, std::vector<Graphic*>& out) {
     if (!t->gameObject()->activeSelf()) return;
     for (const auto& c : t->gameObject()->components())
-        if ((Kinds::Of(c.get()) & Kinds::kGraphic) && c->IsAlive() && c->enabled())
-            out.push_back(static_cast<Graphic*>(c.get()));
+        if ((Kinds::Of(c.get()) & Kinds::kGraphic) && c->IsAlive() && c->enabled()) out.push_back(static_cast<Graphic*>(c.get()));
     for (const Transform* ch : t->children()) CollectDrawn(ch, out);
 }
 

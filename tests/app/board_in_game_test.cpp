@@ -78,8 +78,7 @@ std::string Differences(kbtest::HeadlessGame& g, const std::vector<play::Block*>
 // Solves `level`, then plays the way through the game and through the model side by side.
 void PlayBothWays(app::SceneData setup, const puzzle::LevelData& level) {
     const puzzle::SolveResult solved = puzzle::SolveLevel(level, level.totalMoveCount);
-    ASSERT_TRUE(solved.verdict == puzzle::Verdict::Fewest || solved.verdict == puzzle::Verdict::Cleared)
-        << puzzle::VerdictText(solved);
+    ASSERT_TRUE(solved.verdict == puzzle::Verdict::Fewest || solved.verdict == puzzle::Verdict::Cleared) << puzzle::VerdictText(solved);
     setup.levels = {level};
     setup.bossLevels.clear();
     setup.bossLevelFrequency = 0;
@@ -94,8 +93,10 @@ void PlayBothWays(app::SceneData setup, const puzzle::LevelData& level) {
     int slides = 0;
     for (std::size_t n = 0; n < solved.moves.size(); ++n) {
         const puzzle::Move& m = solved.moves[n];
-        SCOPED_TRACE("move " + std::to_string(n + 1) + ": block " + std::to_string(m.block) + " " +
-                     puzzle::SlideAxisName(m.axis) + (m.leaves ? " leaves" : m.toContact ? " slides to contact" : " slides"));
+        SCOPED_TRACE("move " + std::to_string(n + 1) + ": block " + std::to_string(m.block) + " " + puzzle::SlideAxisName(m.axis) +
+                     (m.leaves      ? " leaves"
+                      : m.toContact ? " slides to contact"
+                                    : " slides"));
         PlayInGame(g, blocks[static_cast<std::size_t>(m.block)], m);
         ASSERT_TRUE(model.Apply(m).applied);
         slides += !m.leaves;
@@ -109,8 +110,8 @@ void PlayBothWays(app::SceneData setup, const puzzle::LevelData& level) {
 
 TEST(BoardInGame, PlaysALateShippedLevelLikeTheGame) {
     const app::SceneData scene = app::LoadSceneFile(KB_SOURCE_DIR "/assets/scenes/game.json");
-    const auto it = std::find_if(scene.levels.begin(), scene.levels.end(),
-                                 [](const puzzle::LevelData& l) { return l.file == "level190.json"; });
+    const auto it =
+        std::find_if(scene.levels.begin(), scene.levels.end(), [](const puzzle::LevelData& l) { return l.file == "level190.json"; });
     ASSERT_NE(it, scene.levels.end());
     PlayBothWays(scene, *it);
 }
@@ -118,11 +119,7 @@ TEST(BoardInGame, PlaysALateShippedLevelLikeTheGame) {
 TEST(BoardInGame, PlaysAHandBuiltLevelLikeTheGame) {
     // A slide stopped short (A), a slide to what it meets (C), one of a block of two cells (E),
     // and a long one towards a stone far off but within the leave distance (G).
-    const puzzle::LevelData level = kbtest::DrawnLevel({"##.###.##..#",
-                                                        "#A..#C.#EE.#",
-                                                        "############",
-                                                        "#G.........#",
-                                                        "##########.#"});
+    const puzzle::LevelData level = kbtest::DrawnLevel({"##.###.##..#", "#A..#C.#EE.#", "############", "#G.........#", "##########.#"});
     PlayBothWays(app::SceneData{}, level);
 }
 

@@ -46,15 +46,15 @@ const char* kTwoBlocks = R"({"totalMoveCount": 4, "blocks": [
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("kb_cli_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("kb_cli_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "levels");
         fs::create_directories(root / "data");
         for (const char* f : {"l0.json", "l1.json", "l2.json", "b0.json", "b1.json"}) Write("levels/" + std::string(f), kTwoBlocks);
-        Write("scenes/game.json", std::string(R"({"levels": ["l0.json", "l1.json", "l2.json"], "bossLevels": ["b0.json", "b1.json"], )") +
-                                      kTuning + "}");
+        Write("scenes/game.json",
+              std::string(R"({"levels": ["l0.json", "l1.json", "l2.json"], "bossLevels": ["b0.json", "b1.json"], )") + kTuning + "}");
     }
     void TearDown() override { fs::remove_all(root); }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
@@ -86,9 +86,8 @@ protected:
 
 TEST_F(CommandLine, BotReplaysTheWorkedExampleOfTheLevelOrder) {
     std::string trace = (root / "trace.jsonl").string();
-    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "8",
-                   "--trace", trace, "--seed", "7"}),
-              0)
+    ASSERT_EQ(
+        Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "8", "--trace", trace, "--seed", "7"}), 0)
         << err.str();
     std::vector<std::pair<int, bool>> starts;
     int completed = 0;
@@ -97,7 +96,7 @@ TEST_F(CommandLine, BotReplaysTheWorkedExampleOfTheLevelOrder) {
         if (e["event"] == "scene_start") starts.emplace_back(e["level"].get<int>(), e["boss"].get<bool>());
         if (e["event"] == "analytics" && e["call"] == "level_completed") ++completed;
     }
-    const std::vector<std::pair<int, bool>> expected = {{1, false}, {1, true}, {2, false}, {3, false},
+    const std::vector<std::pair<int, bool>> expected = {{1, false}, {1, true},  {2, false}, {3, false},
                                                         {2, true},  {4, false}, {5, false}, {3, true}};
     ASSERT_GE(starts.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(starts[i], expected[i]) << "scene start " << i + 1;
@@ -111,8 +110,7 @@ TEST_F(CommandLine, BotReplaysTheWorkedExampleOfTheLevelOrder) {
     // last level's count-up, with the scene loaded again.
     int paid = 0;
     std::string log = out.str();
-    for (std::size_t at = log.find(", +"); at != std::string::npos; at = log.find(", +", at + 1))
-        paid += std::stoi(log.substr(at + 3));
+    for (std::size_t at = log.find(", +"); at != std::string::npos; at = log.find(", +", at + 1)) paid += std::stoi(log.substr(at + 3));
     EXPECT_EQ(paid, 16) << log;
     EXPECT_NE(log.find("Money: 16 coins."), std::string::npos) << log;
     EXPECT_EQ(starts.size(), expected.size() + 1) << "the scene after the last level started";
@@ -176,7 +174,10 @@ TEST_F(CommandLine, BadLevelColoursAreRefusedAtStartAndByTheCheckNamingTheField)
     };
     const Case cases[] = {
         {"not hexadecimal", "\"#GGGGGG\"", "blocks[1].color: expected a colour text \"#RRGGBB\""},
-        {"a byte that is not UTF-8", "\"#12\xff" "456\"", "blocks[1].color: not valid JSON"},
+        {"a byte that is not UTF-8",
+         "\"#12\xff"
+         "456\"",
+         "blocks[1].color: not valid JSON"},
         {"not a text", "12", "blocks[1].color: expected a colour text"},
     };
     for (const Case& c : cases) {
@@ -197,8 +198,8 @@ TEST_F(CommandLine, InputScriptsPressThePlayScreensControlsByName) {
     // The hint shows (using a free hint), then the level starts again.
     Write("script.txt", "at 0.5 press hint\nat 3.0 press undo\nat 3.2 press restart_play\n");
     std::string trace = (root / "trace.jsonl").string();
-    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string(),
-                   "--trace", trace, "--frames", "300"}),
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string(), "--trace",
+                   trace, "--frames", "300"}),
               0)
         << err.str();
     bool hinted = false;
@@ -217,8 +218,8 @@ TEST_F(CommandLine, InputScriptDrivesTheGameAndBadScriptsAreRefused) {
     Write("script.txt", "# end the first hint\nat 0.5 down 300 300\nat 0.6 up\nat 0.7 key A\n");
     std::string trace = (root / "trace.jsonl").string();
     // The developer key A (stores a reshuffled order) is read with the developer tools on.
-    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--dev", "--input",
-                   (root / "script.txt").string(), "--trace", trace, "--frames", "90"}),
+    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--dev", "--input", (root / "script.txt").string(),
+                   "--trace", trace, "--frames", "90"}),
               0)
         << err.str();
     bool hintDone = false, orderStored = false;
@@ -230,7 +231,10 @@ TEST_F(CommandLine, InputScriptDrivesTheGameAndBadScriptsAreRefused) {
     EXPECT_TRUE(orderStored);
 
     const std::pair<const char*, const char*> bad[] = {
-        {"at x down 1 2\n", ":1:"}, {"at 1 jump\n", "unknown event"}, {"at 1 down 5\n", "X and Y"}, {"at 2 up\nat 1 up\n", ":2:"},
+        {"at x down 1 2\n", ":1:"},
+        {"at 1 jump\n", "unknown event"},
+        {"at 1 down 5\n", "X and Y"},
+        {"at 2 up\nat 1 up\n", ":2:"},
         {"at 1 down 5 5\nat 2 move 2e38 -2e38\n", ":2: X and Y must be screen pixels from 0 to 16384"},
         {"at 1 down -1 5\n", ":1: X and Y must be screen pixels"}};
     // Only a regular file is read: a FIFO would wait for a writer for ever.
@@ -274,9 +278,9 @@ TEST_F(CommandLine, WholeNumbersAreDigitsOnlyAndPathsAreNeverEmpty) {
         EXPECT_EQ(Run(args), 2) << args[2];
         EXPECT_NE(err.str().find(args[2] + " needs a"), std::string::npos) << err.str();
     }
-    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1", "--seed",
-                   "18446744073709551615"}),
-              0)
+    EXPECT_EQ(
+        Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1", "--seed", "18446744073709551615"}),
+        0)
         << err.str();
 }
 
@@ -285,8 +289,7 @@ TEST_F(CommandLine, ASecondGameOnADataFolderInUseSaysSoAndExitsThree) {
     std::string problem;
     ASSERT_EQ(held.Open(Data(), problem), engine::DataFolder::Status::Ready) << problem;
     Write("data/settings.json", R"({"LevelKey":3})");
-    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}),
-              app::kExitDataFolderInUse);
+    EXPECT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--bot", "--levels", "1"}), app::kExitDataFolderInUse);
     const std::string message = err.str();
     EXPECT_NE(message.find("in use by another game"), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
@@ -304,7 +307,12 @@ TEST_F(CommandLine, DataFolderProblemsAreFoundAtStart) {
         const char* message;
     };
     const Case cases[] = {
-        {"data folder is a file", [&] { fs::remove_all(root / "data"); Write("data", "x"); }, 2, "is not a folder"},
+        {"data folder is a file",
+         [&] {
+             fs::remove_all(root / "data");
+             Write("data", "x");
+         },
+         2, "is not a folder"},
         {"settings file is a folder", [&] { fs::create_directories(root / "data" / "settings.json"); }, 2,
          "settings.json is not a regular file (it is a folder)"},
         {"analytics file is a folder", [&] { fs::create_directories(root / "data" / "analytics.jsonl"); }, 0,
@@ -347,7 +355,7 @@ TEST_F(CommandLine, QuitSignalsAndAFileSizeLimitEndTheProgramWithItsOwnExitCode)
         int signal;            // sent after a while; 0: none
         rlim_t fileSizeLimit;  // 0: none
         int code;
-        const char* message;   // on the error stream
+        const char* message;  // on the error stream
     };
     const Case cases[] = {
         {"SIGTERM", SIGTERM, 0, 0, ""},
@@ -373,8 +381,8 @@ TEST_F(CommandLine, QuitSignalsAndAFileSizeLimitEndTheProgramWithItsOwnExitCode)
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             std::string data = Data(), scene = Scene();
-            ::execl(KB_KNOCKBLOCK, KB_KNOCKBLOCK, "play", "--scene", scene.c_str(), "--data-dir", data.c_str(), "--headless",
-                    "--bot", "--levels", c.signal ? "1000" : "3", static_cast<char*>(nullptr));
+            ::execl(KB_KNOCKBLOCK, KB_KNOCKBLOCK, "play", "--scene", scene.c_str(), "--data-dir", data.c_str(), "--headless", "--bot",
+                    "--levels", c.signal ? "1000" : "3", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         if (c.signal) {
@@ -459,9 +467,13 @@ TEST_F(CommandLine, APlayRunOnAFullDiskStopsWithTheReasonAndKeepsEveryFileWhole)
 }
 
 TEST_F(CommandLine, WrongArgumentsExitTwo) {
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"play", "--levels", "zero"}, {"play", "--frobnicate"}, {"dance"}, {"play", "--bot", "--input", "x"},
-             {"play", "--analytics-url", "ftp://stats"}, {"collect", "--listen", "nowhere"}, {"collect", "--db", "mysql://x"}}) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"play", "--levels", "zero"},
+                                                                               {"play", "--frobnicate"},
+                                                                               {"dance"},
+                                                                               {"play", "--bot", "--input", "x"},
+                                                                               {"play", "--analytics-url", "ftp://stats"},
+                                                                               {"collect", "--listen", "nowhere"},
+                                                                               {"collect", "--db", "mysql://x"}}) {
         EXPECT_EQ(Run(args), 2);
         EXPECT_NE(err.str().find("knockblock:"), std::string::npos);
     }
@@ -507,9 +519,9 @@ TEST_F(CommandLine, HeadlessWithNothingToPlaySaysSoAndExitsTwo) {
 TEST_F(CommandLine, APressOfAControlThatIsNotShowingIsSkippedWithAWarning) {
     Write("script.txt", "at 0.5 press success\nat 0.7 press restart\n");
     const std::string trace = (root / "trace.jsonl").string();
-    ASSERT_EQ(Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string(),
-                   "--trace", trace}),
-              0)
+    ASSERT_EQ(
+        Run({"play", "--scene", Scene(), "--data-dir", Data(), "--headless", "--input", (root / "script.txt").string(), "--trace", trace}),
+        0)
         << err.str();
     EXPECT_NE(err.str().find("knockblock: Input script line 1: no button \"success\" on screen\n"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("Input script line 2: no button \"restart\" on screen"), std::string::npos) << err.str();
@@ -548,8 +560,8 @@ TEST_F(CommandLine, PlayLevelPlaysTheFilesInOrderWithoutBossLevels) {
 
 TEST_F(CommandLine, LevelsCheckAndNew) {
     std::string made = (root / "levels" / "made.json").string();
-    ASSERT_EQ(Run({"levels", "new", "--size", "3", "3", "3", "--blocks", "12", "--variants", "unit,long,ell", "--obstacles", "1",
-                   "--seed", "9", "--out", made}),
+    ASSERT_EQ(Run({"levels", "new", "--size", "3", "3", "3", "--blocks", "12", "--variants", "unit,long,ell", "--obstacles", "1", "--seed",
+                   "9", "--out", made}),
               0)
         << err.str();
     EXPECT_EQ(Run({"levels", "check", "--solution", made}), 0) << out.str();
@@ -589,8 +601,8 @@ TEST(ShippedLevels, TheBotClearsEveryShippedLevelWithinItsBudget) {
     std::ostringstream out, err;
     // Every ordinary level once, plus the boss levels offered on the way.
     int levels = ordinary + ordinary / setup["bossLevelFrequency"].get<int>();
-    ASSERT_EQ(app::RunCommandLine({"play", "--scene", scene.string(), "--data-dir", data.string(), "--headless", "--bot",
-                                   "--levels", std::to_string(levels), "--seed", "1"},
+    ASSERT_EQ(app::RunCommandLine({"play", "--scene", scene.string(), "--data-dir", data.string(), "--headless", "--bot", "--levels",
+                                   std::to_string(levels), "--seed", "1"},
                                   out, err),
               0)
         << err.str();
@@ -631,4 +643,3 @@ TEST_F(CommandLine, LevelsNewSaysWhatItCouldNotMake) {
     EXPECT_NE(err.str().find("no level of 4 blocks with 5 to 9 slides"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(made)) << "nothing written";
 }
-

@@ -39,10 +39,9 @@ TEST(Docs, PlayHelpPointsAtPagesThatExist) {
     const std::string help = PlayHelp();
     std::set<std::string> pages;
     const std::regex page(R"(docs/[a-z-]+\.md)");
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), page); it != std::sregex_iterator(); ++it)
-        pages.insert(it->str());
-    for (const char* expected : {"docs/input-script.md", "docs/trace.md", "docs/analytics.md", "docs/settings.md",
-                                 "docs/data-folder.md", "docs/levels.md"})
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), page); it != std::sregex_iterator(); ++it) pages.insert(it->str());
+    for (const char* expected :
+         {"docs/input-script.md", "docs/trace.md", "docs/analytics.md", "docs/settings.md", "docs/data-folder.md", "docs/levels.md"})
         EXPECT_EQ(pages.count(expected), 1u) << expected << " is not named by play --help";
     for (const std::string& p : pages) EXPECT_TRUE(fs::is_regular_file(kSource / p)) << p << " does not exist";
 }
@@ -88,10 +87,10 @@ TEST(Docs, EachPageNamesWhatItsFileHolds) {
         const char* file;
         std::vector<std::string> names;
     };
-    for (const Page& p : {Page{"docs/input-script.md",
-                               {"at SECONDS down X Y", "at SECONDS move X Y", "at SECONDS up", "at SECONDS key K",
-                                "at SECONDS press NAME", "#"}},
-                          Page{"docs/settings.md", keys}, Page{"docs/data-folder.md", files}}) {
+    for (const Page& p :
+         {Page{"docs/input-script.md",
+               {"at SECONDS down X Y", "at SECONDS move X Y", "at SECONDS up", "at SECONDS key K", "at SECONDS press NAME", "#"}},
+          Page{"docs/settings.md", keys}, Page{"docs/data-folder.md", files}}) {
         SCOPED_TRACE(p.file);
         const std::string text = Read(kSource / p.file);
         ASSERT_FALSE(text.empty());

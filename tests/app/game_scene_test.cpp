@@ -203,8 +203,8 @@ TEST(GameScene, ShippedLayoutIsReadableAndNothingOverlaps) {
             for (const char* top : {"levels", "daily"}) EXPECT_FALSE(Overlap(r, RectOf(g, top))) << text << " runs into " << top;
             EXPECT_TRUE(Inside(r, g.engine().screen())) << text;
         }
-        for (const char* name : {"MoneyBox", "boss_close", "success", "LosePanel", "AskForBossPanel", "sounds", "vibrations",
-                                 "hint", "undo", "restart_play", "levels", "daily", "music"})
+        for (const char* name : {"MoneyBox", "boss_close", "success", "LosePanel", "AskForBossPanel", "sounds", "vibrations", "hint",
+                                 "undo", "restart_play", "levels", "daily", "music"})
             EXPECT_TRUE(Inside(RectOf(g, name), g.engine().screen())) << name << " leaves the screen";
         // The bottom row's controls stand apart, and clear of the failure panel above them.
         const char* row[] = {"sounds", "undo", "hint", "restart_play", "vibrations"};

@@ -61,9 +61,7 @@ const char* kPasses = R"({"totalMoveCount": 3, "blocks": [
   {"position": [1, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#3498DB"}]})";
 
 // The text with every colour value blanked out.
-std::string WithoutColours(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"("#[0-9A-Fa-f]{6}")"), "\"#\"");
-}
+std::string WithoutColours(const std::string& text) { return std::regex_replace(text, std::regex(R"("#[0-9A-Fa-f]{6}")"), "\"#\""); }
 
 std::vector<std::string> ColourValues(const std::string& text) {
     std::vector<std::string> out;
@@ -101,7 +99,8 @@ protected:
     int Clashes(const std::string& path) {
         const puzzle::LevelData l = app::LoadLevelFile(path);
         int n = 0;
-        for (auto [a, b] : puzzle::TouchingBlocks(l)) n += l.blocks[static_cast<std::size_t>(a)].color == l.blocks[static_cast<std::size_t>(b)].color;
+        for (auto [a, b] : puzzle::TouchingBlocks(l))
+            n += l.blocks[static_cast<std::size_t>(a)].color == l.blocks[static_cast<std::size_t>(b)].color;
         return n;
     }
     fs::path root;
@@ -166,7 +165,8 @@ TEST_F(LevelsColour, FilesThatCannotBeReadExitTwoAndTheRestAreStillRecoloured) {
     EXPECT_EQ(Clashes(clash), 0);
     EXPECT_FALSE(fs::exists(missing));
 
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{}, {"--seed"}, {"--seed", "x", clash}, {"--frobnicate", clash}}) {
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{}, {"--seed"}, {"--seed", "x", clash}, {"--frobnicate", clash}}) {
         EXPECT_EQ(Run(args), 2) << args.size();
         EXPECT_NE(err.str().find("knockblock:"), std::string::npos);
     }
@@ -182,9 +182,16 @@ TEST(LevelTextWithColours, RefusesAnotherLevelThanTheFileHolds) {
     };
     const Case cases[] = {
         {"a block moved", [](puzzle::LevelData& l) { l.blocks[1].position.y += 1; }},
-        {"a block more", [](puzzle::LevelData& l) { l.blocks.push_back(l.blocks[0]); l.blocks.back().position.x = 4; }},
+        {"a block more",
+         [](puzzle::LevelData& l) {
+             l.blocks.push_back(l.blocks[0]);
+             l.blocks.back().position.x = 4;
+         }},
         {"another budget", [](puzzle::LevelData& l) { l.totalMoveCount = 9; }},
-        {"a stone more", [](puzzle::LevelData& l) { l.obstacles.push_back({{0, 2, 0}, {1, 1, 1}, {}}); }},
+        {"a stone more",
+         [](puzzle::LevelData& l) {
+             l.obstacles.push_back({{0, 2, 0}, {1, 1, 1}, {}});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

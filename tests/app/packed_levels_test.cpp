@@ -19,10 +19,9 @@ std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 TEST(PackedLevels, EveryShippedLevelLoadsAsItsSource) {
     const fs::path source = fs::path(KB_SOURCE_DIR) / "assets";
-    const fs::path packed = fs::temp_directory_path() /
-                            ("kb_packed_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    const std::string command = "python3 " + Quoted(fs::path(KB_SOURCE_DIR) / "app" / "web" / "pack_assets.py") + " " +
-                                Quoted(source) + " " + Quoted(packed);
+    const fs::path packed = fs::temp_directory_path() / ("kb_packed_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::string command =
+        "python3 " + Quoted(fs::path(KB_SOURCE_DIR) / "app" / "web" / "pack_assets.py") + " " + Quoted(source) + " " + Quoted(packed);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     const app::SceneData want = app::LoadSceneFile((source / "scenes" / "game.json").string());
@@ -65,8 +64,8 @@ TEST(PackedLevels, DamagedPackedLevelsAreRefusedNamingWhatIsWrong) {
             EXPECT_EQ(std::string(e.what()).rfind("levels/x.json: ", 0), 0u) << e.what();
         }
     }
-    const app::LevelData ok = app::LevelFromJson(R"(["packed", 1, 5, 7, 3, [)" + block + "], [[0,-1,0, 1,1,1, 0,0,0]]]",
-                                                 "levels/x.json", "x.json");
+    const app::LevelData ok =
+        app::LevelFromJson(R"(["packed", 1, 5, 7, 3, [)" + block + "], [[0,-1,0, 1,1,1, 0,0,0]]]", "levels/x.json", "x.json");
     EXPECT_EQ(ok.totalMoveCount, 5);
     EXPECT_EQ(ok.levelIncome, 7);
     EXPECT_EQ(ok.fewest, 3);

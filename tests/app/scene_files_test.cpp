@@ -62,8 +62,8 @@ app::DataError RefusalOf(const std::string& text) {
 class TempTree : public ::testing::Test {
 protected:
     TempTree() {
-        root = fs::temp_directory_path() / ("kb_scene_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("kb_scene_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "levels");
@@ -139,7 +139,7 @@ TEST(SceneFiles, DefaultSceneDataHoldsEveryTuningValueOfTheShippedScene) {
     const json file = json::parse(text);
     const app::SceneData shipped = app::LoadSceneFile(ShippedScene());
     const app::SceneData defaults{};
-#define KB_EXPECT_SHIPPED_DEFAULT(type, member, key, value, need, check)     \
+#define KB_EXPECT_SHIPPED_DEFAULT(type, member, key, value, need, check)              \
     EXPECT_TRUE(file.contains(key)) << key << " is not written in the shipped scene"; \
     EXPECT_EQ(defaults.member, shipped.member) << key;
     KB_SCENE_TUNING(KB_EXPECT_SHIPPED_DEFAULT)
@@ -184,31 +184,43 @@ TEST(LevelFile, RefusesEachKindOfBadValueNamingFieldAndProblem) {
         {"budget as fraction", [](json& j) { j["totalMoveCount"] = 4.5; }, "totalMoveCount", "expected a whole number"},
         {"budget zero", [](json& j) { j["totalMoveCount"] = 0; }, "totalMoveCount", "0 is out of range"},
         {"budget below -1", [](json& j) { j["totalMoveCount"] = -2; }, "totalMoveCount", "out of range"},
-        {"budget huge", [](json& j) { j["totalMoveCount"] = 18446744073709551615ull; }, "totalMoveCount", "18446744073709551615 is out of range"},
+        {"budget huge", [](json& j) { j["totalMoveCount"] = 18446744073709551615ull; }, "totalMoveCount",
+         "18446744073709551615 is out of range"},
         {"income below -1", [](json& j) { j["levelIncome"] = -5; }, "levelIncome", "out of range"},
         {"income null", [](json& j) { j["levelIncome"] = nullptr; }, "levelIncome", "found null"},
         {"fewest zero", [](json& j) { j["fewest"] = 0; }, "fewest", "out of range"},
         {"fewest a text", [](json& j) { j["fewest"] = "3"; }, "fewest", "expected a whole number"},
         {"unknown level field", [](json& j) { j["budget"] = 3; }, "budget", "unknown field"},
-        {"unknown block field", [](json& j) { j["blocks"][0]["colour"] = "#FFFFFF"; }, "blocks[0].colour", "unknown field (a block has position, rotation"},
+        {"unknown block field", [](json& j) { j["blocks"][0]["colour"] = "#FFFFFF"; }, "blocks[0].colour",
+         "unknown field (a block has position, rotation"},
         {"unknown piece field", [](json& j) { j["blocks"][0]["pieces"][0]["scale"] = 1; }, "blocks[0].pieces[0].scale", "unknown field"},
         {"empty blocks", [](json& j) { j["blocks"] = json::array(); }, "blocks", "the list is empty"},
         {"empty pieces", [](json& j) { j["blocks"][0]["pieces"] = json::array(); }, "blocks[0].pieces", "the list is empty"},
         {"blocks not a list", [](json& j) { j["blocks"] = json::object(); }, "blocks", "expected an array, found an object"},
         {"block not an object", [](json& j) { j["blocks"][1] = 7; }, "blocks[1]", "expected an object (a block), found the whole number 7"},
         {"obstacles not a list", [](json& j) { j["obstacles"] = json::object(); }, "obstacles", "expected an array"},
-        {"vector of two", [](json& j) { j["blocks"][0]["position"] = {1, 2}; }, "blocks[0].position", "expected an array of 3 numbers [x, y, z], found an array of 2 items"},
+        {"vector of two",
+         [](json& j) {
+             j["blocks"][0]["position"] = {1, 2};
+         },
+         "blocks[0].position", "expected an array of 3 numbers [x, y, z], found an array of 2 items"},
         {"vector element text", [](json& j) { j["blocks"][0]["position"][2] = "0"; }, "blocks[0].position[2]", "expected a number"},
-        {"coordinate too far", [](json& j) { j["blocks"][1]["position"][0] = 1000.5; }, "blocks[1].position[0]", "1000.5 is out of range (expected -1000 to 1000)"},
+        {"coordinate too far", [](json& j) { j["blocks"][1]["position"][0] = 1000.5; }, "blocks[1].position[0]",
+         "1000.5 is out of range (expected -1000 to 1000)"},
         {"beyond float range", [](json& j) { j["blocks"][1]["position"][1] = 1e39; }, "blocks[1].position[1]", "out of range"},
         {"angle too large", [](json& j) { j["blocks"][0]["rotation"][1] = 361; }, "blocks[0].rotation[1]", "out of range"},
-        {"size zero", [](json& j) { j["blocks"][0]["pieces"][0]["size"][1] = 0; }, "blocks[0].pieces[0].size[1]", "0 is out of range (expected 0.01 to 100)"},
+        {"size zero", [](json& j) { j["blocks"][0]["pieces"][0]["size"][1] = 0; }, "blocks[0].pieces[0].size[1]",
+         "0 is out of range (expected 0.01 to 100)"},
         {"size negative", [](json& j) { j["obstacles"][0]["size"][0] = -2; }, "obstacles[0].size[0]", "out of range"},
         {"size huge", [](json& j) { j["blocks"][0]["pieces"][0]["size"][2] = 101; }, "blocks[0].pieces[0].size[2]", "out of range"},
         {"colour name", [](json& j) { j["blocks"][0]["color"] = "red"; }, "blocks[0].color", "expected a colour text \"#RRGGBB\""},
         {"colour short", [](json& j) { j["blocks"][0]["color"] = "#12345"; }, "blocks[0].color", "#RRGGBB"},
         {"colour not hex", [](json& j) { j["blocks"][0]["color"] = "#12345G"; }, "blocks[0].color", "#RRGGBB"},
-        {"colour as array", [](json& j) { j["blocks"][0]["color"] = {1, 0, 0}; }, "blocks[0].color", "found an array of 3 items"},
+        {"colour as array",
+         [](json& j) {
+             j["blocks"][0]["color"] = {1, 0, 0};
+         },
+         "blocks[0].color", "found an array of 3 items"},
         {"variant negative", [](json& j) { j["blocks"][0]["variant"] = -1; }, "blocks[0].variant", "out of range"},
         {"variant too big", [](json& j) { j["blocks"][0]["variant"] = 2147483648ll; }, "blocks[0].variant", "out of range"},
         {"arrows as number", [](json& j) { j["blocks"][0]["arrows"] = 1; }, "blocks[0].arrows", "expected true or false"},
@@ -301,21 +313,43 @@ TEST(LevelFile, BoxesOfDifferentBlocksAndObstaclesMayTouchButNotOverlap) {
         {"faces touching", {UnitBlock({0, 0, 0}), UnitBlock({1, 0, 0})}, {}, "", ""},
         {"float rounding at tenths", {UnitBlock({0.1f, 0.3f, 0}), UnitBlock({1.1f, 0.3f, 0}), UnitBlock({0.1f, 1.3f, 0})}, {}, "", ""},
         {"overlap by a thousandth", {UnitBlock({0, 0, 0}), UnitBlock({0.999f, 0, 0})}, {}, "blocks[1].pieces[0]", "blocks[0].pieces[0]"},
-        {"one inside another", {UnitBlock({5, 5, 5}), UnitBlock({0, 0, 0}), UnitBlock({0, 0, 0})}, {}, "blocks[2].pieces[0]", "blocks[1].pieces[0]"},
+        {"one inside another",
+         {UnitBlock({5, 5, 5}), UnitBlock({0, 0, 0}), UnitBlock({0, 0, 0})},
+         {},
+         "blocks[2].pieces[0]",
+         "blocks[1].pieces[0]"},
         {"rotated long block touching",
-         {block({0, 0, 0}, {0, 90, 0}, {{{0, 0, 0}, {3, 1, 1}}}), UnitBlock({1, 0, 0}), UnitBlock({0, 0, 2})}, {}, "", ""},
-        {"corner of a turned cube pokes into its neighbour", {block({0, 0, 0}, {0, 45, 0}, {{{0, 0, 0}, unit}}), UnitBlock({1, 0, 0})}, {},
-         "blocks[1].pieces[0]", "blocks[0].pieces[0]"},
-        {"offsets turn with the block", {block({0, 0, 0}, {0, 90, 0}, {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}}), UnitBlock({0, 0, -1}), UnitBlock({1, 0, 0})},
-         {}, "blocks[1].pieces[0]", "blocks[0].pieces[1]"},
+         {block({0, 0, 0}, {0, 90, 0}, {{{0, 0, 0}, {3, 1, 1}}}), UnitBlock({1, 0, 0}), UnitBlock({0, 0, 2})},
+         {},
+         "",
+         ""},
+        {"corner of a turned cube pokes into its neighbour",
+         {block({0, 0, 0}, {0, 45, 0}, {{{0, 0, 0}, unit}}), UnitBlock({1, 0, 0})},
+         {},
+         "blocks[1].pieces[0]",
+         "blocks[0].pieces[0]"},
+        {"offsets turn with the block",
+         {block({0, 0, 0}, {0, 90, 0}, {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}}), UnitBlock({0, 0, -1}), UnitBlock({1, 0, 0})},
+         {},
+         "blocks[1].pieces[0]",
+         "blocks[0].pieces[1]"},
         {"pieces of one block may overlap", {block({0, 0, 0}, {0, 0, 0}, {{{0, 0, 0}, {2, 1, 1}}, {{0.5f, 0, 0}, unit}})}, {}, "", ""},
         {"block resting on an obstacle", {UnitBlock({0, 0, 0})}, {json{{"position", {0, -1, 0}}, {"size", {3, 1, 3}}}}, "", ""},
-        {"block sunk into an obstacle", {UnitBlock({0, 0, 0}), UnitBlock({4, 0, 0})}, {json{{"position", {4, -0.9, 0}}, {"size", {1, 1, 1}}}},
-         "obstacles[0]", "blocks[1].pieces[0]"},
-        {"turned obstacle", {UnitBlock({0, 0, 0})}, {json{{"position", {1.1, 0, 0}}, {"size", {1, 1, 1}}, {"rotation", {0, 0, 45}}}},
-         "obstacles[0]", "blocks[0].pieces[0]"},
-        {"obstacles may overlap each other", {UnitBlock({0, 0, 0})},
-         {json{{"position", {0, -1, 0}}, {"size", {3, 1, 3}}}, json{{"position", {0.5, -1, 0}}, {"size", {1, 1, 1}}}}, "", ""},
+        {"block sunk into an obstacle",
+         {UnitBlock({0, 0, 0}), UnitBlock({4, 0, 0})},
+         {json{{"position", {4, -0.9, 0}}, {"size", {1, 1, 1}}}},
+         "obstacles[0]",
+         "blocks[1].pieces[0]"},
+        {"turned obstacle",
+         {UnitBlock({0, 0, 0})},
+         {json{{"position", {1.1, 0, 0}}, {"size", {1, 1, 1}}, {"rotation", {0, 0, 45}}}},
+         "obstacles[0]",
+         "blocks[0].pieces[0]"},
+        {"obstacles may overlap each other",
+         {UnitBlock({0, 0, 0})},
+         {json{{"position", {0, -1, 0}}, {"size", {3, 1, 3}}}, json{{"position", {0.5, -1, 0}}, {"size", {1, 1, 1}}}},
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,8 +424,8 @@ TEST_F(TempTree, LinksMayNotLeadOutOfTheirFolder) {
     for (const char* name : {"out.json", "boss/far/secret.json"}) {
         const app::DataError e = SceneRefusal(Scene({"a.json"}, {name}));
         EXPECT_EQ(e.field(), "bossLevels[0]");
-        EXPECT_NE(e.problem().find((root / "levels" / name).string() + " is a link to " +
-                                   (root / "outside" / "secret.json").string() + ", outside"),
+        EXPECT_NE(e.problem().find((root / "levels" / name).string() + " is a link to " + (root / "outside" / "secret.json").string() +
+                                   ", outside"),
                   std::string::npos)
             << e.problem();
     }
@@ -434,14 +468,19 @@ TEST_F(TempTree, RefusesBadSceneValuesAndLevelNames) {
         {"double slash", [](json& j) { j["levels"][0] = "x//a.json"; }, "levels[0]", "empty"},
         {"backslash", [](json& j) { j["levels"][0] = "x\\a.json"; }, "levels[0]", "backslash"},
         {"not json", [](json& j) { j["levels"][0] = "a.txt"; }, "levels[0]", "does not end in \".json\""},
-        {"listed twice", [](json& j) { j["levels"] = {"a.json", "b.json", "a.json"}; }, "levels[2]", "already listed at levels[0]"},
+        {"listed twice",
+         [](json& j) {
+             j["levels"] = {"a.json", "b.json", "a.json"};
+         },
+         "levels[2]", "already listed at levels[0]"},
         {"ordinary and boss", [](json& j) { j["bossLevels"] = {"a.json"}; }, "bossLevels[0]", "already listed at levels[0]"},
         // Two names whose 32-bit identifiers collide would make two templates one.
-        {"same identifier", [](json& j) {
+        {"same identifier",
+         [](json& j) {
              j["levels"] = {"l49.json"};
              j["bossLevels"] = {"l320752.json"};
-         }, "bossLevels[0]",
-         "has the same identifier as the one at levels[0]"},
+         },
+         "bossLevels[0]", "has the same identifier as the one at levels[0]"},
         {"missing tuning value", [](json& j) { j.erase("cameraRotateSensitivity"); }, "cameraRotateSensitivity", "missing"},
         {"frequency negative", [](json& j) { j["bossLevelFrequency"] = -1; }, "bossLevelFrequency", "out of range"},
         {"frequency fraction", [](json& j) { j["bossLevelFrequency"] = 2.5; }, "bossLevelFrequency", "whole number"},
@@ -450,7 +489,11 @@ TEST_F(TempTree, RefusesBadSceneValuesAndLevelNames) {
         {"cover alpha", [](json& j) { j["coverAlpha"] = 1.5; }, "coverAlpha", "out of range (expected 0 to 1)"},
         {"field of view", [](json& j) { j["fieldOfView"] = 180; }, "fieldOfView", "out of range"},
         {"pivot as object", [](json& j) { j["pivotRotation"] = json::object(); }, "pivotRotation", "expected an array of 3 numbers"},
-        {"resolution", [](json& j) { j["referenceResolution"] = {0, 2048}; }, "referenceResolution[0]", "out of range"},
+        {"resolution",
+         [](json& j) {
+             j["referenceResolution"] = {0, 2048};
+         },
+         "referenceResolution[0]", "out of range"},
         {"money images", [](json& j) { j["moneyImageCount"] = 1000; }, "moneyImageCount", "out of range"},
         {"unknown", [](json& j) { j["levelFrequency"] = 3; }, "levelFrequency", "unknown field (the scene has levels, bossLevels"},
     };
@@ -472,9 +515,9 @@ TEST(SceneFiles, TemplateIdentifiersDoNotDependOnWhereTheSceneIs) {
         path = "mem/" + name;
         return BaseLevel().dump();
     };
-    json scene{{"levels", {"one.json", "two.json"}}, {"bossLevels", {"b.json"}}, {"bossLevelFrequency", 0},
-               {"blockModelHitDuration", 1}, {"controlForNewBlockFrequency", 0}, {"obstacleDestroyDelay", 0},
-               {"cameraRotateSensitivity", 1}, {"playReleaseTime", 0}};
+    json scene{
+        {"levels", {"one.json", "two.json"}}, {"bossLevels", {"b.json"}},  {"bossLevelFrequency", 0},      {"blockModelHitDuration", 1},
+        {"controlForNewBlockFrequency", 0},   {"obstacleDestroyDelay", 0}, {"cameraRotateSensitivity", 1}, {"playReleaseTime", 0}};
     const app::SceneData a = app::SceneFromJson(scene.dump(), "/opt/game/scenes/game.json", source);
     const app::SceneData b = app::SceneFromJson(scene.dump(), "elsewhere/game.json", source);
     EXPECT_EQ(asked, (std::vector<std::string>{"one.json", "two.json", "b.json", "one.json", "two.json", "b.json"}));
@@ -544,7 +587,10 @@ TEST(LevelWriter, RefusesWhatWouldNotLoadAgain) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases = {
         {"not finite", [&](app::LevelData& l) { l.blocks[0].position.x = nan; }, "blocks[0].position[0]", "not finite"},
-        {"infinite size", [](app::LevelData& l) { l.obstacles.push_back({{}, {std::numeric_limits<float>::infinity(), 1, 1}, {}}); },
+        {"infinite size",
+         [](app::LevelData& l) {
+             l.obstacles.push_back({{}, {std::numeric_limits<float>::infinity(), 1, 1}, {}});
+         },
          "obstacles[0].size[0]", "not finite"},
         {"colour channel", [](app::LevelData& l) { l.blocks[0].color.g = 1.5f; }, "blocks[0].color", "green channel is 1.5"},
         {"colour alpha", [](app::LevelData& l) { l.blocks[0].color.a = 0.4f; }, "blocks[0].color", "opaque"},

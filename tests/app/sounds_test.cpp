@@ -15,14 +15,14 @@ using presentation::SoundType;
 constexpr int kRate = 44100;
 
 struct Traits {
-    double seconds;     // length
-    double peak;        // largest magnitude
-    double peakAt;      // when the envelope peaks, s
-    double tail;        // share of the energy after the first 30 ms
-    double crossings;   // zero crossings per second: the brightness
-    double maxJump;     // largest step between two samples
-    double edgeStart;   // largest magnitude in the first 0.1 ms
-    double edgeEnd;     // largest magnitude in the last 2 ms
+    double seconds;    // length
+    double peak;       // largest magnitude
+    double peakAt;     // when the envelope peaks, s
+    double tail;       // share of the energy after the first 30 ms
+    double crossings;  // zero crossings per second: the brightness
+    double maxJump;    // largest step between two samples
+    double edgeStart;  // largest magnitude in the first 0.1 ms
+    double edgeEnd;    // largest magnitude in the last 2 ms
 };
 
 Traits Measure(const std::vector<float>& s) {
@@ -55,8 +55,8 @@ struct Named {
     const char* name;
     SoundType effect;
 };
-const Named kEffects[] = {{"drop", SoundType::Drop}, {"fail", SoundType::Fail},
-                          {"level completed", SoundType::LevelCompleted}, {"knock", SoundType::Negative}};
+const Named kEffects[] = {
+    {"drop", SoundType::Drop}, {"fail", SoundType::Fail}, {"level completed", SoundType::LevelCompleted}, {"knock", SoundType::Negative}};
 
 TEST(SynthesisedSounds, EveryEffectIsShortAudibleAndFreeOfClicks) {
     for (const Named& n : kEffects) {

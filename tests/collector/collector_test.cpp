@@ -82,9 +82,12 @@ TEST_P(CollectorStore, TheReportIsForTheTokensHolderAndCountsEachLevel) {
     // B passes level 1 in 5 moves and never starts level 2.
     std::string batch;
     int n = 0;
-    for (auto [call, level, extra] : {std::tuple{"level_started", 1, ""}, {"level_completed", 1, R"(,"fewest":3,"moves":4)"},
-                                      {"level_started", 1, ""}, {"level_completed", 1, R"(,"fewest":3,"moves":6)"},
-                                      {"level_started", 2, ""}, {"level_failed", 2, R"(,"fewest":5,"moves":9)"}})
+    for (auto [call, level, extra] : {std::tuple{"level_started", 1, ""},
+                                      {"level_completed", 1, R"(,"fewest":3,"moves":4)"},
+                                      {"level_started", 1, ""},
+                                      {"level_completed", 1, R"(,"fewest":3,"moves":6)"},
+                                      {"level_started", 2, ""},
+                                      {"level_failed", 2, R"(,"fewest":5,"moves":9)"}})
         batch += EventLine(kA, ++n, call, level, extra, kInstallA) + "\n";
     batch += EventLine(kB, 1, "level_started", 1, "", kInstallB) + "\n";
     batch += EventLine(kB, 2, "level_completed", 1, R"(,"fewest":3,"moves":5)", kInstallB) + "\n";
@@ -126,8 +129,7 @@ TEST_P(CollectorStore, TheReportIsForTheTokensHolderAndCountsEachLevel) {
     EXPECT_EQ(html->body.find("<script"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, CollectorStore, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Databases, CollectorStore, ::testing::Values("sqlite", "postgresql"), [](const auto& info) { return info.param; });
 
 TEST(CollectorToken, IsComparedWhole) {
     EXPECT_TRUE(collector::BearerMatches("Bearer abc", "abc"));

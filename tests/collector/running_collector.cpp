@@ -81,8 +81,8 @@ httplib::Result RunningCollector::Get(const std::string& path, const std::string
 std::string EventLine(const std::string& session, int n, const std::string& call, int level, const std::string& extra,
                       const std::string& install) {
     return R"({"build":"dev","call":")" + call + R"(","id":")" + session + "-" + std::to_string(n) + R"(","install":")" + install +
-           R"(","level":)" + std::to_string(level) + (call == "event" ? R"(,"name":"XXXChallengeStart")" : "") +
-           R"(,"session":")" + session + R"(","t":1.5,"time":"2027-01-03T10:00:00.000Z")" + extra + "}";
+           R"(","level":)" + std::to_string(level) + (call == "event" ? R"(,"name":"XXXChallengeStart")" : "") + R"(,"session":")" +
+           session + R"(","t":1.5,"time":"2027-01-03T10:00:00.000Z")" + extra + "}";
 }
 
 }  // namespace kbtest

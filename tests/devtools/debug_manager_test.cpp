@@ -70,8 +70,8 @@ TEST_F(DebugManagerTest, TogglingShowsTheGizmosReportsInBoldAndRaisesTheNewState
     EXPECT_TRUE(gizmos[1]->activeSelf());
     EXPECT_EQ(dm->gizmosText->text(), "Gizmos\nON");
     EXPECT_EQ(LastAction(), "Last Action\nToggle Gizmos Visibility to <b>On</b>");
-    EXPECT_EQ(dm->lastActionText->runs(), (std::vector<engine::TextRun>{{"Last Action\nToggle Gizmos Visibility to ", false},
-                                                                        {"On", true}}));
+    EXPECT_EQ(dm->lastActionText->runs(),
+              (std::vector<engine::TextRun>{{"Last Action\nToggle Gizmos Visibility to ", false}, {"On", true}}));
     dm->ToggleGizmosVisibility();
     EXPECT_FALSE(gizmos[0]->activeSelf());
     EXPECT_EQ(dm->gizmosText->text(), "Gizmos\nOFF");

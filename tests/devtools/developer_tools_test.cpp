@@ -64,7 +64,8 @@ TEST_F(DeveloperToolsTest, HiddenToolsDrawNothingAndTakeNoPresses) {
     devtools::GUIDebugger* inspector = devtools::GUIDebugger::Instance();
     EXPECT_EQ(inspector, tools.guiDebugger) << "the hidden inspector is the scene's singleton";
     EXPECT_EQ(ObjectsNamed("T"), 0u);
-    inspector->AddInt("calls", [&] { return ++calls; }, index);
+    inspector->AddInt(
+        "calls", [&] { return ++calls; }, index);
     PressAt({static_cast<float>(e.screen().width) - 30, static_cast<float>(e.screen().height) - 30});
     e.Step();
     EXPECT_TRUE(e.gui().records().empty());
@@ -79,7 +80,8 @@ TEST_F(DeveloperToolsTest, ShownToolsRunTheReadoutAndTheInspector) {
     Load(true);
     EXPECT_EQ(tools.fpsCounter->fpsText->text().rfind("MS: ", 0), 0u);
     int index = -1;
-    devtools::GUIDebugger::Instance()->AddFloat("Time Scale", [] { return engine::Time::timeScale(); }, index);
+    devtools::GUIDebugger::Instance()->AddFloat(
+        "Time Scale", [] { return engine::Time::timeScale(); }, index);
     PressAt({static_cast<float>(e.screen().width) - 30, static_cast<float>(e.screen().height) - 30});
     std::vector<std::string> labels;
     for (const engine::GuiRecord& r : e.gui().records())

@@ -61,15 +61,19 @@ protected:
 TEST_F(GuiDebuggerTest, IndexesCountUpAndAreNeverReused) {
     GUIDebugger* d = Load();
     int a = -1, b = -1, c = -1, next = -1;
-    d->AddInt("a", [] { return 1; }, a);
-    d->AddInt("b", [] { return 2; }, b);
-    d->AddInt("c", [] { return 3; }, c);
+    d->AddInt(
+        "a", [] { return 1; }, a);
+    d->AddInt(
+        "b", [] { return 2; }, b);
+    d->AddInt(
+        "c", [] { return 3; }, c);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(c, 2);
     d->Remove(1);
     d->Clear();
-    d->AddInt("d", [] { return 4; }, next);
+    d->AddInt(
+        "d", [] { return 4; }, next);
     EXPECT_EQ(next, 3);
     EXPECT_EQ(d->debugValues.size(), 1u);
 }
@@ -77,7 +81,8 @@ TEST_F(GuiDebuggerTest, IndexesCountUpAndAreNeverReused) {
 TEST_F(GuiDebuggerTest, RemovingAnIndexNeverHandedOutChangesNothing) {
     GUIDebugger* d = Load();
     int a = -1;
-    d->AddBool("a", [] { return true; }, a);
+    d->AddBool(
+        "a", [] { return true; }, a);
     d->Remove(7);
     d->Remove(-1);
     EXPECT_EQ(d->debugValues.size(), 1u);
@@ -87,7 +92,8 @@ TEST_F(GuiDebuggerTest, RemovingAnIndexNeverHandedOutChangesNothing) {
 TEST_F(GuiDebuggerTest, AClosedListDrawsOnlyTheCornerButtonAndCallsNoCallback) {
     GUIDebugger* d = Load();
     int calls = 0, index = -1;
-    d->AddInt("calls", [&] { return ++calls; }, index);
+    d->AddInt(
+        "calls", [&] { return ++calls; }, index);
     e.Step();
     e.Step();
     ASSERT_EQ(Records().size(), 1u);
@@ -101,7 +107,12 @@ TEST_F(GuiDebuggerTest, AClosedListDrawsOnlyTheCornerButtonAndCallsNoCallback) {
 TEST_F(GuiDebuggerTest, ThePressedCornerOpensRowsOfLabelAndValueSizedBySettings) {
     GUIDebugger* d = Load();
     int index = -1;
-    d->AddVector2("pos", [] { return engine::Vector2{1.5f, -2}; }, index);
+    d->AddVector2(
+        "pos",
+        [] {
+            return engine::Vector2{1.5f, -2};
+        },
+        index);
     PressCorner();
     EXPECT_TRUE(d->isOpened);
     e.Step();
@@ -122,8 +133,10 @@ TEST_F(GuiDebuggerTest, ThePressedCornerOpensRowsOfLabelAndValueSizedBySettings)
 TEST_F(GuiDebuggerTest, RowsStackTopToBottom) {
     GUIDebugger* d = Load();
     int i = -1;
-    d->AddString("one", [] { return std::string("1"); }, i);
-    d->AddString("two", [] { return std::string("2"); }, i);
+    d->AddString(
+        "one", [] { return std::string("1"); }, i);
+    d->AddString(
+        "two", [] { return std::string("2"); }, i);
     PressCorner();
     ASSERT_EQ(LabelTexts(), (std::vector<std::string>{"one", "1", "two", "2"}));
     // A row is as tall as its cells with their top and bottom margins (2 + 40 + 2).
@@ -136,21 +149,39 @@ TEST_F(GuiDebuggerTest, EachEntryTypeShowsItsValueText) {
     };
     GUIDebugger* d = Load();
     int i = -1;
-    d->AddBool("bool", [] { return false; }, i);
-    d->AddInt("int", [] { return -42; }, i);
-    d->AddFloat("float", [] { return 0.1f; }, i);
-    d->AddString("string", [] { return std::string("text"); }, i);
-    d->AddVector3("vec3", [] { return engine::Vector3{1, -0.5f, 3}; }, i);
-    d->AddCustom<Named>("custom", [] { return Named{}; }, i);
-    d->AddCustom<std::optional<int>>("none", [] { return std::optional<int>(); }, i);
-    d->AddCustom<const char*>("null", []() -> const char* { return nullptr; }, i);
-    d->AddCustom<engine::Vector2>("vec2 custom", [] { return engine::Vector2{0.25f, 4}; }, i);
+    d->AddBool(
+        "bool", [] { return false; }, i);
+    d->AddInt(
+        "int", [] { return -42; }, i);
+    d->AddFloat(
+        "float", [] { return 0.1f; }, i);
+    d->AddString(
+        "string", [] { return std::string("text"); }, i);
+    d->AddVector3(
+        "vec3",
+        [] {
+            return engine::Vector3{1, -0.5f, 3};
+        },
+        i);
+    d->AddCustom<Named>(
+        "custom", [] { return Named{}; }, i);
+    d->AddCustom<std::optional<int>>(
+        "none", [] { return std::optional<int>(); }, i);
+    d->AddCustom<const char*>(
+        "null", []() -> const char* { return nullptr; }, i);
+    d->AddCustom<engine::Vector2>(
+        "vec2 custom",
+        [] {
+            return engine::Vector2{0.25f, 4};
+        },
+        i);
     d->AddString("no callback", {}, i);
     d->AddVector2("no callback 2", {}, i);
     PressCorner();
-    EXPECT_EQ(LabelTexts(), (std::vector<std::string>{"bool", "False", "int", "-42", "float", "0.1", "string", "text",
-                                                      "vec3", "X:1 Y:-0.5 Z:3", "custom", "named", "none", "", "null", "",
-                                                      "vec2 custom", "(0.25, 4)", "no callback", "", "no callback 2", ""}));
+    EXPECT_EQ(LabelTexts(),
+              (std::vector<std::string>{"bool",        "False",          "int",         "-42",   "float",         "0.1", "string", "text",
+                                        "vec3",        "X:1 Y:-0.5 Z:3", "custom",      "named", "none",          "",    "null",   "",
+                                        "vec2 custom", "(0.25, 4)",      "no callback", "",      "no callback 2", ""}));
 }
 
 // A culture whose decimal point is a comma.
@@ -161,8 +192,14 @@ struct CommaPoint : std::numpunct<char> {
 TEST_F(GuiDebuggerTest, FloatsFollowTheCurrentCultureAndVectorsTheInvariantOne) {
     GUIDebugger* d = Load();
     int i = -1;
-    d->AddFloat("float", [] { return 2.5f; }, i);
-    d->AddVector2("vec", [] { return engine::Vector2{2.5f, 1}; }, i);
+    d->AddFloat(
+        "float", [] { return 2.5f; }, i);
+    d->AddVector2(
+        "vec",
+        [] {
+            return engine::Vector2{2.5f, 1};
+        },
+        i);
     std::locale old = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
     PressCorner();
     std::vector<std::string> texts = LabelTexts();
@@ -173,7 +210,8 @@ TEST_F(GuiDebuggerTest, FloatsFollowTheCurrentCultureAndVectorsTheInvariantOne) 
 TEST_F(GuiDebuggerTest, AnOpenListCallsEachCallbackOncePerPass) {
     GUIDebugger* d = Load();
     int calls = 0, i = -1;
-    d->AddInt("calls", [&] { return ++calls; }, i);
+    d->AddInt(
+        "calls", [&] { return ++calls; }, i);
     PressCorner();  // opened in the second frame's pass: drawn once
     EXPECT_EQ(calls, 1);
     e.Step();
@@ -185,12 +223,14 @@ TEST_F(GuiDebuggerTest, AnOpenListCallsEachCallbackOncePerPass) {
 TEST_F(GuiDebuggerTest, ClearWhileOpenClosesTheListUntilTheButtonIsPressedAgain) {
     GUIDebugger* d = Load();
     int i = -1;
-    d->AddInt("x", [] { return 1; }, i);
+    d->AddInt(
+        "x", [] { return 1; }, i);
     PressCorner();
     ASSERT_TRUE(d->isOpened);
     d->Clear();
     EXPECT_FALSE(d->isOpened);
-    d->AddInt("y", [] { return 2; }, i);
+    d->AddInt(
+        "y", [] { return 2; }, i);
     e.Step();
     EXPECT_TRUE(LabelTexts().empty());
     PressCorner();
@@ -213,11 +253,15 @@ TEST_F(GuiDebuggerTest, APressOutsideTheCornerOrADragIntoItDoesNotToggle) {
 TEST_F(GuiDebuggerTest, EntriesAddedAfterARemovalDrawInTheOrderAdded) {
     GUIDebugger* d = Load();
     int a = -1, b = -1, c = -1, x = -1;
-    d->AddInt("a", [] { return 1; }, a);
-    d->AddInt("b", [] { return 2; }, b);
-    d->AddInt("c", [] { return 3; }, c);
+    d->AddInt(
+        "a", [] { return 1; }, a);
+    d->AddInt(
+        "b", [] { return 2; }, b);
+    d->AddInt(
+        "c", [] { return 3; }, c);
     d->Remove(b);
-    d->AddInt("d", [] { return 4; }, x);
+    d->AddInt(
+        "d", [] { return 4; }, x);
     PressCorner();
     EXPECT_EQ(LabelTexts(), (std::vector<std::string>{"a", "1", "c", "3", "d", "4"}));
 }
@@ -225,9 +269,22 @@ TEST_F(GuiDebuggerTest, EntriesAddedAfterARemovalDrawInTheOrderAdded) {
 TEST_F(GuiDebuggerTest, ACallbackMayRemoveEntriesOrClearDuringThePass) {
     GUIDebugger* d = Load();
     int a = -1, b = -1, c = -1;
-    d->AddInt("a", [&] { d->Remove(b); return 1; }, a);
-    d->AddInt("b", [] { return 2; }, b);
-    d->AddInt("c", [&] { d->Clear(); return 3; }, c);
+    d->AddInt(
+        "a",
+        [&] {
+            d->Remove(b);
+            return 1;
+        },
+        a);
+    d->AddInt(
+        "b", [] { return 2; }, b);
+    d->AddInt(
+        "c",
+        [&] {
+            d->Clear();
+            return 3;
+        },
+        c);
     PressCorner();
     EXPECT_EQ(LabelTexts(), (std::vector<std::string>{"a", "1", "c", "3"}));
     EXPECT_FALSE(d->isOpened);
@@ -236,13 +293,15 @@ TEST_F(GuiDebuggerTest, ACallbackMayRemoveEntriesOrClearDuringThePass) {
 
 TEST_F(GuiDebuggerTest, RegistrationWhileTheSceneIsBuiltUsesTheLoadedSettings) {
     int index = -1;
-    GUIDebugger* d = Load([&](engine::Scene&) { GUIDebugger::Instance()->AddInt("early", [] { return 5; }, index); });
+    GUIDebugger* d = Load([&](engine::Scene&) {
+        GUIDebugger::Instance()->AddInt(
+            "early", [] { return 5; }, index);
+    });
     EXPECT_EQ(index, 0);
     PressCorner();
     ASSERT_EQ(LabelTexts(), (std::vector<std::string>{"early", "5"}));
     EXPECT_EQ(Records()[1].fontSize, 24);
-    EXPECT_EQ(d->guiLayoutOptions,
-              (std::vector<engine::GUILayoutOption>{engine::GUILayout::Height(40), engine::GUILayout::Width(150)}));
+    EXPECT_EQ(d->guiLayoutOptions, (std::vector<engine::GUILayoutOption>{engine::GUILayout::Height(40), engine::GUILayout::Width(150)}));
 }
 
 // Inspector settings read from a resources folder of the test's own.
@@ -266,8 +325,10 @@ protected:
 TEST_F(GuiDebuggerSettingsTest, AMissingResourceLogsOneErrorAndUsesTheDefaults) {
     GUIDebugger* d = Load();
     int i = -1;
-    d->AddInt("x", [] { return 1; }, i);
-    d->AddInt("y", [] { return 2; }, i);
+    d->AddInt(
+        "x", [] { return 1; }, i);
+    d->AddInt(
+        "y", [] { return 2; }, i);
     EXPECT_EQ(Errors(), 1u);
     EXPECT_TRUE(e.log().Contains(engine::LogLevel::Error, "\"GUIDebugSettings\" was not found"));
     EXPECT_EQ(d->guiDebugSettings, devtools::GUIDebugSettings{});

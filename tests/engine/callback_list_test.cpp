@@ -83,20 +83,17 @@ TEST_P(CallbackListRemoveTest, RemovesTheLastContiguousRunOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, CallbackListRemoveTest,
-                         ::testing::Values(RemoveCase{"aba", "a", "ab"},      // single: its last occurrence
-                                           RemoveCase{"abab", "ab", "ab"},    // the last run of the pair
-                                           RemoveCase{"abcab", "ab", "abc"},
-                                           RemoveCase{"abcabc", "bc", "abca"},
-                                           RemoveCase{"aab", "aa", "b"},
-                                           RemoveCase{"aaa", "aa", "a"},
-                                           RemoveCase{"abc", "abc", ""},      // everything: none
-                                           RemoveCase{"a", "a", ""},
-                                           RemoveCase{"abc", "ac", "abc"},    // not contiguous: unchanged
-                                           RemoveCase{"abc", "ba", "abc"},    // wrong order: unchanged
-                                           RemoveCase{"abc", "d", "abc"},     // absent: unchanged
-                                           RemoveCase{"ab", "abc", "ab"},     // longer than the list
-                                           RemoveCase{"ab", "", "ab"},        // removing none
-                                           RemoveCase{"", "a", ""}));         // from none
+                         ::testing::Values(RemoveCase{"aba", "a", "ab"},    // single: its last occurrence
+                                           RemoveCase{"abab", "ab", "ab"},  // the last run of the pair
+                                           RemoveCase{"abcab", "ab", "abc"}, RemoveCase{"abcabc", "bc", "abca"},
+                                           RemoveCase{"aab", "aa", "b"}, RemoveCase{"aaa", "aa", "a"},
+                                           RemoveCase{"abc", "abc", ""},                              // everything: none
+                                           RemoveCase{"a", "a", ""}, RemoveCase{"abc", "ac", "abc"},  // not contiguous: unchanged
+                                           RemoveCase{"abc", "ba", "abc"},                            // wrong order: unchanged
+                                           RemoveCase{"abc", "d", "abc"},                             // absent: unchanged
+                                           RemoveCase{"ab", "abc", "ab"},                             // longer than the list
+                                           RemoveCase{"ab", "", "ab"},                                // removing none
+                                           RemoveCase{"", "a", ""}));                                 // from none
 
 TEST_F(CallbackListTest, RemovingSomethingAbsentGivesBackTheSameList) {
     VoidList a = List("abc");
@@ -134,7 +131,7 @@ TEST_F(CallbackListTest, InvocationRunsOverTheListAsItWasWhenItBegan) {
     VoidCallback late = Entry('z');
     VoidCallback changer = [&] {
         calls.push_back("changer");
-        list += VoidList(late);       // joins later invocations only
+        list += VoidList(late);        // joins later invocations only
         list -= VoidList(Entry('b'));  // still called in this one
     };
     list += VoidList(changer);
@@ -233,8 +230,14 @@ TEST_F(CallbackListTest, InvocationYieldsTheLastEntrysValueAndPassesTheSameArgum
     std::vector<int> seen;
     using IntList = CallbackList<int(int)>;
     IntList list;
-    list += IntList([&](int x) { seen.push_back(x); return x + 1; });
-    list += IntList([&](int x) { seen.push_back(x); return x * 10; });
+    list += IntList([&](int x) {
+        seen.push_back(x);
+        return x + 1;
+    });
+    list += IntList([&](int x) {
+        seen.push_back(x);
+        return x * 10;
+    });
     EXPECT_EQ(list(4), 40);
     EXPECT_EQ(seen, (std::vector<int>{4, 4}));
 
@@ -292,8 +295,7 @@ TEST_F(CallbackListTest, ALambdaIsIdentifiedByTheObjectPassedOrTheHandleKept) {
     EXPECT_FALSE(kept == VoidCallback(twin)) << "another lambda object is another entry";
 
     VoidList list(kept);
-    EXPECT_EQ(VoidList::Remove(list, VoidList(VoidCallback(twin))).Share(), list.Share())
-        << "another object does not remove the kept one";
+    EXPECT_EQ(VoidList::Remove(list, VoidList(VoidCallback(twin))).Share(), list.Share()) << "another object does not remove the kept one";
     EXPECT_TRUE(VoidList::Remove(list, VoidList(body)).IsNone());
     EXPECT_TRUE(VoidList::Remove(list, VoidList(copy)).IsNone());
 

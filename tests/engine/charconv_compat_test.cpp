@@ -22,9 +22,28 @@ std::string StdScientific(float v) {
 }
 
 TEST(CharconvCompat, ShortestTextMatchesTheStandardForm) {
-    const double values[] = {0.0, -0.0, 1.0, -1.0, 100.0, 1e6, 123456789.0, 1e21, 1e22, 0.1, 0.3, 1.0 / 3.0, 2.5e-5,
-                             1e-7, 0.001, 123.456, -9.75, 5e-324, 1.7976931348623157e308, 4294967296.0,
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             100.0,
+                             1e6,
+                             123456789.0,
+                             1e21,
+                             1e22,
+                             0.1,
+                             0.3,
+                             1.0 / 3.0,
+                             2.5e-5,
+                             1e-7,
+                             0.001,
+                             123.456,
+                             -9.75,
+                             5e-324,
+                             1.7976931348623157e308,
+                             4294967296.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
     for (double d : values) {
         EXPECT_EQ(engine::compat::printf_form::Shortest(d), Std(d)) << "double " << d;
         float f = static_cast<float>(d);

@@ -87,8 +87,8 @@ TEST(EngineTest, OneFrameRunsInputStartUpdateRoutinesTweensLateUpdateGuiDestroys
     e.input().SetPointerPosition({540, 960});
     e.input().SetPointerDown(true);
     e.Step();
-    EXPECT_EQ(order, (std::vector<std::string>{"pointer down", "Update", "routine", "tween", "LateUpdate", "render",
-                                               "OnGUI", "OnDestroy", "build scene 2", "loaded 2"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"pointer down", "Update", "routine", "tween", "LateUpdate", "render", "OnGUI", "OnDestroy",
+                                               "build scene 2", "loaded 2"}));
     gOrder = nullptr;
 }
 
@@ -135,7 +135,7 @@ TEST(EngineTest, EachEngineIsItsOwnContextAndTheNewestIsCurrent) {
 // destroying the current one makes the newest engine still alive current.
 TEST(EngineTest, EnginesMayBeDestroyedInAnyOrder) {
     struct Case {
-        const char* order;  // creation is always a, b, c; the letters say the order of destruction
+        const char* order;             // creation is always a, b, c; the letters say the order of destruction
         const char* currentAfterEach;  // the current engine after each destruction ('-': none)
     };
     const Case cases[] = {{"abc", "cc-"}, {"cba", "ba-"}, {"acb", "cb-"}, {"bac", "cc-"}, {"bca", "ca-"}, {"cab", "bb-"}};

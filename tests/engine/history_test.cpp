@@ -26,7 +26,8 @@ TEST_F(GameRunServices, KeepNoHistoryButTellEveryListenerInOrder) {
     e.log().AddListener([&](const engine::LogEntry& l) { heard.push_back("log " + l.text); });
     int second = e.log().AddListener([&](const engine::LogEntry&) { heard.push_back("second"); });
     e.audio().AddListener([&](const engine::AudioPlay& p) { heard.push_back("sound " + p.clip); });
-    e.haptics().AddListener([&](const engine::HapticPlay& p) { heard.push_back(std::string("haptic ") + engine::HapticPresetName(p.preset)); });
+    e.haptics().AddListener(
+        [&](const engine::HapticPlay& p) { heard.push_back(std::string("haptic ") + engine::HapticPresetName(p.preset)); });
     e.analytics().AddListener([&](const engine::AnalyticsRecord& r) { heard.push_back("analytics " + std::to_string(r.level)); });
 
     for (int level = 1; level <= 1000; ++level) {

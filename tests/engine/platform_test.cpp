@@ -19,7 +19,8 @@ TEST(PlatformSeam, ConnectedOutputsPlayWhatTheEngineAsksUntilDisconnected) {
     e.audio().SetPaused(true);
     engine::ConnectOutputs(e, {[&](const engine::AudioClip*, float pitch, float) { pitches.push_back(pitch); },
                                [&](bool paused) { pauses.push_back(paused); },
-                               [&](engine::HapticPreset p) { presets.push_back(p); }, {}});
+                               [&](engine::HapticPreset p) { presets.push_back(p); },
+                               {}});
     EXPECT_EQ(pauses, std::vector<bool>{true}) << "a platform opened during the global pause starts silent";
     e.audio().Play(&clip, 1.5f, 1);
     EXPECT_TRUE(pitches.empty()) << "the pause holds the mixer";
@@ -71,8 +72,9 @@ TEST(PlatformSeam, StopSoundUnhooksTheOutputsForGood) {
     engine::HeadlessPlatform platform;
     engine::AudioClip clip("drop", {0.1f, 0.2f});
     int sounds = 0, pauses = 0, presets = 0;
-    engine::ConnectOutputs(e, {[&](const engine::AudioClip*, float, float) { ++sounds; }, [&](bool) { ++pauses; },
-                               [&](engine::HapticPreset) { ++presets; }, {}});
+    engine::ConnectOutputs(
+        e,
+        {[&](const engine::AudioClip*, float, float) { ++sounds; }, [&](bool) { ++pauses; }, [&](engine::HapticPreset) { ++presets; }, {}});
     e.audio().Play(&clip, 1, 1);
     platform.StopSound(e);
     platform.StopSound(e);  // a second stop is harmless

@@ -25,11 +25,11 @@ TEST(ColorParse, AcceptsTheHexFormsAndNames) {
         {"#FF0000", {1, 0, 0, 1}},
         {"#00ff80", {0, 1, B(0x80), 1}},
         {"#12345678", {B(0x12), B(0x34), B(0x56), B(0x78)}},
-        {"#F80", {1, B(0x88), 0, 1}},          // short form: each digit doubled
+        {"#F80", {1, B(0x88), 0, 1}},  // short form: each digit doubled
         {"#F80C", {1, B(0x88), 0, B(0xCC)}},
         {"#000", {0, 0, 0, 1}},
         {"red", {1, 0, 0, 1}},
-        {"ReD", {1, 0, 0, 1}},                 // names ignore case
+        {"ReD", {1, 0, 0, 1}},  // names ignore case
         {"grey", {B(0x80), B(0x80), B(0x80), 1}},
         {"gray", {B(0x80), B(0x80), B(0x80), 1}},
         {"orange", {1, B(0xA5), 0, 1}},
@@ -44,8 +44,8 @@ TEST(ColorParse, AcceptsTheHexFormsAndNames) {
 }
 
 TEST(ColorParse, RefusesMalformedTextAndKeepsTheColour) {
-    const char* bad[] = {"",        "#",        "FF0000",   "#FF000",   "#FF00000", "#GG0000",
-                         " #FF0000", "#FF0000 ", "#FF 000",  "redd",     "#1234567890", "re d"};
+    const char* bad[] = {"",         "#",        "FF0000",  "#FF000", "#FF00000",    "#GG0000",
+                         " #FF0000", "#FF0000 ", "#FF 000", "redd",   "#1234567890", "re d"};
     const Color before{0.25f, 0.5f, 0.75f, 1.0f};
     for (const char* text : bad) {
         Color c = before;

@@ -22,16 +22,20 @@ TEST(PartJoin, MarksTheFacesInsideTheShape) {
     const Case cases[] = {
         {"one box", {{{0, 0, 0}, unit}}, {0}},
         {"a bar of two along x", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}}, {FaceBit(0, true), FaceBit(0, false)}},
-        {"an ell", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{0, 1, 0}, unit}},
+        {"an ell",
+         {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{0, 1, 0}, unit}},
          {FaceBit(0, true) | FaceBit(1, true), FaceBit(0, false), FaceBit(1, false)}},
-        {"a bar of three along z", {{{0, 0, 0}, unit}, {{0, 0, 1}, unit}, {{0, 0, 2}, unit}},
+        {"a bar of three along z",
+         {{{0, 0, 0}, unit}, {{0, 0, 1}, unit}, {{0, 0, 2}, unit}},
          {FaceBit(2, true), FaceBit(2, true) | FaceBit(2, false), FaceBit(2, false)}},
-        {"pieces a little smaller than their spacing", {{{0, 0, 0}, {0.98f, 0.98f, 0.98f}}, {{0, -1, 0}, {0.98f, 0.98f, 0.98f}}},
+        {"pieces a little smaller than their spacing",
+         {{{0, 0, 0}, {0.98f, 0.98f, 0.98f}}, {{0, -1, 0}, {0.98f, 0.98f, 0.98f}}},
          {FaceBit(1, false), FaceBit(1, true)}},
         {"too far apart", {{{0, 0, 0}, unit}, {{1.2f, 0, 0}, unit}}, {0, 0}},
         {"side by side but shifted", {{{0, 0, 0}, unit}, {{1, 0.5f, 0}, unit}}, {0, 0}},
         {"a box against a longer box: only the covered face is inside",
-         {{{0, 0, 0}, unit}, {{1, 0.5f, 0}, {1, 2, 1}}}, {FaceBit(0, true), 0}},
+         {{{0, 0, 0}, unit}, {{1, 0.5f, 0}, {1, 2, 1}}},
+         {FaceBit(0, true), 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,11 +55,13 @@ TEST(PartJoin, MarksTheInnerCornersOfTheShape) {
         std::vector<std::uint32_t> creases;
     };
     const Case cases[] = {
-        {"an ell in x and y", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{0, 1, 0}, unit}},
+        {"an ell in x and y",
+         {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{0, 1, 0}, unit}},
          {0, CreaseBit(1, true, 0, false), CreaseBit(0, true, 1, false)}},
         {"a bar", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{2, 0, 0}, unit}}, {0, 0, 0}},
         {"a flat square", {{{0, 0, 0}, unit}, {{1, 0, 0}, unit}, {{0, 1, 0}, unit}, {{1, 1, 0}, unit}}, {0, 0, 0, 0}},
-        {"an ell in z and -x", {{{0, 0, 0}, unit}, {{0, 0, 1}, unit}, {{-1, 0, 0}, unit}},
+        {"an ell in z and -x",
+         {{{0, 0, 0}, unit}, {{0, 0, 1}, unit}, {{-1, 0, 0}, unit}},
          {0, CreaseBit(0, false, 2, false), CreaseBit(2, true, 0, true)}},
     };
     for (const Case& c : cases) {

@@ -126,8 +126,7 @@ TEST_F(ParticlesTest, CopiesKeepTheSettingsAndStartStoppedWithThePlacementAsked)
     GameObject* holder = e.scene().CreateGameObject("Holder");
     holder->transform()->SetPosition({10, 0, 0});
 
-    ParticleSystem* placed =
-        ParticleSystem::Instantiate(*effect, Vector3{5, 5, 5}, Quaternion::Euler(0, 90, 0), holder->transform());
+    ParticleSystem* placed = ParticleSystem::Instantiate(*effect, Vector3{5, 5, 5}, Quaternion::Euler(0, 90, 0), holder->transform());
     ASSERT_NE(placed, nullptr);
     EXPECT_NE(placed, effect);
     EXPECT_EQ(placed->emissionRate, 33.0f);

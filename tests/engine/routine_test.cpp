@@ -123,9 +123,9 @@ TEST_P(RoutineWaitTest, WaitForSecondsResumesOnExactlyTheFrameTheTimeIsReached) 
 }
 
 INSTANTIATE_TEST_SUITE_P(SixtyFramesASecond, RoutineWaitTest,
-                         ::testing::Values(WaitCase{0.0f, 1}, WaitCase{1.0f / 60.0f, 1}, WaitCase{0.02f, 2},
-                                           WaitCase{0.1f, 6}, WaitCase{0.25f, 15}, WaitCase{0.5f, 30},
-                                           WaitCase{0.51f, 31}, WaitCase{1.0f, 60}, WaitCase{2.5f, 150}));
+                         ::testing::Values(WaitCase{0.0f, 1}, WaitCase{1.0f / 60.0f, 1}, WaitCase{0.02f, 2}, WaitCase{0.1f, 6},
+                                           WaitCase{0.25f, 15}, WaitCase{0.5f, 30}, WaitCase{0.51f, 31}, WaitCase{1.0f, 60},
+                                           WaitCase{2.5f, 150}));
 
 TEST_F(RoutineTest, AWaitStartedInsideAFrameCountsFromThatFramesTime) {
     std::int64_t resumedAt = -1;

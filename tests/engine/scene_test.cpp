@@ -17,11 +17,11 @@ namespace {
 using engine::Behaviour;
 using engine::Engine;
 using engine::GameObject;
-using engine::Objects::FindObjectOfType;
-using engine::Objects::FindObjectsOfType;
 using engine::Ref;
 using engine::Scene;
 using engine::Transform;
+using engine::Objects::FindObjectOfType;
+using engine::Objects::FindObjectsOfType;
 
 std::vector<std::string>* gLog = nullptr;
 void Note(const std::string& s) {
@@ -108,8 +108,7 @@ TEST_F(SceneTest, AwakeRunsAfterTheBuilderReturnsInBuildOrder) {
         MakeProbe(s, "D", a->transform());
         Note("built");
     });
-    EXPECT_EQ(Take(), (Lines{"built", "A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "C.Awake", "C.OnEnable",
-                             "D.Awake", "D.OnEnable"}));
+    EXPECT_EQ(Take(), (Lines{"built", "A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "C.Awake", "C.OnEnable", "D.Awake", "D.OnEnable"}));
 }
 
 TEST_F(SceneTest, StartRunsOnceBeforeTheFirstUpdateThenUpdateAndLateUpdateEveryFrame) {
@@ -130,11 +129,9 @@ TEST_F(SceneTest, ObjectsCreatedInAwakeWakeAtOnceAndStartWithTheScene) {
         a->onAwake = [](Probe&) { MakeProbe(engine::RunningScene(), "FromAwake"); };
         MakeProbe(s, "B");
     });
-    EXPECT_EQ(Take(), (Lines{"A.Awake", "FromAwake.Awake", "FromAwake.OnEnable", "A.OnEnable", "B.Awake",
-                             "B.OnEnable"}));
+    EXPECT_EQ(Take(), (Lines{"A.Awake", "FromAwake.Awake", "FromAwake.OnEnable", "A.OnEnable", "B.Awake", "B.OnEnable"}));
     e.Step();
-    EXPECT_EQ(Without(Take(), "LateUpdate"),
-              (Lines{"A.Start", "B.Start", "FromAwake.Start", "A.Update", "B.Update", "FromAwake.Update"}));
+    EXPECT_EQ(Without(Take(), "LateUpdate"), (Lines{"A.Start", "B.Start", "FromAwake.Start", "A.Update", "B.Update", "FromAwake.Update"}));
 }
 
 TEST_F(SceneTest, ObjectsCreatedInStartStartAndUpdateInTheSameFrame) {
@@ -144,8 +141,8 @@ TEST_F(SceneTest, ObjectsCreatedInStartStartAndUpdateInTheSameFrame) {
     });
     Take();
     e.Step();
-    EXPECT_EQ(Without(Take(), "LateUpdate"), (Lines{"A.Start", "FromStart.Awake", "FromStart.OnEnable",
-                                                    "FromStart.Start", "A.Update", "FromStart.Update"}));
+    EXPECT_EQ(Without(Take(), "LateUpdate"),
+              (Lines{"A.Start", "FromStart.Awake", "FromStart.OnEnable", "FromStart.Start", "A.Update", "FromStart.Update"}));
 }
 
 TEST_F(SceneTest, ObjectsCreatedInUpdateWakeAtOnceAndStartNextFrame) {
@@ -239,9 +236,8 @@ TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrameChildrenFirst) {
         if (p.updates == 1) engine::Object::Destroy(a->gameObject());
     };
     e.Step();
-    EXPECT_EQ(Take(), (Lines{"Watcher.Start", "A.Start", "Child.Start", "Watcher.Update", "A.Update",
-                             "Child.Update", "Watcher.LateUpdate", "A.LateUpdate", "Child.LateUpdate",
-                             "Child.OnDisable", "Child.OnDestroy", "A.OnDisable", "A.OnDestroy"}))
+    EXPECT_EQ(Take(), (Lines{"Watcher.Start", "A.Start", "Child.Start", "Watcher.Update", "A.Update", "Child.Update", "Watcher.LateUpdate",
+                             "A.LateUpdate", "Child.LateUpdate", "Child.OnDisable", "Child.OnDestroy", "A.OnDisable", "A.OnDestroy"}))
         << "the destroyed objects still run the rest of the frame";
     EXPECT_FALSE(ra);
     EXPECT_FALSE(rchild);
@@ -267,8 +263,8 @@ TEST_F(SceneTest, AChildMovedAwayWhileItsParentIsTornDownStillGoesAndLeavesItsNe
     engine::Object::Destroy(a->gameObject());
     e.Step();
     EXPECT_EQ(Without(Without(Take(), "LateUpdate"), "Update"),
-              (Lines{"First.OnDisable", "First.OnDestroy", "Second.OnDisable", "Second.OnDestroy", "Third.OnDisable",
-                     "Third.OnDestroy", "A.OnDisable", "A.OnDestroy"}));
+              (Lines{"First.OnDisable", "First.OnDestroy", "Second.OnDisable", "Second.OnDestroy", "Third.OnDisable", "Third.OnDestroy",
+                     "A.OnDisable", "A.OnDestroy"}));
     EXPECT_EQ(keeper->transform()->childCount(), 0);
     EXPECT_EQ(FindObjectsOfType<Probe>().size(), 1u);
 }
@@ -278,8 +274,7 @@ class Inspector : public engine::Component {
 public:
     bool* sawWholeObject = nullptr;
     void OnDestroy() override {
-        *sawWholeObject = Ref<Transform>(transform()).alive() && GetComponent<Probe>() != nullptr &&
-                          GetComponent<Inspector>() == this;
+        *sawWholeObject = Ref<Transform>(transform()).alive() && GetComponent<Probe>() != nullptr && GetComponent<Inspector>() == this;
     }
 };
 
@@ -386,8 +381,7 @@ TEST_F(SceneTest, ASceneLoadDestroysTheOldSceneAndBuildsTheNewOneAtTheEndOfTheFr
     Ref<Probe> first(a);
     Take();
     e.Step();
-    EXPECT_EQ(Take(), (Lines{"A1.Start", "A1.Update", "A1.LateUpdate", "A1.OnDisable", "A1.OnDestroy", "A2.Awake",
-                             "A2.OnEnable"}));
+    EXPECT_EQ(Take(), (Lines{"A1.Start", "A1.Update", "A1.LateUpdate", "A1.OnDisable", "A1.OnDestroy", "A2.Awake", "A2.OnEnable"}));
     EXPECT_FALSE(first);
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(e.sceneLoadCount(), 2);

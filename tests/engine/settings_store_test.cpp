@@ -61,9 +61,8 @@ TEST(SettingsStoreTest, ReadsGiveTheDefaultForAbsentKeysAndForTheOtherKindOfValu
 TEST(SettingsStoreTest, DeleteKeyAndDeleteAllRemoveValuesAndTellTheListener) {
     MemorySettingsStore s;
     std::vector<std::string> heard;
-    s.SetListener([&](const std::string& key, const std::optional<SettingsStore::Value>& v) {
-        heard.push_back(key + (v ? "=set" : "=gone"));
-    });
+    s.SetListener(
+        [&](const std::string& key, const std::optional<SettingsStore::Value>& v) { heard.push_back(key + (v ? "=set" : "=gone")); });
     s.SetInt("Sounds", 1);
     s.SetInt("Vibrations", 0);
     EXPECT_TRUE(s.HasKey("Sounds"));
@@ -275,13 +274,10 @@ TEST_P(DamagedSettingsTest, IsReportedOnceReadAsEmptyAndKeptBesideTheNewFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedSettingsTest,
-    ::testing::Values(DamageCase{"Empty", "", "not valid JSON"},
-                      DamageCase{"CutShort", R"({"LevelKey": 3, "Mon)", "not valid JSON"},
-                      DamageCase{"NotJson", "LevelKey=3", "not valid JSON"},
-                      DamageCase{"Array", "[1, 2]", "not a JSON object"},
+    ::testing::Values(DamageCase{"Empty", "", "not valid JSON"}, DamageCase{"CutShort", R"({"LevelKey": 3, "Mon)", "not valid JSON"},
+                      DamageCase{"NotJson", "LevelKey=3", "not valid JSON"}, DamageCase{"Array", "[1, 2]", "not a JSON object"},
                       DamageCase{"Fraction", R"({"LevelKey": 1.5})", "\"LevelKey\""},
-                      DamageCase{"Boolean", R"({"Sounds": true})", "\"Sounds\""},
-                      DamageCase{"Null", R"({"Sounds": null})", "\"Sounds\""},
+                      DamageCase{"Boolean", R"({"Sounds": true})", "\"Sounds\""}, DamageCase{"Null", R"({"Sounds": null})", "\"Sounds\""},
                       DamageCase{"Nested", R"({"Sounds": {"on": 1}})", "\"Sounds\""},
                       DamageCase{"TooLarge", R"({"MoneyCountKey": 4294967296})", "32-bit"},
                       DamageCase{"TooLargeUnsigned", R"({"MoneyCountKey": 18446744073709551615})", "32-bit"},

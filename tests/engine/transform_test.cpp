@@ -19,10 +19,9 @@ using engine::Transform;
 using engine::Vector3;
 
 ::testing::AssertionResult Near(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", " << b.y << ", " << b.z
+                                         << ")";
 }
 // Same rotation (q and -q are the same rotation).
 ::testing::AssertionResult SameRotation(Quaternion a, Quaternion b, float degrees = 0.01f) {
@@ -33,9 +32,7 @@ using engine::Vector3;
 
 class TransformTest : public ::testing::Test {
 protected:
-    Transform* Make(const char* name, Transform* parent = nullptr) {
-        return e.scene().CreateGameObject(name, parent)->transform();
-    }
+    Transform* Make(const char* name, Transform* parent = nullptr) { return e.scene().CreateGameObject(name, parent)->transform(); }
     engine::Engine e;
 };
 
@@ -55,17 +52,16 @@ TEST_P(EulerTest, AppliesZThenXThenYAboutFixedAxes) {
         << "Euler(" << c.euler.x << ", " << c.euler.y << ", " << c.euler.z << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rotations, EulerTest,
-    ::testing::Values(EulerCase{{0, 90, 0}, Vector3::forward(), Vector3::right()},   // left-handed turn
-                      EulerCase{{0, 90, 0}, Vector3::right(), Vector3::back()},
-                      EulerCase{{90, 0, 0}, Vector3::forward(), Vector3::down()},    // tilt forward down
-                      EulerCase{{0, 0, 90}, Vector3::right(), Vector3::up()},
-                      EulerCase{{90, 0, 90}, Vector3::right(), Vector3::forward()},  // z first, then x
-                      EulerCase{{90, 90, 0}, Vector3::forward(), Vector3::down()},   // x, then y
-                      EulerCase{{0, 90, 90}, Vector3::right(), Vector3::up()},
-                      EulerCase{{0, 180, 0}, Vector3::forward(), Vector3::back()},
-                      EulerCase{{0, -90, 0}, Vector3::forward(), Vector3::left()}));
+INSTANTIATE_TEST_SUITE_P(Rotations, EulerTest,
+                         ::testing::Values(EulerCase{{0, 90, 0}, Vector3::forward(), Vector3::right()},  // left-handed turn
+                                           EulerCase{{0, 90, 0}, Vector3::right(), Vector3::back()},
+                                           EulerCase{{90, 0, 0}, Vector3::forward(), Vector3::down()},  // tilt forward down
+                                           EulerCase{{0, 0, 90}, Vector3::right(), Vector3::up()},
+                                           EulerCase{{90, 0, 90}, Vector3::right(), Vector3::forward()},  // z first, then x
+                                           EulerCase{{90, 90, 0}, Vector3::forward(), Vector3::down()},   // x, then y
+                                           EulerCase{{0, 90, 90}, Vector3::right(), Vector3::up()},
+                                           EulerCase{{0, 180, 0}, Vector3::forward(), Vector3::back()},
+                                           EulerCase{{0, -90, 0}, Vector3::forward(), Vector3::left()}));
 
 TEST(EulerOrbitTest, ChangingTheYAngleAlwaysTurnsAboutTheVertical) {
     for (float tilt : {0.0f, 30.0f, 60.0f, -45.0f, 85.0f})
@@ -97,12 +93,9 @@ TEST_P(EulerRoundTripTest, EulerAnglesReadBackTheAnglesThatWereSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTripTest,
-                         ::testing::Values(RoundTripCase{{30, 45, 60}, {30, 45, 60}},
-                                           RoundTripCase{{10, 200, 300}, {10, 200, 300}},
-                                           RoundTripCase{{80, 10, 0}, {80, 10, 0}},
-                                           RoundTripCase{{-10, 0, 0}, {350, 0, 0}},
-                                           RoundTripCase{{0, -90, 0}, {0, 270, 0}},
-                                           RoundTripCase{{0, 360, 0}, {0, 0, 0}},
+                         ::testing::Values(RoundTripCase{{30, 45, 60}, {30, 45, 60}}, RoundTripCase{{10, 200, 300}, {10, 200, 300}},
+                                           RoundTripCase{{80, 10, 0}, {80, 10, 0}}, RoundTripCase{{-10, 0, 0}, {350, 0, 0}},
+                                           RoundTripCase{{0, -90, 0}, {0, 270, 0}}, RoundTripCase{{0, 360, 0}, {0, 0, 0}},
                                            RoundTripCase{{45, 405, -30}, {45, 45, 330}}));
 
 // ---- placement under a parent --------------------------------------------------------------------
@@ -153,8 +146,7 @@ TEST_F(TransformTest, ChangingTheParentsYAngleOrbitsAChildAboutTheVertical) {
     for (float turn : {40.0f, 90.0f, 250.0f}) {
         pivot->SetLocalEulerAngles({30, turn, 0});
         EXPECT_NEAR(camera->position().y, height, 1e-4f) << "turn " << turn;
-        EXPECT_NEAR(std::hypot(camera->position().x, camera->position().z), 10 * std::cos(30 * engine::Mathf::Deg2Rad),
-                    1e-4f);
+        EXPECT_NEAR(std::hypot(camera->position().x, camera->position().z), 10 * std::cos(30 * engine::Mathf::Deg2Rad), 1e-4f);
         EXPECT_TRUE(Near(camera->forward() * 10, -camera->position())) << "still looking at the pivot";
     }
 }
@@ -245,10 +237,30 @@ TEST_F(TransformTest, DescendantsFollowAMoveOfAnyAncestorAfterTheirWorldValuesWe
         Vector3 grandchild, greatGrandchild;  // world positions after the move
     };
     const Case cases[] = {
-        {"moved", [](Transform* t) { t->SetLocalPosition({5, 0, 0}); }, {6, 1, 0}, {6, 1, 1}},
-        {"moved in world values", [](Transform* t) { t->SetPosition({0, 0, -3}); }, {1, 1, -3}, {1, 1, -2}},
-        {"turned a quarter about y", [](Transform* t) { t->SetLocalEulerAngles({0, 90, 0}); }, {0, 1, -1}, {1, 1, -1}},
-        {"scaled twice", [](Transform* t) { t->SetLocalScale({2, 2, 2}); }, {2, 2, 0}, {2, 2, 2}},
+        {"moved",
+         [](Transform* t) {
+             t->SetLocalPosition({5, 0, 0});
+         },
+         {6, 1, 0},
+         {6, 1, 1}},
+        {"moved in world values",
+         [](Transform* t) {
+             t->SetPosition({0, 0, -3});
+         },
+         {1, 1, -3},
+         {1, 1, -2}},
+        {"turned a quarter about y",
+         [](Transform* t) {
+             t->SetLocalEulerAngles({0, 90, 0});
+         },
+         {0, 1, -1},
+         {1, 1, -1}},
+        {"scaled twice",
+         [](Transform* t) {
+             t->SetLocalScale({2, 2, 2});
+         },
+         {2, 2, 0},
+         {2, 2, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,10 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Curves, EaseTest,
                          ::testing::Values(EaseCase{Ease::Linear, 0.25f, 0.25f},
                                            EaseCase{Ease::InSine, 0.5f, 1 - std::cos(0.25f * 3.14159265f)},
                                            EaseCase{Ease::OutSine, 0.5f, std::sin(0.25f * 3.14159265f)},
-                                           EaseCase{Ease::InQuad, 0.5f, 0.25f},
-                                           EaseCase{Ease::OutQuad, 0.5f, 0.75f},
-                                           EaseCase{Ease::InBack, 0.5f, -0.0876975f},
-                                           EaseCase{Ease::OutBack, 0.5f, 1.0876975f},
+                                           EaseCase{Ease::InQuad, 0.5f, 0.25f}, EaseCase{Ease::OutQuad, 0.5f, 0.75f},
+                                           EaseCase{Ease::InBack, 0.5f, -0.0876975f}, EaseCase{Ease::OutBack, 0.5f, 1.0876975f},
                                            EaseCase{Ease::OutBack, 0.8f, 1.0464506f}));
 
 // ---- timing ----------------------------------------------------------------------------------------
@@ -113,9 +111,8 @@ TEST_P(TweenFrameTest, CompletesOnExactlyTheRightFrameAtExactlyTheEndValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SixtyFramesASecond, TweenFrameTest,
-                         ::testing::Values(FrameCase{0.0f, 1}, FrameCase{1.0f / 60.0f, 1}, FrameCase{0.1f, 6},
-                                           FrameCase{0.25f, 15}, FrameCase{0.5f, 30}, FrameCase{0.51f, 31},
-                                           FrameCase{1.0f, 60}, FrameCase{3.0f, 180}));
+                         ::testing::Values(FrameCase{0.0f, 1}, FrameCase{1.0f / 60.0f, 1}, FrameCase{0.1f, 6}, FrameCase{0.25f, 15},
+                                           FrameCase{0.5f, 30}, FrameCase{0.51f, 31}, FrameCase{1.0f, 60}, FrameCase{3.0f, 180}));
 
 TEST_F(TweenTest, ADelayHoldsTheStartAndTheStartValueIsReadWhenTheDelayEnds) {
     int completedAt = -1;
@@ -175,8 +172,7 @@ TEST_F(TweenTest, EndlessLoopsNeverComplete) {
 TEST_F(TweenTest, ScaledTweensStandStillAtTimeScaleZeroAndUnscaledOnesRun) {
     float unscaledValue = 0;
     Tween scaled = Value(1.0f, 0.5f);
-    Tween unscaled = Tweens::To([&] { return unscaledValue; }, [&](float v) { unscaledValue = v; }, 1.0f, 0.5f)
-                         .SetUpdate(true);
+    Tween unscaled = Tweens::To([&] { return unscaledValue; }, [&](float v) { unscaledValue = v; }, 1.0f, 0.5f).SetUpdate(true);
     engine::Time::SetTimeScale(0);
     Frames(30);
     EXPECT_EQ(unscaledValue, 1.0f);
@@ -212,9 +208,7 @@ TEST_F(TweenTest, KillingByIdTakesOnlyThatIdAndNeverCompletes) {
     std::vector<std::string> completed;
     float other = 0;
     Value(1.0f, 0.5f).SetId("fade").OnComplete([&] { completed.push_back("a"); });
-    Tweens::To([&] { return other; }, [&](float v) { other = v; }, 1.0f, 0.5f)
-        .SetId("fade")
-        .OnComplete([&] { completed.push_back("b"); });
+    Tweens::To([&] { return other; }, [&](float v) { other = v; }, 1.0f, 0.5f).SetId("fade").OnComplete([&] { completed.push_back("b"); });
     Tweens::Move(box, {1, 1, 1}, 0.5f).SetId("move").OnComplete([&] { completed.push_back("move"); });
     Frames(10);
     EXPECT_TRUE(Tweens::IsTweening("fade"));
@@ -389,10 +383,20 @@ TEST_F(TweenTest, AParentedMoveFollowsItsWorldLineWhileItsParentChanges) {
     Frames(10);
     expectOnLine(10, "the parent as it was");
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"the parent moved", [&] { parent->SetPosition({-2, 5, 1}); }},
-        {"the parent turned", [&] { parent->SetEulerAngles({20, 45, 0}); }},
-        {"the parent scaled", [&] { parent->SetLocalScale({0.5f, 3, 1}); }},
-        {"the parent's matrix read, then the parent moved", [&] {
+        {"the parent moved",
+         [&] {
+             parent->SetPosition({-2, 5, 1});
+         }},
+        {"the parent turned",
+         [&] {
+             parent->SetEulerAngles({20, 45, 0});
+         }},
+        {"the parent scaled",
+         [&] {
+             parent->SetLocalScale({0.5f, 3, 1});
+         }},
+        {"the parent's matrix read, then the parent moved",
+         [&] {
              (void)mover->position();
              parent->SetPosition({0, 0, 9});
          }},
@@ -418,9 +422,9 @@ TEST_F(TweenTest, ATweenMadeInsideOnCompleteStartsNextFrame) {
     int secondDoneAt = -1;
     Tween next;
     Value(1.0f, 0.5f).OnComplete([&] {
-        next = Tweens::To([&] { return second; }, [&](float v) { second = v; }, 1.0f, 1.0f)
-                   .SetEase(Ease::Linear)
-                   .OnComplete([&] { secondDoneAt = static_cast<int>(engine::Time::frameCount()); });
+        next = Tweens::To([&] { return second; }, [&](float v) { second = v; }, 1.0f, 1.0f).SetEase(Ease::Linear).OnComplete([&] {
+            secondDoneAt = static_cast<int>(engine::Time::frameCount());
+        });
     });
     Frames(30);
     ASSERT_TRUE(next.IsActive());

@@ -137,8 +137,8 @@ TEST_F(PointerEventTest, TheTopmostTargetUnderThePointerGetsDownDragAndUp) {
     MoveTo({560, 970});  // no movement: no drag
     MoveTo({550, 940});
     Up();
-    EXPECT_EQ(Take(), (Lines{"Top.down (540,960)", "Top.drag (560,970) step (20,10)",
-                             "Top.drag (550,940) step (-10,-30)", "Top.up (550,940)"}));
+    EXPECT_EQ(Take(),
+              (Lines{"Top.down (540,960)", "Top.drag (560,970) step (20,10)", "Top.drag (550,940) step (-10,-30)", "Top.up (550,940)"}));
 }
 
 TEST_F(PointerEventTest, ThePressedTargetKeepsTheDragAndHearsTheExitAndTheUp) {

@@ -73,10 +73,10 @@ game::LevelShuffle CountingRotation() {
 
 // What happens in the scene between one start and the next, as the level flow stores it.
 enum class Then {
-    Pass,          // the ordinary level is passed: next index, offer flag and shuffle flag cleared
-    Decline,       // the boss offer is declined: the scene reloads without the boss flag
-    AcceptPass,    // the boss offer is accepted and the boss level passed: next boss, flag cleared
-    RestartBoss,   // the boss level is failed and restarted: the scene reloads with the boss flag
+    Pass,         // the ordinary level is passed: next index, offer flag and shuffle flag cleared
+    Decline,      // the boss offer is declined: the scene reloads without the boss flag
+    AcceptPass,   // the boss offer is accepted and the boss level passed: next boss, flag cleared
+    RestartBoss,  // the boss level is failed and restarted: the scene reloads with the boss flag
 };
 
 void Apply(Then then, Progress& p) {
@@ -86,17 +86,13 @@ void Apply(Then then, Progress& p) {
             p.isBossLevelAsked = false;
             p.levelShuffled = false;
             break;
-        case Then::Decline:
-            p.isBossLevel = false;
-            break;
+        case Then::Decline: p.isBossLevel = false; break;
         case Then::AcceptPass:
             ++p.bossLevelIndex;
             p.isBossLevel = false;
             p.levelShuffled = false;
             break;
-        case Then::RestartBoss:
-            p.isBossLevel = true;
-            break;
+        case Then::RestartBoss: p.isBossLevel = true; break;
     }
 }
 
@@ -184,18 +180,44 @@ TEST_F(LevelChoiceTest, DamagedValuesFrequencyZeroAndShortLists) {
         {"a negative index plays the first level", {.levelIndex = -3}, 3, 5, 2, "l0", false, false, "l0 l1 l2 l3 l4"},
         {"a negative multiple of the count reshuffles", {.levelIndex = -5}, 3, 5, 2, "l1", false, true, "l1 l2 l3 l4 l0"},
         {"an index past the end wraps", {.levelIndex = 12}, 0, 5, 2, "l2", false, false, "l0 l1 l2 l3 l4"},
-        {"a negative boss index plays the first boss level", {.bossLevelIndex = -4, .isBossLevel = true}, 0, 5, 2, "b0", true, false,
+        {"a negative boss index plays the first boss level",
+         {.bossLevelIndex = -4, .isBossLevel = true},
+         0,
+         5,
+         2,
+         "b0",
+         true,
+         false,
          "l0 l1 l2 l3 l4"},
         {"already reshuffled for this pass: the stored order plays",
-         {.levelIndex = 5, .levelShuffled = true, .levelOrder = {104, 103, 102, 101, 100}}, 0, 5, 2, "l4", false, false,
+         {.levelIndex = 5, .levelShuffled = true, .levelOrder = {104, 103, 102, 101, 100}},
+         0,
+         5,
+         2,
+         "l4",
+         false,
+         false,
          "l4 l3 l2 l1 l0"},
-        {"an order naming no template keeps the list", {.levelIndex = 1, .levelOrder = {7, 8}}, 0, 5, 2, "l1", false, false,
+        {"an order naming no template keeps the list",
+         {.levelIndex = 1, .levelOrder = {7, 8}},
+         0,
+         5,
+         2,
+         "l1",
+         false,
+         false,
          "l0 l1 l2 l3 l4"},
-        {"an order naming two templates is the whole list", {.levelIndex = 3, .levelOrder = {104, 9, 101}}, 0, 5, 2, "l1", false,
-         false, "l4 l1"},
+        {"an order naming two templates is the whole list",
+         {.levelIndex = 3, .levelOrder = {104, 9, 101}},
+         0,
+         5,
+         2,
+         "l1",
+         false,
+         false,
+         "l4 l1"},
         {"an order may name a template twice", {.levelIndex = 1, .levelOrder = {102, 102}}, 0, 5, 2, "l2", false, false, "l2 l2"},
-        {"a boss flag already set is not set again", {.levelIndex = 2, .isBossLevel = true}, 3, 5, 2, "b0", true, false,
-         "l0 l1 l2 l3 l4"},
+        {"a boss flag already set is not set again", {.levelIndex = 2, .isBossLevel = true}, 3, 5, 2, "b0", true, false, "l0 l1 l2 l3 l4"},
         {"no ordinary levels: nothing plays, nothing is drawn", {.levelIndex = 5}, 0, 0, 2, "-", false, false, ""},
         {"no boss levels: the offer still opens over nothing", {.levelIndex = 2}, 3, 5, 0, "-", true, false, "l0 l1 l2 l3 l4"},
     };

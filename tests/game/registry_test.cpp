@@ -153,9 +153,7 @@ struct Writes {
 
 TEST_F(RegistryTest, StarsGoWithThePassAndAreNeverLowered) {
     // Each pass, in order: the stars it earned and the best stored after it.
-    const struct {
-        int stars, best;
-    } passes[] = {{2, 2}, {1, 2}, {3, 3}, {2, 3}};
+    const struct { int stars, best; } passes[] = {{2, 2}, {1, 2}, {3, 3}, {2, 3}};
     for (const auto& p : passes) {
         Registry::SavePass(false, 5, 42, p.stars);
         EXPECT_EQ(Registry::Stars(42), p.best) << "after a pass with " << p.stars;
@@ -181,9 +179,12 @@ TEST_F(RegistryTest, AHintIsBoughtOnlyWithEnoughMoney) {
         int money, price;
         bool bought;
         int moneyAfter;
-    } cases[] = {{30, 25, true, 5}, {25, 25, true, 0}, {24, 25, false, 24}, {0, 25, false, 0},
-                  // Money set below zero is kept at zero, and buys nothing.
-                  {-5, 25, false, 0}};
+    } cases[] = {{30, 25, true, 5},
+                 {25, 25, true, 0},
+                 {24, 25, false, 24},
+                 {0, 25, false, 0},
+                 // Money set below zero is kept at zero, and buys nothing.
+                 {-5, 25, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.money) + " coins, price " + std::to_string(c.price));
         engine::Settings::DeleteAll();
@@ -201,11 +202,10 @@ TEST_F(RegistryTest, TheDailyStreakCountsDaysInARowAndStartsAgainAfterASkippedDa
         game::Day day;
         int moves, streak, best, money;
     } clears[] = {
-        {{2027, 12, 31}, 14, 1, 14, 10},  // the first clear
-        {{2027, 12, 31}, 12, 1, 12, 10},  // the same day again: fewer moves kept, no pay again
-        {{2027, 12, 31}, 15, 1, 12, 10},
-        {{2028, 1, 1}, 13, 2, 13, 20},    // the next day, across the year's end
-        {{2028, 1, 3}, 11, 1, 11, 30},    // a day skipped
+        {{2027, 12, 31}, 14, 1, 14, 10},                                 // the first clear
+        {{2027, 12, 31}, 12, 1, 12, 10},                                 // the same day again: fewer moves kept, no pay again
+        {{2027, 12, 31}, 15, 1, 12, 10}, {{2028, 1, 1}, 13, 2, 13, 20},  // the next day, across the year's end
+        {{2028, 1, 3}, 11, 1, 11, 30},                                   // a day skipped
         {{2028, 1, 4}, 11, 2, 11, 40},
     };
     for (const auto& c : clears) {

@@ -39,8 +39,8 @@ public:
     // A unit box swept along +x from `from`.
     bool SweepX(Vector3 from, PhysicsHit& hit, float max = engine::Mathf::Infinity, const BoxCollider* ignore = nullptr,
                 std::uint64_t group = 0) {
-        return Physics::BoxCast(from, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, hit, Quaternion::identity(), max,
-                                Physics::DefaultRaycastLayers, ignore, group);
+        return Physics::BoxCast(from, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, hit, Quaternion::identity(), max, Physics::DefaultRaycastLayers,
+                                ignore, group);
     }
 };
 
@@ -181,11 +181,9 @@ TEST_F(SceneColliders, TheRayAndBoxMasksSelectLayers) {
     PhysicsHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {1, 0, 0}}, hit));
     EXPECT_EQ(hit.collider, block) << "the ignore-raycast layer is left out of the default mask";
-    ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {1, 0, 0}}, hit, engine::Mathf::Infinity,
-                                 engine::LayerMask::GetMask({"Block"})));
+    ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {1, 0, 0}}, hit, engine::Mathf::Infinity, engine::LayerMask::GetMask({"Block"})));
     EXPECT_EQ(hit.collider, block);
-    EXPECT_FALSE(Physics::Raycast(Ray{{0, 0, 0}, {1, 0, 0}}, hit, engine::Mathf::Infinity,
-                                  engine::LayerMask::Of(engine::Layers::Default)));
+    EXPECT_FALSE(Physics::Raycast(Ray{{0, 0, 0}, {1, 0, 0}}, hit, engine::Mathf::Infinity, engine::LayerMask::Of(engine::Layers::Default)));
 }
 
 }  // namespace

@@ -90,12 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     AllPops, Pops,
     ::testing::Combine(::testing::Values(PopCase{"SizeUpAnimation", ExtraExtensions::SizeUpAnimation, 1.2f, 15, 15},
                                          PopCase{"SizeUpTransform", ExtraExtensions::SizeUpTransform, 1.4f, 15, 15},
-                                         PopCase{"SizeUpTransformAndRotate", ExtraExtensions::SizeUpTransformAndRotate,
-                                                 1.8f, 24, 24}),
+                                         PopCase{"SizeUpTransformAndRotate", ExtraExtensions::SizeUpTransformAndRotate, 1.8f, 24, 24}),
                        ::testing::Values(1.0f, 0.0f)),
-    [](const auto& info) {
-        return std::get<0>(info.param).name + (std::get<1>(info.param) == 0 ? "Paused" : "Running");
-    });
+    [](const auto& info) { return std::get<0>(info.param).name + (std::get<1>(info.param) == 0 ? "Paused" : "Running"); });
 
 TEST_F(Effects, ASecondPopStartsFromTheScaleReachedAndEndsAtOne) {
     ExtraExtensions::SizeUpAnimation(button);
@@ -180,7 +177,8 @@ TEST_F(Effects, APopOnNoTransformDoesNothing) {
 
 TEST_F(Effects, ADelayOfZeroCallsInTheNextFrameNeverWithinTheCall) {
     int calls = 0;
-    ExtraExtensions::Delay(host, [&] { ++calls; }, 0.0f);
+    ExtraExtensions::Delay(
+        host, [&] { ++calls; }, 0.0f);
     EXPECT_EQ(calls, 0);
     Frames(1);
     EXPECT_EQ(calls, 1);
@@ -192,12 +190,13 @@ TEST_F(Effects, ADelayOfZeroCallsInTheNextFrameNeverWithinTheCall) {
     std::int64_t calledIn = -1;
     host->StartCoroutine([](Host* h, int& n, std::int64_t& frame) -> engine::Routine {
         co_await engine::NextFrame{};
-        ExtraExtensions::Delay(h,
-                               [&n, &frame] {
-                                   ++n;
-                                   frame = engine::Time::frameCount();
-                               },
-                               0.0f);
+        ExtraExtensions::Delay(
+            h,
+            [&n, &frame] {
+                ++n;
+                frame = engine::Time::frameCount();
+            },
+            0.0f);
         EXPECT_EQ(n, 0) << "not within the call";
     }(host, calls, calledIn));
     const std::int64_t before = engine::Time::frameCount();
@@ -215,7 +214,8 @@ TEST_F(Effects, ADelayWaitsGameTime) {
         SCOPED_TRACE("delay " + std::to_string(c.delay) + " at time scale " + std::to_string(c.timeScale));
         engine::Time::SetTimeScale(c.timeScale);
         int calls = 0;
-        ExtraExtensions::Delay(host, [&] { ++calls; }, c.delay);
+        ExtraExtensions::Delay(
+            host, [&] { ++calls; }, c.delay);
         Frames(c.frames - 1);
         EXPECT_EQ(calls, 0);
         Frames(1);
@@ -223,7 +223,8 @@ TEST_F(Effects, ADelayWaitsGameTime) {
     }
     engine::Time::SetTimeScale(0);
     int calls = 0;
-    ExtraExtensions::Delay(host, [&] { ++calls; }, 0.1f);
+    ExtraExtensions::Delay(
+        host, [&] { ++calls; }, 0.1f);
     Frames(60);
     EXPECT_EQ(calls, 0) << "game time stands still";
     engine::Time::SetTimeScale(1);
@@ -233,14 +234,16 @@ TEST_F(Effects, ADelayWaitsGameTime) {
 
 TEST_F(Effects, ADelayedCallIsDroppedWithItsHostAndWithoutAnActionCallsNothing) {
     int calls = 0;
-    ExtraExtensions::Delay(host, [&] { ++calls; }, 0.1f);
+    ExtraExtensions::Delay(
+        host, [&] { ++calls; }, 0.1f);
     host->gameObject()->SetActive(false);
     Frames(10);
     host->gameObject()->SetActive(true);
     Frames(10);
     EXPECT_EQ(calls, 0) << "switching the host off drops the call";
 
-    ExtraExtensions::Delay(host, [&] { ++calls; }, 0.1f);
+    ExtraExtensions::Delay(
+        host, [&] { ++calls; }, 0.1f);
     engine::Object::Destroy(host->gameObject());
     Frames(10);
     EXPECT_EQ(calls, 0) << "destroying the host drops the call";

@@ -34,9 +34,7 @@ puzzle::Move Leave(int block, int axis, float distance = 0) {
 TEST(Board, AMoveSaysHowFarItSlidAndWhatStoppedIt) {
     // Blocks A (0) and B (1) in one row with a gap of two cells; C (2) with a stone one cell
     // to its right. Stone slabs above and below.
-    const puzzle::LevelData level = kbtest::DrawnLevel({"A..B.",
-                                                        "C.#..",
-                                                        "....."});
+    const puzzle::LevelData level = kbtest::DrawnLevel({"A..B.", "C.#..", "....."});
     struct Case {
         const char* name;
         puzzle::Move move;
@@ -85,13 +83,12 @@ TEST(Board, AMoveSaysHowFarItSlidAndWhatStoppedIt) {
 }
 
 TEST(Board, UndoTakesBackMovesInTurnAndTheBlocksAnswerAsBefore) {
-    const puzzle::LevelData level = kbtest::DrawnLevel({"A..B",
-                                                        "...."});
+    const puzzle::LevelData level = kbtest::DrawnLevel({"A..B", "...."});
     puzzle::Board board(level);
     const Vector3 a = board.Position(0), b = board.Position(1);
     ASSERT_TRUE(board.Apply(Slide(0, kRight, 0, true)).applied);  // A against B
-    ASSERT_TRUE(board.Apply(Leave(1, kRight)).applied);            // B out
-    ASSERT_TRUE(board.Apply(Leave(0, kRight)).applied);            // then A out the same way
+    ASSERT_TRUE(board.Apply(Leave(1, kRight)).applied);           // B out
+    ASSERT_TRUE(board.Apply(Leave(0, kRight)).applied);           // then A out the same way
     EXPECT_EQ(board.remaining(), 0);
     EXPECT_EQ(board.history().size(), 3u);
 

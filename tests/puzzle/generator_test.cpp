@@ -134,8 +134,8 @@ TEST(BlockPalette, AnyTwoColoursLieAtLeastTwelveApartInLabForEveryEye) {
                     if (eyes[e]) Simulate(eyes[e], lin, seen);
                     Lab(seen, lab[k]);
                 }
-                const double d = std::sqrt(std::pow(lab[0][0] - lab[1][0], 2) + std::pow(lab[0][1] - lab[1][1], 2) +
-                                           std::pow(lab[0][2] - lab[1][2], 2));
+                const double d =
+                    std::sqrt(std::pow(lab[0][0] - lab[1][0], 2) + std::pow(lab[0][1] - lab[1][1], 2) + std::pow(lab[0][2] - lab[1][2], 2));
                 EXPECT_GE(d, 12.0) << names[e] << ": colours " << a << " and " << b;
             }
 }
@@ -165,10 +165,15 @@ TEST(ColourBlocks, DenseClustersAreColouredForEverySeed) {
     // any 2 x 2 x 2 cube of them needs four colours, which a choice without going back runs out
     // of now and then.
     puzzle::LevelData mixed;
-    mixed.blocks = {Cells({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}), Cells({{0, 0, 0}, {0, 0, 1}}, {1, 0, 1}),
-                    Cells({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 0}), Cells({{0, 0, 0}}, {0, 1, 1}),
-                    Cells({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {1, 1, 1}), Cells({{0, 0, 0}, {0, 0, 1}}, {2, 0, 0}),
-                    Cells({{0, 0, 0}, {1, 0, 0}}, {0, 2, 0}), Cells({{0, 0, 0}}, {2, 2, 1}), Cells({{0, 0, 0}}, {1, 2, 2})};
+    mixed.blocks = {Cells({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}),
+                    Cells({{0, 0, 0}, {0, 0, 1}}, {1, 0, 1}),
+                    Cells({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 0}),
+                    Cells({{0, 0, 0}}, {0, 1, 1}),
+                    Cells({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {1, 1, 1}),
+                    Cells({{0, 0, 0}, {0, 0, 1}}, {2, 0, 0}),
+                    Cells({{0, 0, 0}, {1, 0, 0}}, {0, 2, 0}),
+                    Cells({{0, 0, 0}}, {2, 2, 1}),
+                    Cells({{0, 0, 0}}, {1, 2, 2})};
     struct Case {
         const char* name;
         puzzle::LevelData level;

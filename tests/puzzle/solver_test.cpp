@@ -36,12 +36,7 @@ TEST(LevelSolver, FindsTheFewestMovesOfHandBuiltLevels) {
         {"one slide stopped short", {"##.##", "#A..#", "#####"}, 1},
         {"three slides through a bend", {"####.###", "#A.#.###", "##...###", "########"}, 3},
         {"out through the place another block left, stopping short", {"##.##", "#BA.#", "#####"}, 1},
-        {"seven slides in three rooms",
-         {"####.####.###.#",
-          "#A.#.#C.#.#E..#",
-          "##...##...#####",
-          "###############"},
-         7},
+        {"seven slides in three rooms", {"####.####.###.#", "#A.#.#C.#.#E..#", "##...##...#####", "###############"}, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

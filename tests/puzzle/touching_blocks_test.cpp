@@ -55,17 +55,17 @@ TEST(TouchingBlocks, FacesAndEdgesTouchCornersAndGapsDoNot) {
         {"two cells apart", {Cell({0, 0, 0}), Cell({2, 0, 0})}, {}},
         {"a row: each touches the next only", {Cell({0, 0, 0}), Cell({1, 0, 0}), Cell({2, 0, 0})}, {{0, 1}, {1, 2}}},
         {"an L of three: the ends meet along an edge", {Cell({0, 0, 0}), Cell({1, 0, 0}), Cell({1, 0, 1})}, {{0, 1}, {0, 2}, {1, 2}}},
-        {"a corner block's far cell meets a cube edge to edge",
-         {Block({0, 0, 0}, ell), Cell({2, 1, 0})}, {{0, 1}}},
+        {"a corner block's far cell meets a cube edge to edge", {Block({0, 0, 0}, ell), Cell({2, 1, 0})}, {{0, 1}}},
         {"a corner block's notch cell meets two of its cells", {Block({0, 0, 0}, ell), Cell({1, 0, 1})}, {{0, 1}}},
         {"a corner block meets a cube at its cells' corners only", {Block({0, 0, 0}, ell), Cell({2, 1, 1})}, {}},
         {"a two-cell block along z and a cube past its x end: apart", {Block({0, 0, 0}, twoCells), Cell({2, 1, 0})}, {}},
-        {"the same block turned along x meets the cube edge to edge",
-         {Block({0, 0, 0}, twoCells, {0, 90, 0}), Cell({2, 1, 0})}, {{0, 1}}},
+        {"the same block turned along x meets the cube edge to edge", {Block({0, 0, 0}, twoCells, {0, 90, 0}), Cell({2, 1, 0})}, {{0, 1}}},
         {"a block turned to stand up meets a cube above it face to face",
-         {Block({0, 0, 0}, twoCells, {-90, 0, 0}), Cell({0, 2, 0})}, {{0, 1}}},
+         {Block({0, 0, 0}, twoCells, {-90, 0, 0}), Cell({0, 2, 0})},
+         {{0, 1}}},
         {"two turned two-cell blocks crossing one above the other",
-         {Block({0, 0, 0}, twoCells, {0, 90, 0}), Block({1, 1, -1}, twoCells)}, {{0, 1}}},
+         {Block({0, 0, 0}, twoCells, {0, 90, 0}), Block({1, 1, -1}, twoCells)},
+         {{0, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,17 +31,11 @@ puzzle::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget, b
         }
     if (slabs) {
         const float w = static_cast<float>(width), h = static_cast<float>(rows.size());
-        for (float y : {-1.0f, 1.0f})
-            l.obstacles.push_back({{(w - 1) / 2, y, (h - 1) / 2}, {w - 0.02f, 0.98f, h - 0.02f}, {}});
+        for (float y : {-1.0f, 1.0f}) l.obstacles.push_back({{(w - 1) / 2, y, (h - 1) / 2}, {w - 0.02f, 0.98f, h - 0.02f}, {}});
     }
     return l;
 }
 
-puzzle::LevelData CorridorLevel(int budget) {
-    return DrawnLevel({"###.###",
-                       "#..B..#",
-                       "#######"},
-                      budget);
-}
+puzzle::LevelData CorridorLevel(int budget) { return DrawnLevel({"###.###", "#..B..#", "#######"}, budget); }
 
 }  // namespace kbtest

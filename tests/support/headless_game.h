@@ -43,8 +43,7 @@ inline constexpr float kUnitPiece = 0.98f;
 // A block of one unit piece at `position`, turned by `rotation` (Euler angles).
 app::BlockData UnitBlock(engine::Vector3 position, engine::Vector3 rotation = {});
 // A level of single unit blocks at the given positions.
-app::LevelData UnitBlocksLevel(const std::string& file, std::vector<engine::Vector3> positions, int budget = -1,
-                               int income = -1);
+app::LevelData UnitBlocksLevel(const std::string& file, std::vector<engine::Vector3> positions, int budget = -1, int income = -1);
 
 // A prepare step (see HeadlessGame) that stores every tutorial hint as completed: none shows.
 void TutorialsDone(engine::Engine& e);

@@ -133,8 +133,7 @@ TEST(ActivityStressTest, ConcurrentListenerRegistrationIsNeverLostWithAParameter
         SCOPED_TRACE(round);
         toolkit::Activity<int> a;
         CheckConcurrentRegistration<toolkit::Activity<int>>(
-            a, [](toolkit::Activity<int>& x) { x.ForceStart(7); },
-            [](toolkit::Activity<int>& x) { x.ForceStop(); });
+            a, [](toolkit::Activity<int>& x) { x.ForceStart(7); }, [](toolkit::Activity<int>& x) { x.ForceStop(); });
     }
 }
 

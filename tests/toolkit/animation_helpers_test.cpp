@@ -135,8 +135,7 @@ TEST_F(AnimationHelpersTest, ARoutineWaitsForTheClipsLength) {
 
 TEST_F(AnimationHelpersTest, TheUncheckedFormsRaiseTheCheckedErrorOnAMissingAnimator) {
     Ref<Animator> empty;
-    EXPECT_THROW(AnimatorExtensions::PlayAnimationByType(empty, "Wave", AnimationPlayType::DurationOnly),
-                 MissingReferenceError);
+    EXPECT_THROW(AnimatorExtensions::PlayAnimationByType(empty, "Wave", AnimationPlayType::DurationOnly), MissingReferenceError);
     EXPECT_THROW(AnimatorExtensions::Duration(empty, "Wave"), MissingReferenceError);
     EXPECT_THROW(AnimatorExtensions::YieldDuration(empty, 3), MissingReferenceError);
 }

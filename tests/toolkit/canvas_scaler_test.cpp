@@ -27,10 +27,8 @@ protected:
         e.RegisterScene(1, [this, withScaler](engine::Scene& s) {
             canvasGo = s.CreateGameObject("Canvas");
             canvas = canvasGo->AddComponent<engine::Canvas>();
-            if (withScaler)
-                reference = toolkit::AddCanvasReferenceScaler(canvasGo);
-            else
-                reference = canvasGo->AddComponent<CanvasReferenceScaler>();
+            if (withScaler) reference = toolkit::AddCanvasReferenceScaler(canvasGo);
+            else reference = canvasGo->AddComponent<CanvasReferenceScaler>();
         });
         e.LoadSceneNow(1);
     }

@@ -25,16 +25,15 @@ using engine::Quaternion;
 using engine::Ref;
 using engine::Transform;
 using engine::Vector3;
+using std::nullopt;
 using toolkit::CameraExtensions;
 using toolkit::ColorExtensions;
 using toolkit::ComponentExtensions;
 using toolkit::DebugExtensions;
 using toolkit::TransformExtensions;
-using std::nullopt;
 
 ::testing::AssertionResult Near(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
-        return ::testing::AssertionSuccess();
+    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << a << " is not " << b;
 }
 ::testing::AssertionResult SameRotation(Quaternion a, Quaternion b) {
@@ -158,33 +157,50 @@ TEST_F(ComponentHelpersTest, WholeValueSettersInBothFormsUnderARotatedParent) {
     const Quaternion q = Quaternion::Euler(10, 20, 30);
     const Vector3 euler{10, 20, 30};
     const std::vector<Case> cases = {
-        {"SetLocalPosition", [](auto& r) { TransformExtensions::SetLocalPosition(r, Vector3{1, 2, 3}); },
-         [](auto& r) { TransformExtensions::SetLocalPosition(r, Vector3{1, 2, 3}); },
-         [](Transform* t) { return Near(t->localPosition(), {1, 2, 3}); }},
-        {"SetPosition", [](auto& r) { TransformExtensions::SetPosition(r, Vector3{1, 2, 3}); },
-         [](auto& r) { TransformExtensions::SetPosition(r, Vector3{1, 2, 3}); },
-         [](Transform* t) { return Near(t->position(), {1, 2, 3}); }},
+        {"SetLocalPosition",
+         [](auto& r) {
+             TransformExtensions::SetLocalPosition(r, Vector3{1, 2, 3});
+         },
+         [](auto& r) {
+             TransformExtensions::SetLocalPosition(r, Vector3{1, 2, 3});
+         },
+         [](Transform* t) {
+             return Near(t->localPosition(), {1, 2, 3});
+         }},
+        {"SetPosition",
+         [](auto& r) {
+             TransformExtensions::SetPosition(r, Vector3{1, 2, 3});
+         },
+         [](auto& r) {
+             TransformExtensions::SetPosition(r, Vector3{1, 2, 3});
+         },
+         [](Transform* t) {
+             return Near(t->position(), {1, 2, 3});
+         }},
         {"SetLocalRotation(quaternion)", [&](auto& r) { TransformExtensions::SetLocalRotation(r, q); },
-         [&](auto& r) { TransformExtensions::SetLocalRotation(r, q); },
-         [&](Transform* t) { return SameRotation(t->localRotation(), q); }},
+         [&](auto& r) { TransformExtensions::SetLocalRotation(r, q); }, [&](Transform* t) { return SameRotation(t->localRotation(), q); }},
         {"SetLocalRotation(euler)", [&](auto& r) { TransformExtensions::SetLocalRotation(r, euler); },
          [&](auto& r) { TransformExtensions::SetLocalRotation(r, euler); },
          [&](Transform* t) { return SameRotation(t->localRotation(), q); }},
         {"SetRotation(quaternion)", [&](auto& r) { TransformExtensions::SetRotation(r, q); },
-         [&](auto& r) { TransformExtensions::SetRotation(r, q); },
-         [&](Transform* t) { return SameRotation(t->rotation(), q); }},
+         [&](auto& r) { TransformExtensions::SetRotation(r, q); }, [&](Transform* t) { return SameRotation(t->rotation(), q); }},
         {"SetRotation(euler)", [&](auto& r) { TransformExtensions::SetRotation(r, euler); },
-         [&](auto& r) { TransformExtensions::SetRotation(r, euler); },
-         [&](Transform* t) { return SameRotation(t->rotation(), q); }},
+         [&](auto& r) { TransformExtensions::SetRotation(r, euler); }, [&](Transform* t) { return SameRotation(t->rotation(), q); }},
         {"SetEulerAngles", [&](auto& r) { TransformExtensions::SetEulerAngles(r, euler); },
-         [&](auto& r) { TransformExtensions::SetEulerAngles(r, euler); },
-         [&](Transform* t) { return SameRotation(t->rotation(), q); }},
+         [&](auto& r) { TransformExtensions::SetEulerAngles(r, euler); }, [&](Transform* t) { return SameRotation(t->rotation(), q); }},
         {"SetLocalEulerAngles", [&](auto& r) { TransformExtensions::SetLocalEulerAngles(r, euler); },
          [&](auto& r) { TransformExtensions::SetLocalEulerAngles(r, euler); },
          [&](Transform* t) { return SameRotation(t->localRotation(), q); }},
-        {"SetScale", [](auto& r) { TransformExtensions::SetScale(r, Vector3{2, 3, 4}); },
-         [](auto& r) { TransformExtensions::SetScale(r, Vector3{2, 3, 4}); },
-         [](Transform* t) { return Near(t->localScale(), {2, 3, 4}); }},
+        {"SetScale",
+         [](auto& r) {
+             TransformExtensions::SetScale(r, Vector3{2, 3, 4});
+         },
+         [](auto& r) {
+             TransformExtensions::SetScale(r, Vector3{2, 3, 4});
+         },
+         [](Transform* t) {
+             return Near(t->localScale(), {2, 3, 4});
+         }},
     };
     for (const Case& c : cases) {
         for (int form = 0; form < 2; ++form) {
@@ -252,8 +268,7 @@ TEST_F(ScreenToPlaneTest, AGeneralPlaneAndTheParallelAndDegenerateCases) {
     // The central ray runs along z: parallel to a plane with normal x, so the origin comes back.
     EXPECT_TRUE(Near(CameraExtensions::GetWorldPositionOnPlane(camera, {400, 300, 0}, {1, 0, 0}, {3, 0, 0}), ray.origin));
     // A normal too short to have a direction counts as none: the origin again.
-    EXPECT_TRUE(Near(CameraExtensions::GetWorldPositionOnPlane(camera, {400, 300, 0}, {0, 0, 1e-6f}, {0, 0, 5}),
-                     ray.origin));
+    EXPECT_TRUE(Near(CameraExtensions::GetWorldPositionOnPlane(camera, {400, 300, 0}, {0, 0, 1e-6f}, {0, 0, 5}), ray.origin));
 }
 
 // ---- colours and coloured lines ----------------------------------------------------------------

@@ -49,8 +49,7 @@ const std::vector<Curve>& Curves() {
     static const std::vector<Curve> curves = {
         {Type::Linear, "Linear", Easing::Linear, [](double p) { return p; }},
         {Type::QuadraticEaseIn, "QuadraticEaseIn", Easing::QuadraticEaseIn, [](double p) { return p * p; }},
-        {Type::QuadraticEaseOut, "QuadraticEaseOut", Easing::QuadraticEaseOut,
-         [](double p) { return -p * (p - 2); }},
+        {Type::QuadraticEaseOut, "QuadraticEaseOut", Easing::QuadraticEaseOut, [](double p) { return -p * (p - 2); }},
         {Type::QuadraticEaseInOut, "QuadraticEaseInOut", Easing::QuadraticEaseInOut,
          [](double p) { return p < 0.5 ? 2 * p * p : -2 * p * p + 4 * p - 1; }},
         {Type::CubicEaseIn, "CubicEaseIn", Easing::CubicEaseIn, [](double p) { return std::pow(p, 3); }},
@@ -58,28 +57,20 @@ const std::vector<Curve>& Curves() {
         {Type::CubicEaseInOut, "CubicEaseInOut", Easing::CubicEaseInOut,
          [](double p) { return p < 0.5 ? 4 * std::pow(p, 3) : 0.5 * std::pow(2 * p - 2, 3) + 1; }},
         {Type::QuarticEaseIn, "QuarticEaseIn", Easing::QuarticEaseIn, [](double p) { return std::pow(p, 4); }},
-        {Type::QuarticEaseOut, "QuarticEaseOut", Easing::QuarticEaseOut,
-         [](double p) { return std::pow(p - 1, 3) * (1 - p) + 1; }},
+        {Type::QuarticEaseOut, "QuarticEaseOut", Easing::QuarticEaseOut, [](double p) { return std::pow(p - 1, 3) * (1 - p) + 1; }},
         {Type::QuarticEaseInOut, "QuarticEaseInOut", Easing::QuarticEaseInOut,
          [](double p) { return p < 0.5 ? 8 * std::pow(p, 4) : -8 * std::pow(p - 1, 4) + 1; }},
         {Type::QuinticEaseIn, "QuinticEaseIn", Easing::QuinticEaseIn, [](double p) { return std::pow(p, 5); }},
-        {Type::QuinticEaseOut, "QuinticEaseOut", Easing::QuinticEaseOut,
-         [](double p) { return std::pow(p - 1, 5) + 1; }},
+        {Type::QuinticEaseOut, "QuinticEaseOut", Easing::QuinticEaseOut, [](double p) { return std::pow(p - 1, 5) + 1; }},
         {Type::QuinticEaseInOut, "QuinticEaseInOut", Easing::QuinticEaseInOut,
          [](double p) { return p < 0.5 ? 16 * std::pow(p, 5) : 0.5 * std::pow(2 * p - 2, 5) + 1; }},
         {Type::SineEaseIn, "SineEaseIn", Easing::SineEaseIn, [](double p) { return std::sin((p - 1) * kHalfPi) + 1; }},
         {Type::SineEaseOut, "SineEaseOut", Easing::SineEaseOut, [](double p) { return std::sin(p * kHalfPi); }},
-        {Type::SineEaseInOut, "SineEaseInOut", Easing::SineEaseInOut,
-         [](double p) { return 0.5 * (1 - std::cos(p * kPi)); }},
-        {Type::CircularEaseIn, "CircularEaseIn", Easing::CircularEaseIn,
-         [](double p) { return 1 - std::sqrt(1 - p * p); }, 2},
-        {Type::CircularEaseOut, "CircularEaseOut", Easing::CircularEaseOut,
-         [](double p) { return std::sqrt((2 - p) * p); }},
+        {Type::SineEaseInOut, "SineEaseInOut", Easing::SineEaseInOut, [](double p) { return 0.5 * (1 - std::cos(p * kPi)); }},
+        {Type::CircularEaseIn, "CircularEaseIn", Easing::CircularEaseIn, [](double p) { return 1 - std::sqrt(1 - p * p); }, 2},
+        {Type::CircularEaseOut, "CircularEaseOut", Easing::CircularEaseOut, [](double p) { return std::sqrt((2 - p) * p); }},
         {Type::CircularEaseInOut, "CircularEaseInOut", Easing::CircularEaseInOut,
-         [](double p) {
-             return p < 0.5 ? 0.5 * (1 - std::sqrt(1 - 4 * p * p))
-                            : 0.5 * (std::sqrt(-(2 * p - 3) * (2 * p - 1)) + 1);
-         }, 2},
+         [](double p) { return p < 0.5 ? 0.5 * (1 - std::sqrt(1 - 4 * p * p)) : 0.5 * (std::sqrt(-(2 * p - 3) * (2 * p - 1)) + 1); }, 2},
         {Type::ExponentialEaseIn, "ExponentialEaseIn", Easing::ExponentialEaseIn,
          [](double p) { return p == 0 ? p : std::exp2(10 * (p - 1)); }},
         {Type::ExponentialEaseOut, "ExponentialEaseOut", Easing::ExponentialEaseOut,
@@ -97,17 +88,16 @@ const std::vector<Curve>& Curves() {
          [](double p) {
              return p < 0.5 ? 0.5 * std::sin(13 * kHalfPi * 2 * p) * std::exp2(10 * (2 * p - 1))
                             : 0.5 * (std::sin(-13 * kHalfPi * ((2 * p - 1) + 1)) * std::exp2(-10 * (2 * p - 1)) + 2);
-         }, 5},
+         },
+         5},
         {Type::BackEaseIn, "BackEaseIn", Easing::BackEaseIn, RBackIn, 2},
         {Type::BackEaseOut, "BackEaseOut", Easing::BackEaseOut, [](double p) { return 1 - RBackIn(1 - p); }, 2},
         {Type::BackEaseInOut, "BackEaseInOut", Easing::BackEaseInOut,
          [](double p) { return p < 0.5 ? 0.5 * RBackIn(2 * p) : 0.5 * (1 - RBackIn(1 - (2 * p - 1))) + 0.5; }, 2},
-        {Type::BounceEaseIn, "BounceEaseIn", Easing::BounceEaseIn, [](double p) { return 1 - RBounceOut(1 - p); },
-         10},
+        {Type::BounceEaseIn, "BounceEaseIn", Easing::BounceEaseIn, [](double p) { return 1 - RBounceOut(1 - p); }, 10},
         {Type::BounceEaseOut, "BounceEaseOut", Easing::BounceEaseOut, RBounceOut, 10},
         {Type::BounceEaseInOut, "BounceEaseInOut", Easing::BounceEaseInOut,
-         [](double p) { return p < 0.5 ? 0.5 * (1 - RBounceOut(1 - 2 * p)) : 0.5 * RBounceOut(2 * p - 1) + 0.5; },
-         10},
+         [](double p) { return p < 0.5 ? 0.5 * (1 - RBounceOut(1 - 2 * p)) : 0.5 * RBounceOut(2 * p - 1) + 0.5; }, 10},
     };
     return curves;
 }

@@ -55,21 +55,17 @@ protected:
 
     std::vector<Owner> Owners() {
         return {
-            {"Event<>", [this](Subscriber* s) { ev.AddListener(Callback<void()>::Bind(s, &Subscriber::Hit)); },
-             [this] { ev.Invoke(); }, [this] { return ev.GetListenerCount(); }},
-            {"Event<> persistent",
-             [this](Subscriber* s) { evp.AddPersistentListener(Callback<void()>::Bind(s, &Subscriber::Hit)); },
+            {"Event<>", [this](Subscriber* s) { ev.AddListener(Callback<void()>::Bind(s, &Subscriber::Hit)); }, [this] { ev.Invoke(); },
+             [this] { return ev.GetListenerCount(); }},
+            {"Event<> persistent", [this](Subscriber* s) { evp.AddPersistentListener(Callback<void()>::Bind(s, &Subscriber::Hit)); },
              [this] { evp.Invoke(); }, [this] { return evp.GetListenerCount(); }},
-            {"Message<>", [this](Subscriber* s) { msg.AddListener(Callback<void()>::Bind(s, &Subscriber::Hit)); },
-             [this] { msg.Send(); }, [] { return -1; }},
-            {"Message<int>",
-             [this](Subscriber* s) { msgInt.AddListener(Callback<void(int)>::Bind(s, &Subscriber::HitInt)); },
+            {"Message<>", [this](Subscriber* s) { msg.AddListener(Callback<void()>::Bind(s, &Subscriber::Hit)); }, [this] { msg.Send(); },
+             [] { return -1; }},
+            {"Message<int>", [this](Subscriber* s) { msgInt.AddListener(Callback<void(int)>::Bind(s, &Subscriber::HitInt)); },
              [this] { msgInt.Send(3); }, [] { return -1; }},
-            {"Value<int>",
-             [this](Subscriber* s) { value.AddChangeListener(Callback<void(int)>::Bind(s, &Subscriber::HitInt)); },
+            {"Value<int>", [this](Subscriber* s) { value.AddChangeListener(Callback<void(int)>::Bind(s, &Subscriber::HitInt)); },
              [this] { value.Set(value.Get() + 1); }, [] { return -1; }},
-            {"Activity start",
-             [this](Subscriber* s) { act.AddStartListener(Callback<void()>::Bind(s, &Subscriber::Hit)); },
+            {"Activity start", [this](Subscriber* s) { act.AddStartListener(Callback<void()>::Bind(s, &Subscriber::Hit)); },
              [this] { act.ForceStart(true); }, [] { return -1; }},
             {"Activity stop", [this](Subscriber* s) { act.AddStopListener(Callback<void()>::Bind(s, &Subscriber::Hit)); },
              [this] {
@@ -90,10 +86,8 @@ protected:
                  attempt.AddListener(Callback<void()>::Bind(s, &Subscriber::Hit));
              },
              [this] { attempt.Try(); }, [] { return -1; }},
-            {"Attempt tryer",
-             [this](Subscriber* s) { attempt2.SetTryer(toolkit::TryerDelegate::Bind(s, &Subscriber::Agree)); },
-             [this] { attempt2.Try(); },
-             [] { return -1; }},
+            {"Attempt tryer", [this](Subscriber* s) { attempt2.SetTryer(toolkit::TryerDelegate::Bind(s, &Subscriber::Agree)); },
+             [this] { attempt2.Try(); }, [] { return -1; }},
             {"Value filter",
              [this](Subscriber* s) {
                  filtered.SetFilter(Callback<int(int, int)>::For(s, [s](int, int next) {
@@ -189,8 +183,8 @@ TEST_F(ListenerLifetime, RemovalBySameCallableWorksForEveryForm) {
     std::vector<Case> cases = {
         {"the same lambda object", [&](auto& m) { m.AddListener(lambda); }, [&](auto& m) { m.RemoveListener(lambda); },
          [&] { return lambdaCalls; }},
-        {"the same std::function variable", [&](auto& m) { m.AddListener(function); },
-         [&](auto& m) { m.RemoveListener(function); }, [&] { return functionCalls; }},
+        {"the same std::function variable", [&](auto& m) { m.AddListener(function); }, [&](auto& m) { m.RemoveListener(function); },
+         [&] { return functionCalls; }},
         {"the handle of a temporary lambda", [&](auto& m) { handle = m.AddListener([&] { ++handleCalls; }); },
          [&](auto& m) { m.RemoveListener(handle); }, [&] { return handleCalls; }},
         {"the same bound pair", [&](auto& m) { m.AddListener(Callback<void()>::Bind(sub, &Subscriber::Hit)); },
@@ -226,12 +220,9 @@ struct Fn {
 struct FnInt {
     void operator()(int) const {}
 };
-template <class O, class F>
-concept CanRemove = requires(O& o, F&& f) { o.RemoveListener(std::forward<F>(f)); };
-template <class O, class F>
-concept CanRemoveChange = requires(O& o, F&& f) { o.RemoveChangeListener(std::forward<F>(f)); };
-template <class O, class F>
-concept CanRemoveStartStop = requires(O& o, F&& f) {
+template <class O, class F> concept CanRemove = requires(O& o, F&& f) { o.RemoveListener(std::forward<F>(f)); };
+template <class O, class F> concept CanRemoveChange = requires(O& o, F&& f) { o.RemoveChangeListener(std::forward<F>(f)); };
+template <class O, class F> concept CanRemoveStartStop = requires(O& o, F&& f) {
     o.RemoveStartListener(std::forward<F>(f));
     o.RemoveStopListener(std::forward<F>(f));
 };
@@ -343,19 +334,18 @@ TEST_F(ListenerLifetime, AScopedConnectionFollowsItsOwnerIntoAGrowingVector) {
     auto countInt = [](int& n) { return [&n](int) { ++n; }; };
     {
         SCOPED_TRACE("Message<>");
-        CheckConnectionFollowsGrowth<toolkit::Message<>>(
-            [&](auto& m, int& n) { return m.AddScopedListener(count(n)); }, [](auto& m) { m.Send(); });
+        CheckConnectionFollowsGrowth<toolkit::Message<>>([&](auto& m, int& n) { return m.AddScopedListener(count(n)); },
+                                                         [](auto& m) { m.Send(); });
     }
     {
         SCOPED_TRACE("Message<int>");
-        CheckConnectionFollowsGrowth<toolkit::Message<int>>(
-            [&](auto& m, int& n) { return m.AddScopedListener(countInt(n)); }, [](auto& m) { m.Send(1); });
+        CheckConnectionFollowsGrowth<toolkit::Message<int>>([&](auto& m, int& n) { return m.AddScopedListener(countInt(n)); },
+                                                            [](auto& m) { m.Send(1); });
     }
     {
         SCOPED_TRACE("Value<int>");
-        CheckConnectionFollowsGrowth<toolkit::Value<int>>(
-            [&](auto& v, int& n) { return v.AddScopedChangeListener(countInt(n)); },
-            [](auto& v) { v.Set(v.Get() + 1); });
+        CheckConnectionFollowsGrowth<toolkit::Value<int>>([&](auto& v, int& n) { return v.AddScopedChangeListener(countInt(n)); },
+                                                          [](auto& v) { v.Set(v.Get() + 1); });
     }
     {
         SCOPED_TRACE("Attempt<>");
@@ -368,18 +358,16 @@ TEST_F(ListenerLifetime, AScopedConnectionFollowsItsOwnerIntoAGrowingVector) {
     }
     {
         SCOPED_TRACE("Activity<> start");
-        CheckConnectionFollowsGrowth<toolkit::Activity<>>(
-            [&](auto& a, int& n) { return a.AddScopedStartListener(count(n)); },
-            [](auto& a) { a.ForceStart(true); });
+        CheckConnectionFollowsGrowth<toolkit::Activity<>>([&](auto& a, int& n) { return a.AddScopedStartListener(count(n)); },
+                                                          [](auto& a) { a.ForceStart(true); });
     }
     {
         SCOPED_TRACE("Activity<int> stop");
-        CheckConnectionFollowsGrowth<toolkit::Activity<int>>(
-            [&](auto& a, int& n) { return a.AddScopedStopListener(count(n)); },
-            [](auto& a) {
-                a.ForceStart(1);
-                a.ForceStop();
-            });
+        CheckConnectionFollowsGrowth<toolkit::Activity<int>>([&](auto& a, int& n) { return a.AddScopedStopListener(count(n)); },
+                                                             [](auto& a) {
+                                                                 a.ForceStart(1);
+                                                                 a.ForceStop();
+                                                             });
     }
 }
 

@@ -39,10 +39,8 @@ protected:
         holder = e.scene().CreateGameObject("Holder");
     }
     std::unique_ptr<ObjectPool> MakePool(int minSize, int maxSize, bool autoShrink = false,
-                                         float autoReleaseDelay = ObjectPool::kNeverRelease,
-                                         const std::string& id = "bullets") {
-        return std::make_unique<ObjectPool>(id, bullet, minSize, maxSize, autoShrink, autoReleaseDelay,
-                                            holder->transform());
+                                         float autoReleaseDelay = ObjectPool::kNeverRelease, const std::string& id = "bullets") {
+        return std::make_unique<ObjectPool>(id, bullet, minSize, maxSize, autoShrink, autoReleaseDelay, holder->transform());
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) e.Step();

@@ -55,18 +55,18 @@ TEST(IntRangeGet, FractionIsClampedComputedInFloatAndTruncatedTowardZero) {
         int expected;
     };
     const Case cases[] = {
-        {0, 10, 0.55f, 5},      // 5.5 truncated
-        {0, 10, 2.0f, 10},      // fraction clamped to 1
-        {0, 10, -1.0f, 0},      // fraction clamped to 0
-        {-10, 0, 0.55f, -4},    // −4.5 truncated toward zero
+        {0, 10, 0.55f, 5},    // 5.5 truncated
+        {0, 10, 2.0f, 10},    // fraction clamped to 1
+        {0, 10, -1.0f, 0},    // fraction clamped to 0
+        {-10, 0, 0.55f, -4},  // −4.5 truncated toward zero
         {-10, 0, 0.0f, -10},
-        {10, 0, 0.25f, 7},      // min above max: 7.5 from the top
+        {10, 0, 0.25f, 7},  // min above max: 7.5 from the top
         {3, 3, 0.7f, 3},
         // Ends too far apart for an int difference; the float result saturates at the ends.
         {INT_MIN, INT_MAX, 1.0f, INT_MAX},
         {INT_MIN, INT_MAX, 0.0f, INT_MIN},
         {INT_MIN, INT_MAX, 0.5f, 0},
-        {0, 10, kNaN, 0},       // a fraction that is not a number counts as 0
+        {0, 10, kNaN, 0},  // a fraction that is not a number counts as 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IntRange(c.min, c.max).Get(c.t), c.expected) << c.min << ".." << c.max << " at " << c.t;

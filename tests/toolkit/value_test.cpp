@@ -36,8 +36,7 @@ struct toolkit::ValueTraits<PlayerName> {
     static bool Equals(const PlayerName& l, const PlayerName& r) {
         if (l.text.size() != r.text.size()) return false;
         for (std::size_t i = 0; i < l.text.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(l.text[i])) != std::tolower(static_cast<unsigned char>(r.text[i])))
-                return false;
+            if (std::tolower(static_cast<unsigned char>(l.text[i])) != std::tolower(static_cast<unsigned char>(r.text[i]))) return false;
         }
         return true;
     }
@@ -127,11 +126,7 @@ TEST(ValueTest, AClampingFilterDecidesWhatIsStoredAndWhetherAnyoneIsTold) {
         bool told;
     };
     const Case cases[] = {
-        {10, 15, 10, false},
-        {7, 15, 10, true},
-        {3, -2, 0, true},
-        {0, -5, 0, false},
-        {4, 6, 6, true},
+        {10, 15, 10, false}, {7, 15, 10, true}, {3, -2, 0, true}, {0, -5, 0, false}, {4, 6, 6, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.held) + " <- " + std::to_string(c.written));
@@ -261,15 +256,26 @@ TEST(ValueTest, AReferenceUsesItsTargetClasssOwnEquality) {
         int expected;
     };
     const Case cases[] = {
-        {"raw pointer to a class with ==", [&] { return Tells<Score*>({&a, &b, &c}); }, 2},
-        {"shared_ptr to a class with ==",
+        {"raw pointer to a class with ==",
          [&] {
-             return Tells<std::shared_ptr<Score>>(
-                 {std::make_shared<Score>(a), std::make_shared<Score>(b), std::make_shared<Score>(c)});
+             return Tells<Score*>({&a, &b, &c});
          },
          2},
-        {"raw pointer to a class without ==", [&] { return Tells<Plain*>({&pa, &pb, &pa}); }, 3},
-        {"text pointer", [&] { return Tells<const char*>({hello, copy.c_str(), "other"}); }, 2},
+        {"shared_ptr to a class with ==",
+         [&] {
+             return Tells<std::shared_ptr<Score>>({std::make_shared<Score>(a), std::make_shared<Score>(b), std::make_shared<Score>(c)});
+         },
+         2},
+        {"raw pointer to a class without ==",
+         [&] {
+             return Tells<Plain*>({&pa, &pb, &pa});
+         },
+         3},
+        {"text pointer",
+         [&] {
+             return Tells<const char*>({hello, copy.c_str(), "other"});
+         },
+         2},
     };
     for (const Case& k : cases) EXPECT_EQ(k.tellsAfterThreeWrites(), k.expected) << k.what;
 

@@ -77,8 +77,8 @@ int PlayThreeFrames(const char* driver, std::string& err) {
     fs::remove_all(data);
     app::SetWindowFactory(&OpenLingeringWindow);
     std::ostringstream out, errors;
-    int rc = app::RunCommandLine({"play", "--scene", std::string(KB_SOURCE_DIR) + "/assets/scenes/game.json", "--data-dir",
-                                  data.string(), "--width", "270", "--height", "480", "--frames", "3"},
+    int rc = app::RunCommandLine({"play", "--scene", std::string(KB_SOURCE_DIR) + "/assets/scenes/game.json", "--data-dir", data.string(),
+                                  "--width", "270", "--height", "480", "--frames", "3"},
                                  out, errors);
     app::SetWindowFactory(nullptr);
     fs::remove_all(data);

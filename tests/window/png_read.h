@@ -29,7 +29,9 @@ inline bool ReadPng(const std::string& path, Image& img, std::string& error) {
         error = "not a PNG: " + path;
         return false;
     }
-    auto be32 = [&](std::size_t i) { return (std::uint32_t(d[i]) << 24) | (std::uint32_t(d[i + 1]) << 16) | (std::uint32_t(d[i + 2]) << 8) | d[i + 3]; };
+    auto be32 = [&](std::size_t i) {
+        return (std::uint32_t(d[i]) << 24) | (std::uint32_t(d[i + 1]) << 16) | (std::uint32_t(d[i + 2]) << 8) | d[i + 3];
+    };
     std::vector<std::uint8_t> z;
     for (std::size_t i = 8; i + 8 <= d.size();) {
         std::uint32_t len = be32(i);
@@ -61,7 +63,9 @@ inline bool ReadPng(const std::string& path, Image& img, std::string& error) {
         return false;
     }
     img.rgba.clear();
-    for (int y = 0; y < img.height; ++y) img.rgba.insert(img.rgba.end(), raw.begin() + static_cast<std::ptrdiff_t>(y * row + 1), raw.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+    for (int y = 0; y < img.height; ++y)
+        img.rgba.insert(img.rgba.end(), raw.begin() + static_cast<std::ptrdiff_t>(y * row + 1),
+                        raw.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
     return true;
 }
 

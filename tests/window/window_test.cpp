@@ -62,10 +62,10 @@ protected:
         fs::path png = root / (name + ".png");
         // The display libraries (D-Bus, the GL driver) keep a few allocations to the end of the
         // process; leak checking of the game's own code is the job of the headless tests.
-        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(KB_KNOCKBLOCK) + " play --scene " +
-                          (root / "scenes" / "game.json").string() + " --data-dir " + (root / "data").string() +
-                          " --width 540 --height 960 --input " + s.string() + " --frames " + std::to_string(frames) +
-                          " --screenshot " + png.string() + " " + options + " > " + (root / "log.txt").string() + " 2>&1";
+        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(KB_KNOCKBLOCK) +
+                          " play --scene " + (root / "scenes" / "game.json").string() + " --data-dir " + (root / "data").string() +
+                          " --width 540 --height 960 --input " + s.string() + " --frames " + std::to_string(frames) + " --screenshot " +
+                          png.string() + " " + options + " > " + (root / "log.txt").string() + " 2>&1";
         int rc = std::system(cmd.c_str());
         std::ifstream log(root / "log.txt");
         std::stringstream text;
@@ -107,8 +107,9 @@ TEST_F(Window, ArrowMarkersStayDrawnThroughTheFadeOutAndBackIn) {
     level << R"({"totalMoveCount": 40, "blocks": [)";
     const char* at[] = {"[0, 0, 0]", "[1, 0, 0]", "[-1, 0, 0]", "[0, 0, 1]", "[0, 0, -1]", "[0, 1, 0]"};
     for (int i = 0; i < 6; ++i)
-        level << (i ? "," : "") << R"({"position": )" << at[i]
-              << R"(, "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2C7CE0", "arrows": true})";
+        level
+            << (i ? "," : "") << R"({"position": )" << at[i]
+            << R"(, "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2C7CE0", "arrows": true})";
     level << "]}";
     std::ofstream(root / "levels" / "cube.json") << level.str();
     // No tutorial hand: its white glyph would count as marker pixels wherever it happens to be.
@@ -214,8 +215,7 @@ TEST_F(Window, ABlockOfSeveralPiecesIsOneSeamlessShape) {
 TEST_F(Window, AStoneInFrontOfABlockShowsTheBlockThroughIt) {
     std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
     // The camera looks at the origin from above the (-x, -z) corner: the stone hangs in between.
-    std::ofstream(root / "levels" / "cube.json")
-        << R"({"totalMoveCount": 5, "blocks": [{"position": [0, 0, 0], "rotation": [0, 0, 0],
+    std::ofstream(root / "levels" / "cube.json") << R"({"totalMoveCount": 5, "blocks": [{"position": [0, 0, 0], "rotation": [0, 0, 0],
               "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#E03C2C", "arrows": false}],
               "obstacles": [{"position": [-1.5, 1.2, -1.5], "size": [1, 1, 1], "rotation": [0, 0, 0]}]})";
     kbtest::Image img = Shot("stone", "", 60);
@@ -238,7 +238,8 @@ TEST_F(Window, AStoneInFrontOfABlockShowsTheBlockThroughIt) {
 TEST_F(Window, ABlockInStoneGreyHasTheOutlineAStoneHasNot) {
     std::ofstream(root / "data" / "settings.json") << R"({"TutorialPlayShownKey": 1, "TutorialPlayShownPhaseTwoKey": 1})";
     // The same two boxes each time (so the same framing): the left one a block or a stone.
-    const std::string right = R"({"position": [1.5, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2C7CE0", "arrows": false})";
+    const std::string right =
+        R"({"position": [1.5, 0, 0], "rotation": [0, 0, 0], "pieces": [{"offset": [0, 0, 0], "size": [0.98, 0.98, 0.98]}], "color": "#2C7CE0", "arrows": false})";
     const std::string at = R"("position": [-1, 0, 0], "rotation": [0, 0, 0])";
     std::ofstream(root / "levels" / "cube.json")
         << R"({"totalMoveCount": 5, "blocks": [)" << right << ", {" << at

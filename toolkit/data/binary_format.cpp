@@ -54,13 +54,34 @@ enum class RecordType : std::uint8_t {
 };
 
 enum class BinaryType : std::uint8_t {
-    Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4, ObjectArray = 5, StringArray = 6,
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
     PrimitiveArray = 7,
 };
 
 enum class PrimitiveType : std::uint8_t {
-    Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9, SByte = 10,
-    Single = 11, TimeSpan = 12, DateTime = 13, UInt16 = 14, UInt32 = 15, UInt64 = 16, Null = 17, String = 18,
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+    Null = 17,
+    String = 18,
 };
 
 // BinaryArray's array shapes.
@@ -69,8 +90,7 @@ constexpr std::uint8_t kArrayRectangular = 2;
 constexpr std::uint8_t kArraySingleOffset = 3;
 constexpr std::uint8_t kArrayRectangularOffset = 5;
 
-constexpr std::string_view kSystemLibrary =
-    "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+constexpr std::string_view kSystemLibrary = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
 constexpr std::string_view kListClass = "System.Collections.Generic.List`1";
 
 const char* RecordTypeName(std::uint8_t t) {
@@ -168,9 +188,7 @@ std::string EntryTypeName(const TypeInfo& e) {
     return std::string("System.") + FieldKindName(e.kind) + ", " + std::string(kSystemLibrary);
 }
 
-std::string ListClassName(const TypeInfo& e) {
-    return std::string(kListClass) + "[[" + EntryTypeName(e) + "]]";
-}
+std::string ListClassName(const TypeInfo& e) { return std::string(kListClass) + "[[" + EntryTypeName(e) + "]]"; }
 
 // ======================================================================================
 // Writing
@@ -252,8 +270,7 @@ private:
     static std::size_t TypeWidth(FieldKind kind) { return PrimitiveWidth(PrimitiveOf(kind)); }
 
     std::int32_t NewId(const ValuePath* path) {
-        if (nextId_ == std::numeric_limits<std::int32_t>::max())
-            Fail(path, "the data holds more objects than a record can number");
+        if (nextId_ == std::numeric_limits<std::int32_t>::max()) Fail(path, "the data holds more objects than a record can number");
         return nextId_++;
     }
     const ValuePath* Keep(const ValuePath& p) {
@@ -273,8 +290,7 @@ private:
     // Libraries named by the member type information of a field of this type.
     void EnsureLibrariesOf(const TypeInfo& t) {
         if (t.kind == FieldKind::Object) EnsureLibrary(t.classInfo().libraryName);
-        else if (t.kind == FieldKind::Array && t.element->kind == FieldKind::Object)
-            EnsureLibrary(t.element->classInfo().libraryName);
+        else if (t.kind == FieldKind::Array && t.element->kind == FieldKind::Object) EnsureLibrary(t.element->classInfo().libraryName);
     }
     std::int32_t LibraryId(const std::string& name) const { return libraries_.at(name); }
 
@@ -323,8 +339,7 @@ private:
     // ---- records ----
     void StringRecord(const std::string& s, const ValuePath* path) {
         const std::size_t bad = detail::FindInvalidUtf8(s);
-        if (bad != std::string::npos)
-            Fail(path, "the text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
+        if (bad != std::string::npos) Fail(path, "the text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
         Byte(static_cast<std::uint8_t>(RecordType::BinaryObjectString));
         Int32(NewId(path));
         Text(s, path);
@@ -349,8 +364,7 @@ private:
 
     // A class object: ClassWithMembersAndTypes the first time its class appears, then ClassWithId.
     void WriteObject(const ClassInfo& info, const void* object, std::int32_t id, const ValuePath* path, int depth) {
-        if (depth > kMaxDataDepth)
-            Fail(path, "objects are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
+        if (depth > kMaxDataDepth) Fail(path, "objects are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
         EnsureLibrary(info.libraryName);
         for (const FieldInfo& f : info.fields) EnsureLibrariesOf(*f.type);
         const auto [it, fresh] = metadata_.try_emplace(&info, id);
@@ -368,8 +382,7 @@ private:
             Int32(id);
             Int32(it->second);
         }
-        for (const FieldInfo& f : info.fields)
-            MemberValue(*f.type, f.Address(object), ValuePath{path, &f.name, 0}, depth);
+        for (const FieldInfo& f : info.fields) MemberValue(*f.type, f.Address(object), ValuePath{path, &f.name, 0}, depth);
     }
 
     // A list: the generic list class with its entry array, size and version.
@@ -403,7 +416,7 @@ private:
         Byte(static_cast<std::uint8_t>(RecordType::MemberReference));
         Int32(items);
         Int32(static_cast<std::int32_t>(n));  // _size
-        Int32(0);                              // _version
+        Int32(0);                             // _version
         pending_.push_back(Pending{Pending::Array, &t, seq, items, depth, path});
     }
 
@@ -450,8 +463,7 @@ private:
         Byte(static_cast<std::uint8_t>(BinaryType::Class));
         Text(c.typeName, path);
         Int32(LibraryId(c.libraryName));
-        for (std::size_t i = 0; i < n; ++i)
-            Reference(Pending::Object, e, t.citem(seq, i), ValuePath{path, nullptr, i}, depth + 1);
+        for (std::size_t i = 0; i < n; ++i) Reference(Pending::Object, e, t.citem(seq, i), ValuePath{path, nullptr, i}, depth + 1);
     }
 
     std::string& out_;
@@ -519,8 +531,8 @@ public:
     }
 
     [[noreturn]] void Truncated(const char* what) const {
-        throw DataError("the record is cut short: the data ends at byte " +
-                        std::to_string(size_ == kUnknown ? pos_ : size_) + " in the middle of " + what);
+        throw DataError("the record is cut short: the data ends at byte " + std::to_string(size_ == kUnknown ? pos_ : size_) +
+                        " in the middle of " + what);
     }
 
 private:
@@ -558,13 +570,13 @@ struct Value {
 
 struct Object {
     enum Kind : std::uint8_t { Class, String, PrimitiveArray, ObjectArray } kind = Class;
-    std::shared_ptr<const ClassMeta> meta;                   // Class
-    std::vector<Value> members;                              // Class, in the metadata's order
-    std::string text;                                        // String
-    PrimitiveType primitive = PrimitiveType::Null;           // PrimitiveArray
-    std::uint32_t length = 0;                                // arrays
-    std::vector<unsigned char> raw;                          // PrimitiveArray: length * width bytes
-    std::vector<std::pair<std::uint32_t, Value>> entries;    // ObjectArray: the non-null entries, by index
+    std::shared_ptr<const ClassMeta> meta;                 // Class
+    std::vector<Value> members;                            // Class, in the metadata's order
+    std::string text;                                      // String
+    PrimitiveType primitive = PrimitiveType::Null;         // PrimitiveArray
+    std::uint32_t length = 0;                              // arrays
+    std::vector<unsigned char> raw;                        // PrimitiveArray: length * width bytes
+    std::vector<std::pair<std::uint32_t, Value>> entries;  // ObjectArray: the non-null entries, by index
 };
 
 std::string Describe(const Object& o) {
@@ -605,15 +617,13 @@ public:
         const std::uint64_t start = src_.Offset();
         const std::uint8_t first = U8("the record type of the header");
         if (first != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader))
-            Fail(start, "the data does not begin with a serialization header (it begins with record type " +
-                            TypeText(first) + ")");
+            Fail(start, "the data does not begin with a serialization header (it begins with record type " + TypeText(first) + ")");
         rootId = I32("the header's root id");
         I32("the header's header id");
         const std::int32_t major = I32("the header's major version");
         const std::int32_t minor = I32("the header's minor version");
         if (major != 1 || minor != 0)
-            Fail(start, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor) +
-                            " (only 1.0 is defined)");
+            Fail(start, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor) + " (only 1.0 is defined)");
         for (;;) {
             const std::uint64_t at = src_.Offset();
             const std::uint8_t t = U8("a record type");
@@ -660,8 +670,7 @@ private:
         unsigned char b[4];
         src_.Read(b, 4, what);
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                         static_cast<std::uint32_t>(b[2]) << 16 |
-                                         static_cast<std::uint32_t>(b[3]) << 24);
+                                         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
     }
     // A count that must not be negative.
     std::uint32_t Count(const char* what) {
@@ -681,9 +690,8 @@ private:
             if ((b & 0x80) == 0) break;
         }
         if (n > src_.Remaining())
-            Fail(at, std::string("the length of ") + what + " (" + std::to_string(n) +
-                         " bytes) runs past the end of the data (" + std::to_string(src_.Remaining()) +
-                         " bytes remain)");
+            Fail(at, std::string("the length of ") + what + " (" + std::to_string(n) + " bytes) runs past the end of the data (" +
+                         std::to_string(src_.Remaining()) + " bytes remain)");
         std::string s;
         src_.ReadInto(s, n, what);
         const std::size_t bad = detail::FindInvalidUtf8(s);
@@ -718,8 +726,7 @@ private:
         }
         unsigned char b[8];
         src_.Read(b, PrimitiveWidth(p), what);
-        if (p == PrimitiveType::Boolean && b[0] > 1)
-            Fail(at, "invalid Boolean value " + std::to_string(b[0]) + " in " + what);
+        if (p == PrimitiveType::Boolean && b[0] > 1) Fail(at, "invalid Boolean value " + std::to_string(b[0]) + " in " + what);
         return DecodePrimitive(p, b);
     }
     MemberType TypeInfoOf(BinaryType bt, const char* what) {
@@ -765,8 +772,7 @@ private:
 
     // A record that defines an object; returns the object's id.
     std::int32_t ObjectRecord(std::uint8_t t, std::uint64_t at, int depth) {
-        if (depth > kMaxDataDepth)
-            Fail(at, "records are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
+        if (depth > kMaxDataDepth) Fail(at, "records are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
         const auto type = static_cast<RecordType>(t);
         switch (type) {
             case RecordType::ClassWithId: {
@@ -774,8 +780,7 @@ private:
                 const std::int32_t metaId = I32("a metadata id");
                 const auto meta = metadata_.find(metaId);
                 if (meta == metadata_.end())
-                    Fail(at, "ClassWithId refers to the class of object " + std::to_string(metaId) +
-                                 ", which no earlier record describes");
+                    Fail(at, "ClassWithId refers to the class of object " + std::to_string(metaId) + ", which no earlier record describes");
                 Object& o = NewObject(id, at);
                 o.kind = Object::Class;
                 o.meta = meta->second;
@@ -791,11 +796,9 @@ private:
                 meta->name = Text("a class name");
                 const std::uint64_t countAt = src_.Offset();
                 const std::uint32_t n = Count("member count");
-                if (n > src_.Remaining())
-                    Fail(countAt, "a member count of " + std::to_string(n) + " runs past the end of the data");
+                if (n > src_.Remaining()) Fail(countAt, "a member count of " + std::to_string(n) + " runs past the end of the data");
                 for (std::uint32_t i = 0; i < n; ++i) meta->memberNames.push_back(Text("a member name"));
-                meta->typed = type == RecordType::SystemClassWithMembersAndTypes ||
-                              type == RecordType::ClassWithMembersAndTypes;
+                meta->typed = type == RecordType::SystemClassWithMembersAndTypes || type == RecordType::ClassWithMembersAndTypes;
                 if (meta->typed) {
                     std::vector<BinaryType> kinds;
                     for (std::uint32_t i = 0; i < n; ++i) kinds.push_back(BinaryTypeByte("a member's binary type"));
@@ -851,8 +854,7 @@ private:
                 if (shape >= kArraySingleOffset) {
                     const std::uint64_t lowAt = src_.Offset();
                     const std::int32_t low = I32("an array's lower bound");
-                    if (low != 0)
-                        Fail(lowAt, "arrays with a lower bound of " + std::to_string(low) + " are not supported");
+                    if (low != 0) Fail(lowAt, "arrays with a lower bound of " + std::to_string(low) + " are not supported");
                 }
                 const BinaryType bt = BinaryTypeByte("an array's entries");
                 const MemberType mt = TypeInfoOf(bt, "an array's entries");
@@ -870,8 +872,7 @@ private:
         const ClassMeta& meta = *o.meta;
         const std::size_t n = meta.memberNames.size();
         // Every value takes at least one byte, so a short remainder is refused before allocating.
-        if (n > src_.Remaining())
-            Fail(at, "the " + std::to_string(n) + " members of a '" + meta.name + "' run past the end of the data");
+        if (n > src_.Remaining()) Fail(at, "the " + std::to_string(n) + " members of a '" + meta.name + "' run past the end of the data");
         o.members.reserve(src_.Remaining() == std::numeric_limits<std::uint64_t>::max() ? 0 : n);
         for (std::size_t i = 0; i < n; ++i) {
             if (meta.typed && meta.memberTypes[i].type == BinaryType::Primitive) {
@@ -895,8 +896,8 @@ private:
             if (v.tag == Value::Null) {
                 if (nulls == 0) Fail(at, "a run of zero nulls");
                 if (nulls > n - i)
-                    Fail(at, "a run of " + std::to_string(nulls) + " nulls overruns the array's " +
-                                 std::to_string(n - i) + " remaining entries");
+                    Fail(at, "a run of " + std::to_string(nulls) + " nulls overruns the array's " + std::to_string(n - i) +
+                                 " remaining entries");
                 i += nulls;
             } else {
                 o.entries.emplace_back(i, v);
@@ -919,8 +920,8 @@ private:
         }
         const std::uint64_t bytes = static_cast<std::uint64_t>(n) * w;
         if (bytes > src_.Remaining())
-            Fail(at, "an array of " + std::to_string(n) + " " + PrimitiveName(p) + " values needs " +
-                         std::to_string(bytes) + " bytes, but only " + std::to_string(src_.Remaining()) + " remain");
+            Fail(at, "an array of " + std::to_string(n) + " " + PrimitiveName(p) + " values needs " + std::to_string(bytes) +
+                         " bytes, but only " + std::to_string(src_.Remaining()) + " remain");
         o.kind = Object::PrimitiveArray;
         o.primitive = p;
         o.length = n;
@@ -986,13 +987,11 @@ private:
 
 class Binder {
 public:
-    Binder(const Reader& r, std::uint64_t recordBytes)
-        : r_(r), budget_((std::uint64_t{64} << 20) + 16 * recordBytes) {}
+    Binder(const Reader& r, std::uint64_t recordBytes) : r_(r), budget_((std::uint64_t{64} << 20) + 16 * recordBytes) {}
 
     void Root(const ClassInfo& info, void* object) {
         if (r_.objects.find(r_.rootId) == r_.objects.end())
-            throw DataError("the header names object " + std::to_string(r_.rootId) +
-                            " as the root, but the record does not define it");
+            throw DataError("the header names object " + std::to_string(r_.rootId) + " as the root, but the record does not define it");
         BindClass(info, object, r_.rootId, nullptr, 1);
     }
 
@@ -1003,15 +1002,12 @@ private:
 
     void Charge(std::uint64_t bytes, const ValuePath* path) {
         used_ += bytes;
-        if (used_ > budget_)
-            Fail(path, "the record's shared references expand to more than " + std::to_string(budget_) +
-                           " bytes of data");
+        if (used_ > budget_) Fail(path, "the record's shared references expand to more than " + std::to_string(budget_) + " bytes of data");
     }
 
     const Object& Get(std::int32_t id, const ValuePath* path) const {
         const auto it = r_.objects.find(id);
-        if (it == r_.objects.end())
-            Fail(path, "the record refers to object " + std::to_string(id) + ", which it does not define");
+        if (it == r_.objects.end()) Fail(path, "the record refers to object " + std::to_string(id) + ", which it does not define");
         return it->second;
     }
 
@@ -1022,8 +1018,7 @@ private:
     }
 
     // Which member of records of `meta` holds each declared field (-1: none).
-    const std::vector<int>& MemberMap(const std::shared_ptr<const ClassMeta>& meta, const ClassInfo& info,
-                                      const ValuePath* path) {
+    const std::vector<int>& MemberMap(const std::shared_ptr<const ClassMeta>& meta, const ClassInfo& info, const ValuePath* path) {
         const auto key = std::make_pair(static_cast<const void*>(meta.get()), static_cast<const void*>(&info));
         const auto found = maps_.find(key);
         if (found != maps_.end()) return found->second;
@@ -1041,15 +1036,12 @@ private:
     }
 
     void BindClass(const ClassInfo& info, void* dst, std::int32_t id, const ValuePath* path, int depth) {
-        if (depth > kMaxDataDepth)
-            Fail(path, "objects are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
+        if (depth > kMaxDataDepth) Fail(path, "objects are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
         const Object& o = Get(id, path);
-        if (o.kind != Object::Class)
-            Fail(path, "expected an object of class '" + info.typeName + "', found " + Describe(o));
+        if (o.kind != Object::Class) Fail(path, "expected an object of class '" + info.typeName + "', found " + Describe(o));
         if (o.meta->name != info.typeName)
             Fail(path, "the record holds a '" + o.meta->name + "' where a '" + info.typeName + "' is expected");
-        if (!active_.insert(id).second)
-            Fail(path, "reference cycle: object " + std::to_string(id) + " contains itself");
+        if (!active_.insert(id).second) Fail(path, "reference cycle: object " + std::to_string(id) + " contains itself");
         Charge(16, path);
         const std::vector<int>& map = MemberMap(o.meta, info, path);
         for (std::size_t i = 0; i < info.fields.size(); ++i) {
@@ -1071,8 +1063,7 @@ private:
             return;
         }
         if (v.tag != Value::Reference)
-            Fail(path, std::string("expected ") + (t.kind == FieldKind::String ? "a text" : FieldKindName(t.kind)) +
-                           ", found " + Found(v));
+            Fail(path, std::string("expected ") + (t.kind == FieldKind::String ? "a text" : FieldKindName(t.kind)) + ", found " + Found(v));
         switch (t.kind) {
             case FieldKind::String: {
                 const Object& o = Get(v.ref, path);
@@ -1104,8 +1095,7 @@ private:
         }
     }
     static bool IsSignedPrimitive(PrimitiveType p) {
-        return p == PrimitiveType::SByte || p == PrimitiveType::Int16 || p == PrimitiveType::Int32 ||
-               p == PrimitiveType::Int64;
+        return p == PrimitiveType::SByte || p == PrimitiveType::Int16 || p == PrimitiveType::Int32 || p == PrimitiveType::Int64;
     }
 
     static void BindScalar(FieldKind kind, void* dst, const Value& v, const ValuePath* path) {
@@ -1120,8 +1110,7 @@ private:
             const bool ok = IsSignedPrimitive(p) ? detail::StoreSigned(kind, dst, static_cast<std::int64_t>(v.bits))
                                                  : detail::StoreUnsigned(kind, dst, v.bits);
             if (!ok)
-                Fail(path, (IsSignedPrimitive(p) ? std::to_string(static_cast<std::int64_t>(v.bits))
-                                                 : std::to_string(v.bits)) +
+                Fail(path, (IsSignedPrimitive(p) ? std::to_string(static_cast<std::int64_t>(v.bits)) : std::to_string(v.bits)) +
                                " is out of range for " + FieldKindName(kind));
             return;
         }
@@ -1151,8 +1140,7 @@ private:
             if (o.meta->memberNames[i] == "_items") items = static_cast<int>(i);
             else if (o.meta->memberNames[i] == "_size") size = static_cast<int>(i);
         }
-        if (items < 0 || size < 0)
-            Fail(path, std::string("the list record has no '") + (items < 0 ? "_items" : "_size") + "' member");
+        if (items < 0 || size < 0) Fail(path, std::string("the list record has no '") + (items < 0 ? "_items" : "_size") + "' member");
         const Value& sv = o.members[static_cast<std::size_t>(size)];
         if (sv.tag != Value::Primitive || !IsIntegerPrimitive(sv.primitive))
             Fail(path, "the list's _size is " + Found(sv) + ", not an integer");
@@ -1170,25 +1158,20 @@ private:
     }
 
     // The first `count` entries of array `a` into the vector at `dst`.
-    void BindEntries(const TypeInfo& t, void* dst, const Object& a, std::uint32_t count, const ValuePath* path,
-                     int depth) {
+    void BindEntries(const TypeInfo& t, void* dst, const Object& a, std::uint32_t count, const ValuePath* path, int depth) {
         const TypeInfo& e = *t.element;
-        if (a.kind != Object::PrimitiveArray && a.kind != Object::ObjectArray)
-            Fail(path, "expected an array, found " + Describe(a));
+        if (a.kind != Object::PrimitiveArray && a.kind != Object::ObjectArray) Fail(path, "expected an array, found " + Describe(a));
         if (count > a.length)
-            Fail(path, "the list claims " + std::to_string(count) + " entries but its array holds " +
-                           std::to_string(a.length));
+            Fail(path, "the list claims " + std::to_string(count) + " entries but its array holds " + std::to_string(a.length));
         if (a.kind == Object::PrimitiveArray) {
-            if (!e.IsScalar())
-                Fail(path, std::string("expected entries of kind ") + FieldKindName(e.kind) + ", found " + Describe(a));
+            if (!e.IsScalar()) Fail(path, std::string("expected entries of kind ") + FieldKindName(e.kind) + ", found " + Describe(a));
             Charge(static_cast<std::uint64_t>(count) * e.size, path);
             t.resize(dst, count);
             const std::size_t w = PrimitiveWidth(a.primitive);
             for (std::uint32_t i = 0; i < count; ++i) {
                 const ValuePath step{path, nullptr, i};
                 const unsigned char* b = a.raw.data() + static_cast<std::size_t>(i) * w;
-                if (a.primitive == PrimitiveType::Boolean && b[0] > 1)
-                    Fail(&step, "invalid Boolean value " + std::to_string(b[0]));
+                if (a.primitive == PrimitiveType::Boolean && b[0] > 1) Fail(&step, "invalid Boolean value " + std::to_string(b[0]));
                 const Value v = DecodePrimitive(a.primitive, b);
                 BindEntry(t, e, dst, i, v, &step, depth);
             }
@@ -1224,8 +1207,7 @@ private:
         }
     }
 
-    void BindEntry(const TypeInfo& t, const TypeInfo& e, void* seq, std::size_t i, const Value& v,
-                   const ValuePath* path, int depth) {
+    void BindEntry(const TypeInfo& t, const TypeInfo& e, void* seq, std::size_t i, const Value& v, const ValuePath* path, int depth) {
         if (e.kind == FieldKind::Bool) {
             bool b = false;
             BindScalar(FieldKind::Bool, &b, v, path);
@@ -1253,9 +1235,7 @@ std::size_t Read(const ClassInfo& info, void* object, Source& src) {
 
 }  // namespace
 
-void WriteBinaryRecord(const ClassInfo& info, const void* object, std::string& out) {
-    Writer(out).Write(info, object);
-}
+void WriteBinaryRecord(const ClassInfo& info, const void* object, std::string& out) { Writer(out).Write(info, object); }
 
 std::size_t ReadBinaryRecord(const ClassInfo& info, void* object, std::string_view bytes) {
     Source src(bytes);

@@ -62,8 +62,7 @@ public:
     // use. Call it on the engine's thread; the controller may then be used from any thread.
     static DataController& Instance() {
         engine::Engine& owner = engine::Engine::Current();
-        return owner.Local<DataController>(
-            [&owner] { return std::unique_ptr<DataController>(new DataController(owner)); });
+        return owner.Local<DataController>([&owner] { return std::unique_ptr<DataController>(new DataController(owner)); });
     }
 
     // ---- initialisation ----

@@ -47,15 +47,27 @@ namespace toolkit {
 inline constexpr int kMaxDataDepth = 64;
 
 // The library name a data class names in binary records unless its declaration sets another.
-inline constexpr std::string_view kDefaultLibraryName =
-    "Knockblock, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
+inline constexpr std::string_view kDefaultLibraryName = "Knockblock, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 // ---- run-time description ----
 
 // The kind of one saved value.
 enum class FieldKind : std::uint8_t {
-    Bool, SByte, Byte, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double,
-    String, Object, List, Array,
+    Bool,
+    SByte,
+    Byte,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Single,
+    Double,
+    String,
+    Object,
+    List,
+    Array,
 };
 
 struct ClassInfo;
@@ -63,15 +75,15 @@ struct ClassInfo;
 // The description of one C++ value type that a field (or a list entry) holds.
 struct TypeInfo {
     FieldKind kind;
-    std::size_t size;                                 // sizeof the C++ value
-    const TypeInfo* element = nullptr;                // List and Array: the entry type
-    const ClassInfo& (*classInfo)() = nullptr;        // Object: the data class (lazy, so a class may hold lists of itself)
+    std::size_t size;                           // sizeof the C++ value
+    const TypeInfo* element = nullptr;          // List and Array: the entry type
+    const ClassInfo& (*classInfo)() = nullptr;  // Object: the data class (lazy, so a class may hold lists of itself)
     // List and Array (a std::vector of the entry type):
     std::size_t (*count)(const void* seq) = nullptr;  // number of entries
     void (*resize)(void* seq, std::size_t n) = nullptr;
-    void* (*item)(void* seq, std::size_t i) = nullptr;             // entry address (not for bool entries)
+    void* (*item)(void* seq, std::size_t i) = nullptr;  // entry address (not for bool entries)
     const void* (*citem)(const void* seq, std::size_t i) = nullptr;
-    bool (*getBool)(const void* seq, std::size_t i) = nullptr;     // bool entries (std::vector<bool>)
+    bool (*getBool)(const void* seq, std::size_t i) = nullptr;  // bool entries (std::vector<bool>)
     void (*setBool)(void* seq, std::size_t i, bool value) = nullptr;
 
     // True for the eleven number and bool kinds.
@@ -114,8 +126,7 @@ template <class T>
 class DataFields;
 
 // A data class: a class type with a static Fields() returning its DataFields declaration.
-template <class T>
-concept DataClassType = std::is_class_v<T> && std::is_default_constructible_v<T> && requires {
+template <class T> concept DataClassType = std::is_class_v<T> && std::is_default_constructible_v<T> && requires {
     { T::Fields() } -> std::convertible_to<DataFields<T>>;
 };
 
@@ -152,27 +163,23 @@ public:
 
     // Declares a saved field; a std::vector member is saved as a list.
     template <class M, class C>
-        requires std::is_base_of_v<C, T>
-    DataFields& Field(std::string name, M C::*member) {
+    requires std::is_base_of_v<C, T> DataFields& Field(std::string name, M C::*member) {
         return Add(std::move(name), &TypeOf<M>(), member);
     }
 
     // Declares a std::vector member saved as a fixed array.
     template <class E, class C>
-        requires std::is_base_of_v<C, T>
-    DataFields& ArrayField(std::string name, std::vector<E> C::*member) {
+    requires std::is_base_of_v<C, T> DataFields& ArrayField(std::string name, std::vector<E> C::*member) {
         return Add(std::move(name), &ArrayTypeOf<E>(), member);
     }
 
     // The finished description. Throws std::logic_error for an empty or repeated field name.
     ClassInfo Build() const {
         for (std::size_t i = 0; i < info_.fields.size(); ++i) {
-            if (info_.fields[i].name.empty())
-                throw std::logic_error("a field of " + info_.typeName + " has an empty name");
+            if (info_.fields[i].name.empty()) throw std::logic_error("a field of " + info_.typeName + " has an empty name");
             for (std::size_t j = 0; j < i; ++j)
                 if (info_.fields[j].name == info_.fields[i].name)
-                    throw std::logic_error("field '" + info_.fields[i].name + "' is declared twice in " +
-                                           info_.typeName);
+                    throw std::logic_error("field '" + info_.fields[i].name + "' is declared twice in " + info_.typeName);
         }
         return info_;
     }
@@ -181,9 +188,7 @@ private:
     template <class M, class C>
     struct Access final : detail::MemberAccess {
         explicit Access(M C::*m) : member(m) {}
-        void* Address(void* object) const override {
-            return &(static_cast<T*>(object)->*member);
-        }
+        void* Address(void* object) const override { return &(static_cast<T*>(object)->*member); }
         M C::*member;
     };
 
@@ -205,14 +210,12 @@ private:
 namespace detail {
 
 template <class M>
-inline constexpr bool kIsCharType =
-    std::is_same_v<M, char> || std::is_same_v<M, wchar_t> || std::is_same_v<M, char8_t> ||
-    std::is_same_v<M, char16_t> || std::is_same_v<M, char32_t>;
+inline constexpr bool kIsCharType = std::is_same_v<M, char> || std::is_same_v<M, wchar_t> || std::is_same_v<M, char8_t> ||
+                                    std::is_same_v<M, char16_t> || std::is_same_v<M, char32_t>;
 
 template <class M>
-inline constexpr bool kIsScalar =
-    std::is_same_v<M, bool> || std::is_same_v<M, float> || std::is_same_v<M, double> ||
-    (std::is_integral_v<M> && !kIsCharType<M> && !std::is_same_v<M, bool>);
+inline constexpr bool kIsScalar = std::is_same_v<M, bool> || std::is_same_v<M, float> || std::is_same_v<M, double> ||
+                                  (std::is_integral_v<M> && !kIsCharType<M> && !std::is_same_v<M, bool>);
 
 template <class M>
 constexpr FieldKind ScalarKind() {
@@ -235,8 +238,7 @@ struct IsVector<std::vector<E, A>> : std::true_type {};
 
 template <class E>
 TypeInfo SequenceInfo(FieldKind kind) {
-    static_assert(kIsEntry<E>,
-                  "list and array entries must be bools, numbers, std::string or data classes");
+    static_assert(kIsEntry<E>, "list and array entries must be bools, numbers, std::string or data classes");
     using V = std::vector<E>;
     TypeInfo t{kind, sizeof(V)};
     t.element = &TypeOf<E>();

@@ -46,19 +46,23 @@ std::size_t FindInvalidUtf8(std::string_view text) {
         }
         std::size_t len;
         std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return i;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else return i;
         if (n - i < len) return i;
         for (std::size_t k = 1; k < len; ++k) {
             if ((s[i + k] & 0xC0) != 0x80) return i;
             cp = (cp << 6) | (s[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
         i += len;
     }
     return std::string_view::npos;
@@ -77,8 +81,7 @@ namespace {
 
 template <class I>
 bool PutSigned(void* dst, std::int64_t v) {
-    if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-        v > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
+    if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) || v > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
         return false;
     const I x = static_cast<I>(v);
     std::memcpy(dst, &x, sizeof x);
@@ -153,15 +156,13 @@ bool StoreFloating(FieldKind kind, void* dst, double v) {
     if (kind == FieldKind::Bool || kind == FieldKind::String || kind > FieldKind::Double) return false;
     // An integer kind takes a number with no fraction, such as 3.0.
     if (!std::isfinite(v) || std::trunc(v) != v) return false;
-    if (v >= -9223372036854775808.0 && v < 9223372036854775808.0)
-        return StoreSigned(kind, dst, static_cast<std::int64_t>(v));
+    if (v >= -9223372036854775808.0 && v < 9223372036854775808.0) return StoreSigned(kind, dst, static_cast<std::int64_t>(v));
     if (v >= 0 && v < 18446744073709551616.0) return StoreUnsigned(kind, dst, static_cast<std::uint64_t>(v));
     return false;
 }
 
 bool IsSignedKind(FieldKind kind) {
-    return kind == FieldKind::SByte || kind == FieldKind::Int16 || kind == FieldKind::Int32 ||
-           kind == FieldKind::Int64;
+    return kind == FieldKind::SByte || kind == FieldKind::Int16 || kind == FieldKind::Int32 || kind == FieldKind::Int64;
 }
 
 std::int64_t LoadSigned(FieldKind kind, const void* src) {

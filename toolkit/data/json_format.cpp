@@ -21,13 +21,10 @@ using detail::ValuePath;
 using OrderedJson = nlohmann::ordered_json;
 using Json = nlohmann::json;
 
-[[noreturn]] void Fail(const ValuePath* path, const std::string& problem) {
-    throw DataError(FieldPrefix(path) + problem);
-}
+[[noreturn]] void Fail(const ValuePath* path, const std::string& problem) { throw DataError(FieldPrefix(path) + problem); }
 
 void CheckDepth(const ValuePath* path, int depth) {
-    if (depth > kMaxDataDepth)
-        Fail(path, "objects are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
+    if (depth > kMaxDataDepth) Fail(path, "objects are nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
 }
 
 // ---- writing ----
@@ -36,16 +33,14 @@ OrderedJson ObjectToJson(const ClassInfo& info, const void* object, const ValueP
 
 OrderedJson FloatingToJson(double v, const ValuePath* path) {
     if (!std::isfinite(v))
-        Fail(path, std::string("holds ") + (std::isnan(v) ? "NaN" : "an infinite number") +
-                       ", which JSON cannot represent");
+        Fail(path, std::string("holds ") + (std::isnan(v) ? "NaN" : "an infinite number") + ", which JSON cannot represent");
     return OrderedJson(v);
 }
 
 OrderedJson ScalarToJson(FieldKind kind, const void* src, const ValuePath* path) {
     switch (kind) {
         case FieldKind::Bool: return OrderedJson(*static_cast<const bool*>(src));
-        case FieldKind::Single:
-            return FloatingToJson(detail::FloatToShortestDouble(*static_cast<const float*>(src)), path);
+        case FieldKind::Single: return FloatingToJson(detail::FloatToShortestDouble(*static_cast<const float*>(src)), path);
         case FieldKind::Double: return FloatingToJson(*static_cast<const double*>(src), path);
         default:
             if (detail::IsSignedKind(kind)) return OrderedJson(detail::LoadSigned(kind, src));
@@ -55,8 +50,7 @@ OrderedJson ScalarToJson(FieldKind kind, const void* src, const ValuePath* path)
 
 OrderedJson StringToJson(const std::string& text, const ValuePath* path) {
     const std::size_t bad = detail::FindInvalidUtf8(text);
-    if (bad != std::string::npos)
-        Fail(path, "the text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
+    if (bad != std::string::npos) Fail(path, "the text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
     return OrderedJson(text);
 }
 
@@ -112,8 +106,8 @@ void ScalarFromJson(FieldKind kind, void* dst, const Json& j, const ValuePath* p
     else if (j.is_number_integer()) ok = detail::StoreSigned(kind, dst, j.get<std::int64_t>());
     else ok = detail::StoreFloating(kind, dst, j.get<double>());
     if (!ok) {
-        const bool fraction = j.is_number_float() && kind != FieldKind::Single && kind != FieldKind::Double &&
-                              std::trunc(j.get<double>()) != j.get<double>();
+        const bool fraction =
+            j.is_number_float() && kind != FieldKind::Single && kind != FieldKind::Double && std::trunc(j.get<double>()) != j.get<double>();
         if (fraction) Fail(path, j.dump() + " is not a whole number, as " + FieldKindName(kind) + " needs");
         Fail(path, j.dump() + " is out of range for " + FieldKindName(kind));
     }
@@ -189,8 +183,7 @@ void ReadJsonText(const ClassInfo& info, void* object, std::string_view text) {
     } catch (const nlohmann::json::exception& e) {
         throw DataError(e.what());
     }
-    if (!doc.is_object())
-        throw DataError(std::string("expected a JSON object at the top level, found ") + doc.type_name());
+    if (!doc.is_object()) throw DataError(std::string("expected a JSON object at the top level, found ") + doc.type_name());
     ObjectFromJson(info, object, doc, nullptr, 1);
 }
 

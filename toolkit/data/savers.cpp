@@ -28,8 +28,8 @@ void SaveFileClaims::Claim(std::type_index owner, const std::string& className, 
     for (const std::string& path : paths) {
         const auto held = holders_.find(path);
         if (held == holders_.end() || held->second.owner == owner) continue;
-        const std::string text = "DataController cannot keep the data class \"" + className + "\" in '" + path +
-                                 "': the data class \"" + held->second.className +
+        const std::string text = "DataController cannot keep the data class \"" + className + "\" in '" + path + "': the data class \"" +
+                                 held->second.className +
                                  "\" is kept there. Give one of them its own file: static constexpr const char* "
                                  "SaveFileName = \"<name>\";";
         LogError(text);
@@ -42,9 +42,7 @@ void SaveFileClaims::Claim(std::type_index owner, const std::string& className, 
     for (const std::string& path : paths) holders_.insert_or_assign(path, Holder{owner, className});
 }
 
-std::string PersistentFilePath(const std::string& suffix) {
-    return SaverEngine().application().persistentDataPath + suffix;
-}
+std::string PersistentFilePath(const std::string& suffix) { return SaverEngine().application().persistentDataPath + suffix; }
 
 std::string ChoosePath(const std::string& editorPath, const std::string& buildPath) {
     return SaverEngine().application().isEditor ? editorPath : buildPath;

@@ -50,8 +50,7 @@ class Engine;
 namespace toolkit {
 
 // A saved root data class: an IData with a field declaration and a parameterless constructor.
-template <class T>
-concept SavedDataType = DataClassType<T> && std::derived_from<T, IData> && std::copy_constructible<T>;
+template <class T> concept SavedDataType = DataClassType<T> && std::derived_from<T, IData> && std::copy_constructible<T>;
 
 namespace detail {
 
@@ -69,10 +68,12 @@ constexpr bool CheckSavedDataType() {
     static_assert(std::is_abstract_v<T> || std::is_default_constructible_v<T>,
                   "A data class needs a parameterless constructor: Load makes the object, then reads the "
                   "file into it.");
-    static_assert(requires {
-        { T::Fields() } -> std::convertible_to<DataFields<T>>;
-    }, "A data class declares its saved fields: static toolkit::DataFields<MySave> Fields() (see "
-       "toolkit/data/data_fields.h).");
+    static_assert(
+        requires {
+            { T::Fields() } -> std::convertible_to<DataFields<T>>;
+        },
+        "A data class declares its saved fields: static toolkit::DataFields<MySave> Fields() (see "
+        "toolkit/data/data_fields.h).");
     static_assert(std::is_abstract_v<T> || std::copy_constructible<T>, "A data class must be copyable: Load returns it by value.");
     return true;
 }

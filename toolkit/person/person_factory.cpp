@@ -125,12 +125,8 @@ void AppendPieces(std::vector<std::string>& list, const std::string& text) {
     }
 }
 
-void MaleMissing(const std::string& path) {
-    engine::Debug::LogError(path + " is Empty. Male name Initialization Failed.");
-}
-void FemaleMissing(const std::string& path) {
-    engine::Debug::LogError(path + " is Empty. Female name Initialization Failed.");
-}
+void MaleMissing(const std::string& path) { engine::Debug::LogError(path + " is Empty. Male name Initialization Failed."); }
+void FemaleMissing(const std::string& path) { engine::Debug::LogError(path + " is Empty. Female name Initialization Failed."); }
 
 }  // namespace
 
@@ -153,8 +149,7 @@ void PersonFactory::Initialize(const std::string& femaleNamePath, const std::str
     FactoryState& s = State();
     if (auto lines = ReadAllLines(maleNamePath)) s.maleNames.insert(s.maleNames.end(), lines->begin(), lines->end());
     else MaleMissing(maleNamePath);
-    if (auto lines = ReadAllLines(femaleNamePath))
-        s.femaleNames.insert(s.femaleNames.end(), lines->begin(), lines->end());
+    if (auto lines = ReadAllLines(femaleNamePath)) s.femaleNames.insert(s.femaleNames.end(), lines->begin(), lines->end());
     else FemaleMissing(femaleNamePath);
     s.initialized = true;
 }
@@ -192,8 +187,7 @@ std::string PersonFactory::NameOf(Gender gender) {
     if (list.empty()) {
         bool& logged = male ? s.maleEmptyLogged : s.femaleEmptyLogged;
         if (!logged) {
-            engine::Debug::LogError(std::string(male ? "Male" : "Female") +
-                                    " name list is empty. Initialization required.");
+            engine::Debug::LogError(std::string(male ? "Male" : "Female") + " name list is empty. Initialization required.");
             logged = true;
         }
         return {};

@@ -115,7 +115,8 @@ bool FontRaster::Render(const std::string& text, int px, bool bold, int outline,
     out.height = height + 2 * o;
     std::vector<unsigned char> grown(static_cast<std::size_t>(out.width) * out.height, 0);
     for (int y = 0; y < height; ++y)
-        for (int xx = 0; xx < width; ++xx) grown[static_cast<std::size_t>(y + o) * out.width + xx + o] = cover[static_cast<std::size_t>(y) * width + xx];
+        for (int xx = 0; xx < width; ++xx)
+            grown[static_cast<std::size_t>(y + o) * out.width + xx + o] = cover[static_cast<std::size_t>(y) * width + xx];
     if (o > 0) {
         std::vector<unsigned char> src = grown;
         for (int y = 0; y < out.height; ++y)

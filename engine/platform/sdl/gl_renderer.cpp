@@ -389,9 +389,9 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
 }
 
 int IconOf(const std::string& sprite) {
-    static const std::map<std::string, int> icons = {
-        {"coin", 1}, {"hand_press", 2}, {"hand_rest", 3}, {"sound_on", 4}, {"sound_off", 5},
-        {"vibration_on", 6}, {"vibration_off", 7}, {"close", 8}, {"star", 10}, {"music_on", 11}, {"music_off", 12}};
+    static const std::map<std::string, int> icons = {{"coin", 1},      {"hand_press", 2},   {"hand_rest", 3},     {"sound_on", 4},
+                                                     {"sound_off", 5}, {"vibration_on", 6}, {"vibration_off", 7}, {"close", 8},
+                                                     {"star", 10},     {"music_on", 11},    {"music_off", 12}};
     auto it = icons.find(sprite);
     return it == icons.end() ? 0 : it->second;
 }
@@ -404,7 +404,7 @@ struct DrawBox {
     Vector3 size;
     Color color;
     float edge;
-    float depth;  // view depth of the centre, for sorting
+    float depth;                       // view depth of the centre, for sorting
     const Transform* owner = nullptr;  // the renderer's transform and which of its parts this is
     std::size_t part = 0;
     std::uint32_t joined = 0;   // faces shared with other boxes of the mesh (FaceBit)
@@ -440,9 +440,7 @@ void StripTags(const std::string& s, bool& bold, std::string& out) {
 
 class TextCache {
 public:
-    bool Init(const std::string& regular, const std::string& bold, std::string& error) {
-        return raster_.Init(regular, bold, error);
-    }
+    bool Init(const std::string& regular, const std::string& bold, std::string& error) { return raster_.Init(regular, bold, error); }
     ~TextCache() {
         for (auto& [k, e] : entries_) glDeleteTextures(1, &e.tex);
     }
@@ -537,9 +535,9 @@ struct GlRenderer::Impl {
         const Transform* body = nullptr;  // the body the marker sits on, and its part
         std::size_t part = 0;
         std::size_t faded = static_cast<std::size_t>(-1);  // that part's faded box, if any
-        std::size_t order = 0;                              // made as the order-th glyph of the frame
-        int axis = -1;         // the marker's axis in its body's frame (-1: not along one)
-        bool inShader = false;  // drawn by its faded box's shader, not as a quad
+        std::size_t order = 0;                             // made as the order-th glyph of the frame
+        int axis = -1;                                     // the marker's axis in its body's frame (-1: not along one)
+        bool inShader = false;                             // drawn by its faded box's shader, not as a quad
     };
     std::vector<ArrowDraw> arrows;
     // The faded boxes by body and part, sorted (the frame's list, its storage kept).
@@ -553,8 +551,8 @@ struct GlRenderer::Impl {
     std::vector<FadedBox> fadedBox;
     std::vector<Graphic*> drawList;  // the UI elements in draw order (its storage kept)
 
-    void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0,
-                  bool gradient = false, Color top = {}, GLuint tex = 0) {
+    void DrawQuad(float x, float y, float w, float h, Color c, int width, int height, int icon = 0, float radius = 0, bool gradient = false,
+                  Color top = {}, GLuint tex = 0) {
         glUseProgram(uiProgram);
         glUniform4f(ui.rect, x, y, w, h);
         glUniform2f(ui.screen, static_cast<float>(width), static_cast<float>(height));
@@ -582,8 +580,8 @@ struct GlRenderer::Impl {
         for (const DrawBox& b : boxes) {
             instances.insert(instances.end(), b.model.m, b.model.m + 16);
             instances.insert(instances.end(), {b.color.r, b.color.g, b.color.b, b.color.a, b.size.x, b.size.y, b.size.z, b.edge,
-                                               static_cast<float>(b.joined), static_cast<float>(b.creases), b.outline,
-                                               b.half.x, b.half.y, b.half.z, static_cast<float>(b.glyphs)});
+                                               static_cast<float>(b.joined), static_cast<float>(b.creases), b.outline, b.half.x, b.half.y,
+                                               b.half.z, static_cast<float>(b.glyphs)});
         }
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
@@ -592,8 +590,8 @@ struct GlRenderer::Impl {
         glDrawArraysInstanced(GL_TRIANGLES, 0, faded ? 72 : 36, static_cast<GLsizei>(boxes.size()));
     }
 
-    void DrawText(const std::string& raw, int px, bool bold, bool outline, Color c, Color outlineColor, const Rect& r,
-                  TextAnchor align, int width, int height, std::int64_t frame) {
+    void DrawText(const std::string& raw, int px, bool bold, bool outline, Color c, Color outlineColor, const Rect& r, TextAnchor align,
+                  int width, int height, std::int64_t frame) {
         bool b = bold;
         StripTags(raw, b, stripped);
         if (stripped.empty()) return;
@@ -621,8 +619,8 @@ struct GlRenderer::Impl {
                 if (const TextCache::Entry* oe = text.Get(lines[i], px, b, o, frame)) {
                     Color oc = outlineColor;
                     oc.a *= c.a;
-                    DrawQuad(x - static_cast<float>(o), y - static_cast<float>(o), static_cast<float>(oe->w),
-                             static_cast<float>(oe->h), oc, width, height, 0, 0, false, {}, oe->tex);
+                    DrawQuad(x - static_cast<float>(o), y - static_cast<float>(o), static_cast<float>(oe->w), static_cast<float>(oe->h), oc,
+                             width, height, 0, 0, false, {}, oe->tex);
                 }
             }
             DrawQuad(x, y, w, h, c, width, height, 0, 0, false, {}, e->tex);
@@ -685,8 +683,8 @@ void GlRenderer::Impl::DrawBackground() {
 }
 
 void GlRenderer::Impl::DrawScene(Scene& scene, Camera& cam, int width, int height) {
-    Matrix4x4 proj = Matrix4x4::Perspective(cam.fieldOfView, static_cast<float>(width) / std::max(1, height),
-                                            cam.nearClipPlane, cam.farClipPlane);
+    Matrix4x4 proj =
+        Matrix4x4::Perspective(cam.fieldOfView, static_cast<float>(width) / std::max(1, height), cam.nearClipPlane, cam.farClipPlane);
     Matrix4x4 view = cam.worldToCameraMatrix();
     Matrix4x4 vp = proj * view;
     CollectBoxes(scene, view, cam.transform()->position());
@@ -730,8 +728,16 @@ void GlRenderer::Impl::CollectBoxes(Scene& scene, const Matrix4x4& view, const V
             Vector3 centre = model.MultiplyPoint3x4({0, 0, 0});
             float depth = view.MultiplyPoint3x4(centre).z;
             float minSide = std::max(0.001f, std::min(std::fabs(size.x), std::min(std::fabs(size.y), std::fabs(size.z))));
-            DrawBox b{model, {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, c, minSide * std::max(r->bevel, 0.02f), depth, t, pi,
-                      joined[pi].joinedFaces, joined[pi].creases, Mathf::Clamp01(r->outline),
+            DrawBox b{model,
+                      {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)},
+                      c,
+                      minSide * std::max(r->bevel, 0.02f),
+                      depth,
+                      t,
+                      pi,
+                      joined[pi].joinedFaces,
+                      joined[pi].creases,
+                      Mathf::Clamp01(r->outline),
                       {std::fabs(p.size.x) * 0.5f, std::fabs(p.size.y) * 0.5f, std::fabs(p.size.z) * 0.5f}};
             (c.a < 0.999f ? transparent : opaque).push_back(b);
         }
@@ -883,8 +889,8 @@ void GlRenderer::Impl::DrawUi(EventSystem& events, int width, int height, std::i
             float radius = img->cornerRadius * scale;
             if (img->shadow) {
                 const float blur = std::max(48 * scale, 6.0f);
-                DrawQuad(r.x - blur, r.y - blur - 22 * scale, r.width + 2 * blur, r.height + 2 * blur, {0, 0, 0, c.a}, width,
-                         height, 9, blur);
+                DrawQuad(r.x - blur, r.y - blur - 22 * scale, r.width + 2 * blur, r.height + 2 * blur, {0, 0, 0, c.a}, width, height, 9,
+                         blur);
             }
             DrawQuad(r.x, r.y, r.width, r.height, c, width, height, IconOf(img->sprite), radius, img->gradient, img->topColor);
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
@@ -898,8 +904,9 @@ void GlRenderer::Impl::DrawGuiRecords(const GuiSystem& gui, int width, int heigh
     for (const GuiRecord& rec : gui.records()) {
         Rect r{rec.rect.x, static_cast<float>(height) - rec.rect.y - rec.rect.height, rec.rect.width, rec.rect.height};
         if (rec.kind == GuiRecord::Box || rec.kind == GuiRecord::Button)
-            DrawQuad(r.x, r.y, r.width, r.height, rec.kind == GuiRecord::Button && rec.texture.empty() ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color,
-                     width, height, 0, 6);
+            DrawQuad(r.x, r.y, r.width, r.height,
+                     rec.kind == GuiRecord::Button && rec.texture.empty() ? Color{0.15f, 0.15f, 0.18f, 0.85f} : rec.color, width, height, 0,
+                     6);
         if (!rec.text.empty())
             DrawText(rec.text, rec.fontSize > 0 ? rec.fontSize : 24, false, false, rec.color, {0, 0, 0, 0}, r,
                      rec.kind == GuiRecord::Label ? TextAnchor::MiddleLeft : TextAnchor::MiddleCenter, width, height, frame);
@@ -933,7 +940,7 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
     if (!m.backProgram) return false;
     auto loc = [&](const char* n) { return glGetUniformLocation(m.uiProgram, n); };
     m.ui = {loc("uRect"), loc("uScreen"), loc("uColor"), loc("uTopColor"), loc("uGradient"),
-            loc("uSize"), loc("uRadius"), loc("uIcon"), loc("uTextured"), loc("uTex")};
+            loc("uSize"), loc("uRadius"), loc("uIcon"),  loc("uTextured"), loc("uTex")};
     m.boxViewProj = glGetUniformLocation(m.boxProgram, "uViewProj");
     m.boxLight = glGetUniformLocation(m.boxProgram, "uLightDir");
     m.boxFaded = glGetUniformLocation(m.boxProgram, "uFaded");
@@ -993,8 +1000,8 @@ bool GlRenderer::Init(const std::string& fontPath, const std::string& boldFontPa
             GLuint location;
             GLint size;
             std::size_t at;
-        } attributes[] = {{2, 4, 0}, {3, 4, 4}, {4, 4, 8}, {5, 4, 12}, {6, 4, 16}, {7, 4, 20},
-                          {8, 1, 24}, {9, 1, 25}, {10, 1, 26}, {12, 4, 27}};
+        } attributes[] = {{2, 4, 0},  {3, 4, 4},  {4, 4, 8},  {5, 4, 12},  {6, 4, 16},
+                          {7, 4, 20}, {8, 1, 24}, {9, 1, 25}, {10, 1, 26}, {12, 4, 27}};
         for (const auto& a : attributes) {
             glEnableVertexAttribArray(a.location);
             glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a.at * sizeof(float)));

@@ -272,9 +272,7 @@ bool SdlWindow::BeginFrame(Engine& e) {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT: return false;
-            case SDL_MOUSEMOTION:
-                in.SetPointerPosition(toPointer(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
-                break;
+            case SDL_MOUSEMOTION: in.SetPointerPosition(toPointer(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y))); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.button == SDL_BUTTON_LEFT) {
                     in.SetPointerPosition(toPointer(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
@@ -369,7 +367,8 @@ bool SdlWindow::Screenshot(const std::string& path, std::string& error) {
     std::vector<std::uint8_t> flipped(pixels.size());
     std::size_t row = static_cast<std::size_t>(m.drawW) * 4;
     for (int y = 0; y < m.drawH; ++y)
-        std::copy_n(pixels.data() + static_cast<std::size_t>(m.drawH - 1 - y) * row, row, flipped.data() + static_cast<std::size_t>(y) * row);
+        std::copy_n(pixels.data() + static_cast<std::size_t>(m.drawH - 1 - y) * row, row,
+                    flipped.data() + static_cast<std::size_t>(y) * row);
     for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
     return WritePng(path, m.drawW, m.drawH, flipped, error);
 }

@@ -24,9 +24,9 @@ struct WindowConfig {
     std::string fontPath;      // empty: the system's DejaVu Sans
     std::string boldFontPath;  // empty: the system's DejaVu Sans Bold
     bool vsync = true;
-    bool holdFrameRate = true; // sleep to the engine's target frame rate when vsync is off
-    bool hidden = false;       // for off-screen runs (screenshots, benchmarks)
-    bool exactSize = false;    // keep width x height even when larger than the display
+    bool holdFrameRate = true;  // sleep to the engine's target frame rate when vsync is off
+    bool hidden = false;        // for off-screen runs (screenshots, benchmarks)
+    bool exactSize = false;     // keep width x height even when larger than the display
 };
 
 class SdlWindow final : public Platform {

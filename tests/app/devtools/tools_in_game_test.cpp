@@ -54,8 +54,7 @@ class ToolsInGame : public ::testing::Test {
 public:
     // The game at this screen size, its resources in `assets`; the shipped scene file's levels
     // and interface values, or else DevScene() with the scene's values from the code.
-    void Start(int width = 1080, int height = 1920, const std::string& assets = kAssets, bool dev = true,
-               bool shipped = false) {
+    void Start(int width = 1080, int height = 1920, const std::string& assets = kAssets, bool dev = true, bool shipped = false) {
         app::SceneData setup = shipped ? app::LoadSceneFile(kAssets + "/scenes/game.json") : DevScene();
         setup.dev = dev;
         game_.reset();
@@ -115,7 +114,9 @@ TEST_F(ToolsInGame, EveryToolControlTakesItsPressesForItself) {
              EXPECT_TRUE(t.inspector()->isOpened);
          }},
         {"a drag that starts on the corner button",
-         [](ToolsInGame& t) { t.g().Swipe(t.Corner(), t.Corner() - Vector2{400, 300}, 6); }},
+         [](ToolsInGame& t) {
+             t.g().Swipe(t.Corner(), t.Corner() - Vector2{400, 300}, 6);
+         }},
         {"a press on the open inspector's rows",
          [](ToolsInGame& t) {
              t.g().Press(t.Corner());
@@ -160,51 +161,50 @@ TEST_F(ToolsInGame, EveryToolControlTakesItsPressesForItself) {
 // ---- layout --------------------------------------------------------------------------------
 
 TEST_F(ToolsInGame, TheToolsCoverNeitherEachOtherNorTheGamesInterface) {
-    const std::vector<std::string> game = {"LevelText",  "MoveCountText",      "MoneyBox",      "boss_close",
-                                           "sounds",     "vibrations",         "TutorialPlay_text", "success",
-                                           "levels",     "daily",              "music"};
+    const std::vector<std::string> game = {"LevelText",         "MoveCountText", "MoneyBox", "boss_close", "sounds", "vibrations",
+                                           "TutorialPlay_text", "success",       "levels",   "daily",      "music"};
     const std::vector<std::string> tools = {"FPSCounter", "FPSLevelNameText", "DebugButton", "DebugPanel"};
     for (bool shipped : {true, false})
-    for (Vector2 size : {Vector2{540, 960}, Vector2{1080, 1920}, Vector2{1080, 2400}, Vector2{1920, 1080}}) {
-        SCOPED_TRACE(std::string(shipped ? "shipped scene " : "scene values from the code ") +
-                     std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)));
-        Start(static_cast<int>(size.x), static_cast<int>(size.y), kAssets, true, shipped);
-        // Everything at once: the inspector open, the panel open, the end-of-level panel at full size.
-        g().Press(Corner());
-        g().Release();
-        ASSERT_TRUE(g().Tap("DebugButton"));
-        g().ui()->closeBossLevelButton->SetActive(true);
-        e().scene().Find("success")->transform()->SetLocalScale(Vector3::one());
-        g().Frames(2);
+        for (Vector2 size : {Vector2{540, 960}, Vector2{1080, 1920}, Vector2{1080, 2400}, Vector2{1920, 1080}}) {
+            SCOPED_TRACE(std::string(shipped ? "shipped scene " : "scene values from the code ") +
+                         std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)));
+            Start(static_cast<int>(size.x), static_cast<int>(size.y), kAssets, true, shipped);
+            // Everything at once: the inspector open, the panel open, the end-of-level panel at full size.
+            g().Press(Corner());
+            g().Release();
+            ASSERT_TRUE(g().Tap("DebugButton"));
+            g().ui()->closeBossLevelButton->SetActive(true);
+            e().scene().Find("success")->transform()->SetLocalScale(Vector3::one());
+            g().Frames(2);
 
-        // The tools are placed in the same reference pixels as the game's interface.
-        EXPECT_FLOAT_EQ(e().scene().Find("DeveloperCanvas")->GetComponent<engine::Canvas>()->scaleFactor(),
-                        e().scene().Find("Canvas")->GetComponent<engine::Canvas>()->scaleFactor());
+            // The tools are placed in the same reference pixels as the game's interface.
+            EXPECT_FLOAT_EQ(e().scene().Find("DeveloperCanvas")->GetComponent<engine::Canvas>()->scaleFactor(),
+                            e().scene().Find("Canvas")->GetComponent<engine::Canvas>()->scaleFactor());
 
-        std::vector<std::pair<std::string, Rect>> shown;
-        for (const std::string& n : game) shown.emplace_back(n, RectOf(n));
-        for (const std::string& n : tools) shown.emplace_back(n, RectOf(n));
-        const engine::GuiRecord* button = Record(engine::GuiRecord::Button);
-        const engine::GuiRecord* backing = Record(engine::GuiRecord::Box);
-        ASSERT_NE(button, nullptr);
-        ASSERT_NE(backing, nullptr);
-        shown.emplace_back("inspector button", OnScreen(*button));
-        shown.emplace_back("inspector rows", OnScreen(*backing));
-        for (const auto& [name, r] : shown) {
-            EXPECT_GT(r.width * r.height, 0) << name;
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= size.x && r.y + r.height <= size.y) << name << " leaves the screen";
-        }
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            for (std::size_t j = i + 1; j < shown.size(); ++j) {
-                const std::string& a = shown[i].first;
-                const std::string& b = shown[j].first;
-                bool bothGame = i < game.size() && j < game.size();
-                // The debug panel is a dialog over the play like the game's own end-of-level panel.
-                bool dialogs = a == "success" && b == "DebugPanel";
-                if (bothGame || dialogs) continue;
-                EXPECT_FALSE(Overlap(shown[i].second, shown[j].second)) << a << " and " << b << " overlap";
+            std::vector<std::pair<std::string, Rect>> shown;
+            for (const std::string& n : game) shown.emplace_back(n, RectOf(n));
+            for (const std::string& n : tools) shown.emplace_back(n, RectOf(n));
+            const engine::GuiRecord* button = Record(engine::GuiRecord::Button);
+            const engine::GuiRecord* backing = Record(engine::GuiRecord::Box);
+            ASSERT_NE(button, nullptr);
+            ASSERT_NE(backing, nullptr);
+            shown.emplace_back("inspector button", OnScreen(*button));
+            shown.emplace_back("inspector rows", OnScreen(*backing));
+            for (const auto& [name, r] : shown) {
+                EXPECT_GT(r.width * r.height, 0) << name;
+                EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= size.x && r.y + r.height <= size.y) << name << " leaves the screen";
             }
-    }
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                    const std::string& a = shown[i].first;
+                    const std::string& b = shown[j].first;
+                    bool bothGame = i < game.size() && j < game.size();
+                    // The debug panel is a dialog over the play like the game's own end-of-level panel.
+                    bool dialogs = a == "success" && b == "DebugPanel";
+                    if (bothGame || dialogs) continue;
+                    EXPECT_FALSE(Overlap(shown[i].second, shown[j].second)) << a << " and " << b << " overlap";
+                }
+        }
 }
 
 // ---- gizmos, level names -------------------------------------------------------------------
@@ -221,8 +221,7 @@ TEST_F(ToolsInGame, TheGizmoSwitchShowsAxesOnEveryBlockAndThePivot) {
         EXPECT_TRUE(gz->GetComponentsInChildren<engine::BoxCollider>(true).empty());
         owners.push_back(gz->transform()->parent());
     }
-    for (play::Block* b : g().BlocksLeft())
-        EXPECT_NE(std::find(owners.begin(), owners.end(), b->transform()), owners.end());
+    for (play::Block* b : g().BlocksLeft()) EXPECT_NE(std::find(owners.begin(), owners.end(), b->transform()), owners.end());
     EXPECT_EQ(owners.back(), e().scene().Find("CameraPivot")->transform());
 
     ASSERT_TRUE(g().Tap("DebugButton"));
@@ -308,9 +307,9 @@ TEST_F(ToolsInGame, TheSettingsResourceIsReadOncePerRunAndReportedOnlyWithTheToo
         std::size_t errors;
         float itemHeight;
     };
-    for (const Case& c : {Case{"the game's own assets", kAssets, true, 0, 40},
-                          Case{"a scene outside the assets, tools shown", empty.string(), true, 1, 72},
-                          Case{"a scene outside the assets, tools hidden", empty.string(), false, 0, 72}}) {
+    for (const Case& c :
+         {Case{"the game's own assets", kAssets, true, 0, 40}, Case{"a scene outside the assets, tools shown", empty.string(), true, 1, 72},
+          Case{"a scene outside the assets, tools hidden", empty.string(), false, 0, 72}}) {
         SCOPED_TRACE(c.what);
         Start(1080, 1920, c.assets, c.dev);
         for (int i = 0; i < 3; ++i) {

@@ -50,10 +50,14 @@ TEST(LevelFlow, WorkedExampleOfTheLevelOrder) {
         bool offer;
     };
     const std::vector<Start> table = {
-        {0, 0, "Level l0.json", "Level 1", false},      {1, 0, "Level b0.json", "Boss Level 1", true},
-        {1, 1, "Level l1.json", "Level 2", false},      {2, 1, "Level l2.json", "Level 3", false},
-        {3, 1, "Level b1.json", "Boss Level 2", true},  {3, 2, "#0", "Level 4", false},
-        {4, 2, "#1", "Level 5", false},                 {5, 2, "Level b0.json", "Boss Level 3", true},
+        {0, 0, "Level l0.json", "Level 1", false},
+        {1, 0, "Level b0.json", "Boss Level 1", true},
+        {1, 1, "Level l1.json", "Level 2", false},
+        {2, 1, "Level l2.json", "Level 3", false},
+        {3, 1, "Level b1.json", "Boss Level 2", true},
+        {3, 2, "#0", "Level 4", false},
+        {4, 2, "#1", "Level 5", false},
+        {5, 2, "Level b0.json", "Boss Level 3", true},
     };
     kbtest::HeadlessGame g(WorkedExampleScene());
     g.Frames(1);
@@ -91,8 +95,7 @@ TEST(LevelFlow, PassFailRestartAndDeclinePaths) {
     app::SceneData setup;
     // Level 1: one block, budget 5. Level 2: two blocks side by side, budget 1 (fails after the
     // first move unless that move empties the board).
-    setup.levels = {kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}}, 5),
-                   kbtest::UnitBlocksLevel("two.json", {{0, 0, 0}, {0, 2, 0}}, 1)};
+    setup.levels = {kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}}, 5), kbtest::UnitBlocksLevel("two.json", {{0, 0, 0}, {0, 2, 0}}, 1)};
     setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", {{0, 0, 0}}, 5, 50)};
     setup.bossLevelFrequency = 2;
     kbtest::HeadlessGame g(setup);
@@ -102,8 +105,8 @@ TEST(LevelFlow, PassFailRestartAndDeclinePaths) {
     kbtest::PassLevelByDraggingOut(g);
     EXPECT_EQ(Registry::LevelIndex(), 1);
     EXPECT_EQ(Registry::MoneyCount(), 1);
-    auto completed = std::find_if(g.analytics().begin(), g.analytics().end(),
-                                  [](const auto& r) { return r.call == AnalyticsCall::LevelCompleted; });
+    auto completed =
+        std::find_if(g.analytics().begin(), g.analytics().end(), [](const auto& r) { return r.call == AnalyticsCall::LevelCompleted; });
     ASSERT_NE(completed, g.analytics().end());
     EXPECT_EQ(completed->level, 1);
 

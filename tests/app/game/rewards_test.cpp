@@ -158,8 +158,7 @@ TEST(LevelMap, ShowsThePassedLevelsWithTheirStarsAndPlaysTheNextAsTheProgressHas
     presentation::LevelMap* map = g.gm()->levelMap.get();
     ASSERT_TRUE(map && map->isOpen());
     std::vector<std::string> shown;
-    for (const presentation::MapEntry& e : map->entries())
-        shown.push_back(e.label + (e.next ? " next" : " " + std::to_string(e.stars)));
+    for (const presentation::MapEntry& e : map->entries()) shown.push_back(e.label + (e.next ? " next" : " " + std::to_string(e.stars)));
     EXPECT_EQ(shown, (std::vector<std::string>{"Level 1 2", "Level 2 0", "Level 4 next", "Boss Level 1 0"}));
     engine::Transform* first = g.engine().scene().Find("map_level_1")->transform();
     EXPECT_TRUE(first->Find("map_level_1_star_2")->gameObject()->activeSelf());
@@ -284,8 +283,7 @@ TEST(LevelMap, ALongMapOpensAtTheNextLevelAndScrollsByDragAndWheelWithinItsEnds)
     ASSERT_GT(most, 0);
     EXPECT_FLOAT_EQ(map->scroll(), most) << "the next level, last but for the boss levels, is in view";
     const auto& screen = g.engine().screen();
-    EXPECT_TRUE(engine::Rect({0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)})
-                    .Contains(g.CenterOf("map_next")));
+    EXPECT_TRUE(engine::Rect({0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)}).Contains(g.CenterOf("map_next")));
     // A drag down the screen brings the first entries back; it stops at the top.
     const engine::Vector2 from{static_cast<float>(screen.width) / 2, static_cast<float>(screen.height) / 2};
     g.Swipe(from, from + engine::Vector2{0, -100}, 4);

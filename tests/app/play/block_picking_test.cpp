@@ -478,7 +478,11 @@ TEST_F(BlockPicking, OneMoveIsCountedPerHoldInWhichADirectionWasChosen) {
         int moves;
     };
     const Case cases[] = {
-        {"released short of the threshold", [](BlockPicking& t) { t.g().MoveTo(t.Pointer() + Vector2{10, 0}); }, 0},
+        {"released short of the threshold",
+         [](BlockPicking& t) {
+             t.g().MoveTo(t.Pointer() + Vector2{10, 0});
+         },
+         0},
         {"direction chosen, no slide", [](BlockPicking& t) { t.Choose(t.B(0), Vector3::right()); }, 1},
         {"stopped at once by the neighbour",
          [](BlockPicking& t) {
@@ -514,7 +518,7 @@ TEST_F(BlockPicking, TheLastBlockPassesTheLevelBeforeItsMoveIsCounted) {
         bool passed, failed;
     };
     const Case cases[] = {
-        {{UnitBlock({0, 0, 0})}, true, false},                  // last block on the last move: passed
+        {{UnitBlock({0, 0, 0})}, true, false},                         // last block on the last move: passed
         {{UnitBlock({0, 0, 0}), UnitBlock({-1, 0, 0})}, false, true},  // a block left: the budget fails it
     };
     for (const Case& c : cases) {
@@ -570,8 +574,7 @@ TEST_F(BlockPicking, AfterThePassOrFailureNoPointerEventReachesTheBlocks) {
 
 TEST_F(BlockPicking, TouchingABlockDuringItsBumpPutsItsModelBackAtRest) {
     // The pusher comes from behind (as the camera sees it), so the knocked block stays in view.
-    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({1.5f, 0, 0})}, 10),
-         [](app::SceneData& s) { s.blockModelHitDuration = 0.3f; });
+    Play(Level({UnitBlock({0, 0, 0}), UnitBlock({1.5f, 0, 0})}, 10), [](app::SceneData& s) { s.blockModelHitDuration = 0.3f; });
     Hold(B(1));
     Choose(B(1), -Vector3::right());
     Step(B(1), -Vector3::right(), 20);

@@ -2,7 +2,6 @@
 // an older board than the one in play is dropped.
 #include <gtest/gtest.h>
 
-
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
 #include "game/registry.h"

@@ -23,9 +23,9 @@ using engine::Vector3;
 
 namespace {
 
-constexpr float kSensitivity = 0.25f;  // degrees per reference pixel
+constexpr float kSensitivity = 0.25f;     // degrees per reference pixel
 constexpr float kAfterTurnStrength = 60;  // the release coasts 60 times the drag's step
-const Vector2 kEmpty{150, 260};  // a point of the play area below the cluster, with no block under it
+const Vector2 kEmpty{150, 260};           // a point of the play area below the cluster, with no block under it
 
 class CameraOrbit : public ::testing::Test {
 public:
@@ -78,9 +78,9 @@ TEST_F(CameraOrbit, AHorizontalDragTurnsThePivotByTheStepTimesTheSensitivity) {
     const Case cases[] = {
         {1536, {20, 0}, 2 * 20 * kSensitivity},
         {1536, {-20, 0}, -2 * 20 * kSensitivity},
-        {1536, {0, 30}, 0},                        // the vertical part is ignored
+        {1536, {0, 30}, 0},  // the vertical part is ignored
         {1536, {20, -30}, 2 * 20 * kSensitivity},
-        {768, {20, 0}, 2 * 40 * kSensitivity},     // reference pixels: twice the screen pixels
+        {768, {20, 0}, 2 * 40 * kSensitivity},  // reference pixels: twice the screen pixels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " step " << c.step);

@@ -43,13 +43,12 @@ public:
 
     void Listen() {
         InputPanel* p = InputPanel::Instance();
-        auto pos = [this](const char* n) {
-            return engine::Callback<void(Vector2)>([this, n](Vector2 v) { log_.push_back({n, v, {}}); });
-        };
+        auto pos = [this](const char* n) { return engine::Callback<void(Vector2)>([this, n](Vector2 v) { log_.push_back({n, v, {}}); }); };
         auto none = [this](const char* n) { return engine::Callback<void()>([this, n] { log_.push_back({n, {}, {}}); }); };
         auto full = [this](const char* n) {
-            return engine::Callback<void(engine::PointerEventData&)>(
-                [this, n](engine::PointerEventData& e) { log_.push_back({n, e.position, e.delta}); });
+            return engine::Callback<void(engine::PointerEventData&)>([this, n](engine::PointerEventData& e) {
+                log_.push_back({n, e.position, e.delta});
+            });
         };
         p->OnDragFullInfo.AddListener(full("DragFull"));
         p->OnPointerDownFullInfo.AddListener(full("DownFull"));
@@ -158,9 +157,8 @@ TEST_F(PanelEvents, NothingIsRaisedWhileTheImageIsOff) {
     EXPECT_FALSE(engine::Tweens::IsTweening(std::string("CameraRotation"))) << "the camera heard nothing";
     p->Enable();
     g().Swipe({300, 900}, {380, 900}, 2);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"DownPosition", "Down", "DownFull", "DragDelta", "DragPosition",
-                                                 "DragFull", "DragDelta", "DragPosition", "DragFull", "UpPosition", "Up",
-                                                 "UpFull"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"DownPosition", "Down", "DownFull", "DragDelta", "DragPosition", "DragFull", "DragDelta",
+                                                 "DragPosition", "DragFull", "UpPosition", "Up", "UpFull"}));
 }
 
 // Switched off while the pointer is down on it: the rest of that touch raises nothing but its
@@ -209,9 +207,9 @@ TEST(PanelFields, EachEventGroupOpensWithItsTitle) {
             headed.emplace_back(f.name, h->Name());
         }
     EXPECT_EQ(headed, (std::vector<std::pair<std::string, std::string>>{{"OnDragFullInfo", "Full Info Events"},
-                                                                          {"OnDragDelta", "Delta Event"},
-                                                                          {"OnDragPosition", "Position Events"},
-                                                                          {"OnPointerDownEvent", "Pointer Events"}}));
+                                                                        {"OnDragDelta", "Delta Event"},
+                                                                        {"OnDragPosition", "Position Events"},
+                                                                        {"OnPointerDownEvent", "Pointer Events"}}));
     ASSERT_EQ(fields.size(), 13u);
     EXPECT_EQ(fields.front().name, "OnDragFullInfo");
     EXPECT_EQ(fields.back().name, "inputImage");

@@ -51,8 +51,7 @@ std::vector<float> NegativePitches(const std::vector<engine::AudioPlay>& plays) 
 
 class KnockChain : public ::testing::Test {
 public:
-    void Play(std::vector<app::BlockData> blocks, std::vector<app::ObstacleData> obstacles = {},
-              float hit = kHit) {
+    void Play(std::vector<app::BlockData> blocks, std::vector<app::ObstacleData> obstacles = {}, float hit = kHit) {
         app::SceneData setup;
         app::LevelData level;
         level.file = "knock.json";
@@ -174,8 +173,7 @@ TEST_F(KnockChain, SoundsComeOneFrequencyApart) {
     ASSERT_EQ(knocks.size(), 3u);
     for (std::size_t k = 1; k < knocks.size(); ++k) {
         EXPECT_NEAR(knocks[k].time - knocks[k - 1].time, kFrequency, kFrame + 1e-6);
-        EXPECT_NEAR(knocks[k].time - BumpsOf(B(k))[0], knocks[0].time - BumpsOf(B(0))[0], 1e-9)
-            << "each sound goes with its bump";
+        EXPECT_NEAR(knocks[k].time - BumpsOf(B(k))[0], knocks[0].time - BumpsOf(B(0))[0], 1e-9) << "each sound goes with its bump";
     }
 }
 

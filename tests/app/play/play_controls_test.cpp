@@ -166,7 +166,8 @@ TEST(PlayControls, TheTraceRecordsEveryMoveTakenBack) {
     trace.Poll();
     std::vector<std::string> kinds;
     for (const auto& l : lines)
-        if (l["event"] == "move" || l["event"] == "undo") kinds.push_back(l["event"].get<std::string>() + std::to_string(l["left"].get<int>()));
+        if (l["event"] == "move" || l["event"] == "undo")
+            kinds.push_back(l["event"].get<std::string>() + std::to_string(l["left"].get<int>()));
     EXPECT_EQ(kinds, (std::vector<std::string>{"move4", "undo5"}));
 }
 

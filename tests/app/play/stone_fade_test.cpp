@@ -73,10 +73,8 @@ TEST(StoneFade, TheStonesInFrontOfABlockAreSeeThroughAtEachCameraTurn) {
         const int turn = step % 4;
         SCOPED_TRACE("turn " + std::to_string(turn));
         for (int s = 0; s < 4; ++s) {
-            if (s == turn)
-                EXPECT_NEAR(Alpha(stones[s]), StoneFade::kSeeThroughAlpha, 1e-6f) << "stone " << s << " hides the block";
-            else
-                EXPECT_EQ(Alpha(stones[s]), 1.0f) << "stone " << s << " hides nothing: drawn opaque";
+            if (s == turn) EXPECT_NEAR(Alpha(stones[s]), StoneFade::kSeeThroughAlpha, 1e-6f) << "stone " << s << " hides the block";
+            else EXPECT_EQ(Alpha(stones[s]), 1.0f) << "stone " << s << " hides nothing: drawn opaque";
         }
         EXPECT_EQ(Alpha(stones[4]), 1.0f) << "the floor never hides the block";
         g.input()->Rotate(1);
@@ -113,10 +111,8 @@ TEST(StoneFade, AStoneEasesOutAndBackInWhenTheCameraTurns) {
         }
         EXPECT_GE(between, 8) << "eased over several frames, not switched";
         EXPECT_LE(between, 20) << "a short fade";
-        if (way.to == 1.0f)
-            EXPECT_EQ(last, 1.0f);
-        else
-            EXPECT_NEAR(last, way.to, 1e-6f);
+        if (way.to == 1.0f) EXPECT_EQ(last, 1.0f);
+        else EXPECT_NEAR(last, way.to, 1e-6f);
     }
 
     // The same through the player's hands: a drag on empty space turns the view away.

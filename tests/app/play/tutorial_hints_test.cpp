@@ -108,12 +108,10 @@ TEST(TutorialHints, TheBossHintEndsAtAnyTouch) {
 
 // ---- the hand between touches ---------------------------------------------------------------
 
-app::LevelData UnitLevel(const std::string& file, const std::vector<Vector3>& at) {
-    return kbtest::UnitBlocksLevel(file, at, 10);
-}
+app::LevelData UnitLevel(const std::string& file, const std::vector<Vector3>& at) { return kbtest::UnitBlocksLevel(file, at, 10); }
 
 struct HandFrame {
-    Vector2 tip;     // the hand's fingertip, screen pixels
+    Vector2 tip;          // the hand's fingertip, screen pixels
     engine::Rect sprite;  // the shown sprite's screen rectangle
     bool pressing;
     float alpha;
@@ -124,17 +122,15 @@ HandFrame HandNow(kbtest::HeadlessGame& g, const std::string& hint) {
     const Vector2 tip = g.CenterOf(hint + "_hand");
     engine::GameObject* hand = g.engine().scene().Find(hint + "_hand");
     auto* h = hand->GetComponent<presentation::Hand>();
-    engine::Image* shown = h->handSpriteRenderers[0]->gameObject()->activeSelf() ? h->handSpriteRenderers[0].get()
-                                                                                 : h->handSpriteRenderers[1].get();
-    return {tip, shown->GetComponent<engine::RectTransform>()->screenRect(), shown == h->handSpriteRenderers[0].get(),
-            shown->color.a};
+    engine::Image* shown =
+        h->handSpriteRenderers[0]->gameObject()->activeSelf() ? h->handSpriteRenderers[0].get() : h->handSpriteRenderers[1].get();
+    return {tip, shown->GetComponent<engine::RectTransform>()->screenRect(), shown == h->handSpriteRenderers[0].get(), shown->color.a};
 }
 
 // Frames of one whole showing of the gesture and a little more, from the hint's start.
 std::vector<HandFrame> Watch(kbtest::HeadlessGame& g, const std::string& hint) {
     std::vector<HandFrame> frames;
-    const float loop = presentation::Hand::kAppear + presentation::Hand::kMove + presentation::Hand::kFade +
-                       presentation::Hand::kWait;
+    const float loop = presentation::Hand::kAppear + presentation::Hand::kMove + presentation::Hand::kFade + presentation::Hand::kWait;
     for (int i = 0; i < static_cast<int>(loop * 60) + 30; ++i) {
         g.Frames(1);
         frames.push_back(HandNow(g, hint));
@@ -144,8 +140,7 @@ std::vector<HandFrame> Watch(kbtest::HeadlessGame& g, const std::string& hint) {
 
 bool HitsSomething(Vector2 screen) {
     engine::PhysicsHit hit;
-    return engine::Physics::Raycast(engine::Camera::main()->ScreenPointToRay({screen.x, screen.y, 0}), hit,
-                                    engine::Mathf::Infinity);
+    return engine::Physics::Raycast(engine::Camera::main()->ScreenPointToRay({screen.x, screen.y, 0}), hit, engine::Mathf::Infinity);
 }
 
 // Between touches the first hint's hand shows the gesture: it appears pressing on a block that

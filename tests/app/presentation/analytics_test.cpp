@@ -37,9 +37,8 @@ TEST_P(AnalyticsEvents, OneClientCallThenOneLogLine) {
     const EventCase& c = GetParam();
     engine::Engine e;
     std::vector<std::string> order;
-    e.analytics().SetListener([&](const engine::AnalyticsRecord&) {
-        order.push_back(e.log().Contains(c.line) ? "call after the line" : "call");
-    });
+    e.analytics().SetListener(
+        [&](const engine::AnalyticsRecord&) { order.push_back(e.log().Contains(c.line) ? "call after the line" : "call"); });
     e.log().SetListener([&](const engine::LogEntry& entry) {
         if (entry.text == c.line) order.push_back(e.analytics().records().empty() ? "line before the call" : "line");
     });
@@ -55,20 +54,18 @@ TEST_P(AnalyticsEvents, OneClientCallThenOneLogLine) {
     EXPECT_EQ(e.log().Entries()[0].level, engine::LogLevel::Info);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, AnalyticsEvents,
-    ::testing::Values(
-        EventCase{"Started", [](Analytics* a) { a->SendLevelStart(3); }, AnalyticsCall::LevelStarted, 3, "",
-                  "XXXLevelStarted3"},
-        EventCase{"Completed", [](Analytics* a) { a->SendLevelComplete(12, true); }, AnalyticsCall::LevelCompleted, 12, "",
-                  "XXXLevelCompleted12"},
-        EventCase{"Failed", [](Analytics* a) { a->SendLevelComplete(7, false); }, AnalyticsCall::LevelFailed, 7, "",
-                  "XXXLevelFailed7"},
-        EventCase{"Challenge", [](Analytics* a) { a->SendChallengeStart(250); }, AnalyticsCall::Event, 250,
-                  "XXXChallengeStart", "XXXChallengeStart250"},
-        EventCase{"NegativeNumber", [](Analytics* a) { a->SendLevelStart(-4); }, AnalyticsCall::LevelStarted, -4, "",
-                  "XXXLevelStarted-4"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, AnalyticsEvents,
+                         ::testing::Values(EventCase{"Started", [](Analytics* a) { a->SendLevelStart(3); }, AnalyticsCall::LevelStarted, 3,
+                                                     "", "XXXLevelStarted3"},
+                                           EventCase{"Completed", [](Analytics* a) { a->SendLevelComplete(12, true); },
+                                                     AnalyticsCall::LevelCompleted, 12, "", "XXXLevelCompleted12"},
+                                           EventCase{"Failed", [](Analytics* a) { a->SendLevelComplete(7, false); },
+                                                     AnalyticsCall::LevelFailed, 7, "", "XXXLevelFailed7"},
+                                           EventCase{"Challenge", [](Analytics* a) { a->SendChallengeStart(250); }, AnalyticsCall::Event,
+                                                     250, "XXXChallengeStart", "XXXChallengeStart250"},
+                                           EventCase{"NegativeNumber", [](Analytics* a) { a->SendLevelStart(-4); },
+                                                     AnalyticsCall::LevelStarted, -4, "", "XXXLevelStarted-4"}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---- sent by the level flow ----------------------------------------------------------------
 
@@ -112,8 +109,7 @@ TEST(AnalyticsFromTheLevelFlow, ABossLevelReportsTheNumberOfTheOrdinaryLevelItSt
     ASSERT_TRUE(g.Tap("boss_play"));
     kbtest::PassLevelByDraggingOut(g);
     EXPECT_FALSE(game::Registry::IsBossLevel());
-    EXPECT_EQ(Calls(g),
-              (std::vector<std::pair<C, int>>{{C::LevelStarted, 4}, {C::LevelCompleted, 4}, {C::LevelStarted, 4}}));
+    EXPECT_EQ(Calls(g), (std::vector<std::pair<C, int>>{{C::LevelStarted, 4}, {C::LevelCompleted, 4}, {C::LevelStarted, 4}}));
     EXPECT_FALSE(g.log().Contains("XXXLevelStarted1"));
 }
 

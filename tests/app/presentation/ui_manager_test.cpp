@@ -133,8 +133,7 @@ TEST(Screens, TitleBossControlAndBossRewardFollowTheStoredProgress) {
     };
     const std::vector<Case> cases = {
         {"ordinary level 7", {{"LevelKey", 6}}, 40, "Level 7", "40", false},
-        {"boss level after two boss levels", {{"LevelKey", 5}, {"BossLevelKey", 2}, {"IsBossLevelKey", 1}}, 40,
-         "Boss Level 3", "40", true},
+        {"boss level after two boss levels", {{"LevelKey", 5}, {"BossLevelKey", 2}, {"IsBossLevelKey", 1}}, 40, "Boss Level 3", "40", true},
         // Nothing has worked out the boss pay yet, so the ordinary level shows the raw -1.
         {"ordinary level, boss pay per block", {{"LevelKey", 1}}, -1, "Level 2", "-1", false},
         {"boss level, pay per block", {{"IsBossLevelKey", 1}}, -1, "Boss Level 1", "2", true},
@@ -274,10 +273,10 @@ TEST(Screens, RestartingAFailedBossLevelPlaysItAgainWithItsOffer) {
 // One frame of the count-up as seen from outside, `t` seconds after the tap.
 struct CountUpFrame {
     double t;
-    int label;            // the first money label
-    std::string second;   // an extra money label
-    float container;      // the money box's scale
-    float cover;          // the cover's alpha (rises once the reload is asked for)
+    int label;           // the first money label
+    std::string second;  // an extra money label
+    float container;     // the money box's scale
+    float cover;         // the cover's alpha (rises once the reload is asked for)
     int stored;
 };
 
@@ -294,9 +293,12 @@ protected:
     }
     CountUpFrame Sample() {
         presentation::UIManager* ui = g.ui();
-        return {g.now() - tap, std::stoi(ui->moneyCountTexts[0]->text()),
+        return {g.now() - tap,
+                std::stoi(ui->moneyCountTexts[0]->text()),
                 ui->moneyCountTexts.size() > 1 ? ui->moneyCountTexts[1]->text() : "",
-                ui->moneyCountContainer->localScale().x, g.gm()->canvasGroup->alpha(), Registry::MoneyCount()};
+                ui->moneyCountContainer->localScale().x,
+                g.gm()->canvasGroup->alpha(),
+                Registry::MoneyCount()};
     }
     // Records every frame from the tap until the scene reloads.
     std::vector<CountUpFrame> RecordUntilReload() {
@@ -433,7 +435,7 @@ TEST_F(CountUp, FiveMoneyImagesLaunchFiftyMillisecondsApartAndEachVanishesAfterP
         for (std::size_t k = 0; k < 5; ++k) {
             SCOPED_TRACE("image " + std::to_string(k) + ", frame " + std::to_string(frame));
             const int start = 3 * static_cast<int>(k);  // k * 0.05 s
-            const int gone = start + 24;                 // 0.4 s after its own start
+            const int gone = start + 24;                // 0.4 s after its own start
             engine::Transform* t = images[k];
             const float s = t->localScale().x;
             // The flight aims at where the money icon is when it begins (the box it sits in is
@@ -557,10 +559,15 @@ TEST(Tutorial, HintsOnBossLevels) {
         {"the first hint shows on a boss level too", {}, true, false, true},
         {"the second hint never shows on a boss level", {{"TutorialPlayShownKey", 1}}, false, false, true},
         {"the first boss level ever shows the boss hint",
-         {{"TutorialPlayShownKey", 1}, {"TutorialPlayShownPhaseTwoKey", 1}}, false, false, true},
+         {{"TutorialPlayShownKey", 1}, {"TutorialPlayShownPhaseTwoKey", 1}},
+         false,
+         false,
+         true},
         {"a later boss level does not",
          {{"TutorialPlayShownKey", 1}, {"TutorialPlayShownPhaseTwoKey", 1}, {"TutorialBossLevelShownKey", 1}},
-         false, false, false},
+         false,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -133,9 +133,9 @@ TEST(BoxSweep, AgreesWithSteppedOracleOnRandomBoxesAndRotations) {
         if (dir.magnitude() < 1e-3f) continue;
         const double maxDistance = rng.Uniform(0.5, 6.0);
         const D3 d = UnitD3(dir);
-        const std::string what = "case " + std::to_string(n) + ": mover " + Describe(mover) + " target " +
-                                 Describe(target) + " dir " + std::to_string(d.x) + "," + std::to_string(d.y) + "," +
-                                 std::to_string(d.z) + " max " + std::to_string(maxDistance);
+        const std::string what = "case " + std::to_string(n) + ": mover " + Describe(mover) + " target " + Describe(target) + " dir " +
+                                 std::to_string(d.x) + "," + std::to_string(d.y) + "," + std::to_string(d.z) + " max " +
+                                 std::to_string(maxDistance);
 
         double dist = -1;
         const SweepOutcome got = Sweep(mover, dir, maxDistance, target, dist);
@@ -405,7 +405,10 @@ TEST(OrientedBox, WorldBoundsOfATurnedBox) {
         double lo[3], hi[3];
     } cases[] = {
         {"unturned", {{1, 2, 3}, {0.5f, 1, 1.5f}, {}}, {0.5, 1, 1.5}, {1.5, 3, 4.5}},
-        {"quarter turn about y swaps x and z", {{0, 0, 0}, {1.5f, 0.5f, 0.5f}, Quaternion::Euler(0, 90, 0)}, {-0.5, -0.5, -1.5}, {0.5, 0.5, 1.5}},
+        {"quarter turn about y swaps x and z",
+         {{0, 0, 0}, {1.5f, 0.5f, 0.5f}, Quaternion::Euler(0, 90, 0)},
+         {-0.5, -0.5, -1.5},
+         {0.5, 0.5, 1.5}},
         {"eighth turn about y", {{0, 0, 0}, {1, 0.5f, 1}, Quaternion::Euler(0, 45, 0)}, {-2 * r2, -0.5, -2 * r2}, {2 * r2, 0.5, 2 * r2}},
         {"mirrored extents", {{0, 0, 0}, {-1, 1, -1}, {}}, {-1, -1, -1}, {1, 1, 1}},
     };

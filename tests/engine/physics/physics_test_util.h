@@ -46,8 +46,7 @@ public:
         return Quaternion::Euler(UniformF(0, 360), UniformF(0, 360), UniformF(0, 360));
     }
     BoxShape Box(float spread, float minHalf, float maxHalf) {
-        return {InCube(spread), {UniformF(minHalf, maxHalf), UniformF(minHalf, maxHalf), UniformF(minHalf, maxHalf)},
-                Rotation()};
+        return {InCube(spread), {UniformF(minHalf, maxHalf), UniformF(minHalf, maxHalf), UniformF(minHalf, maxHalf)}, Rotation()};
     }
 
 private:
@@ -80,8 +79,7 @@ inline D3 Rotate(double qx, double qy, double qz, double qw, D3 v) {
     double ty = qw * v.y + qz * v.x - qx * v.z;
     double tz = qw * v.z + qx * v.y - qy * v.x;
     // t * conj(q)
-    return {tx * qw - tw * qx - ty * qz + tz * qy, ty * qw - tw * qy - tz * qx + tx * qz,
-            tz * qw - tw * qz - tx * qy + ty * qx};
+    return {tx * qw - tw * qx - ty * qz + tz * qy, ty * qw - tw * qy - tz * qx + tx * qz, tz * qw - tw * qz - tx * qy + ty * qx};
 }
 
 inline OracleBox MakeOracleBox(const BoxShape& s) {
@@ -163,8 +161,7 @@ OracleSweep StepAndBisect(DepthAt depthAt, double maxDistance, double step) {
     }
 }
 
-inline OracleSweep OracleBoxSweep(const BoxShape& mover, D3 dir, double maxDistance, const BoxShape& target,
-                                  double step) {
+inline OracleSweep OracleBoxSweep(const BoxShape& mover, D3 dir, double maxDistance, const BoxShape& target, double step) {
     OracleBox a = MakeOracleBox(mover);
     const OracleBox b = MakeOracleBox(target);
     const D3 start = a.c;

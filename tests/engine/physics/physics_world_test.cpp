@@ -50,8 +50,8 @@ void UnitDirection(Vector3 v, double d[3]) {
 
 // Tests every collider in slot order, keeping the first of the nearest.
 template <class Test>
-std::optional<Answer> Nearest(const PhysicsWorld& world, std::vector<ColliderId> ids, std::uint32_t mask,
-                              std::uint64_t ignoreGroup, ColliderId ignoreId, Test test) {
+std::optional<Answer> Nearest(const PhysicsWorld& world, std::vector<ColliderId> ids, std::uint32_t mask, std::uint64_t ignoreGroup,
+                              ColliderId ignoreId, Test test) {
     std::sort(ids.begin(), ids.end(), [](ColliderId a, ColliderId b) { return a.index < b.index; });
     std::optional<Answer> best;
     for (ColliderId id : ids) {
@@ -69,9 +69,8 @@ std::optional<Answer> BruteBoxCast(const PhysicsWorld& world, const std::vector<
     const OrientedBox mover = OrientedBox::FromShape({p.center, p.halfExtents, p.rotation});
     double d[3];
     UnitDirection(p.direction, d);
-    return Nearest(world, ids, p.layerMask, p.ignoreGroup, p.ignoreId, [&](const OrientedBox& b, double& dist) {
-        return SweepBox(mover, d, p.maxDistance, b, dist);
-    });
+    return Nearest(world, ids, p.layerMask, p.ignoreGroup, p.ignoreId,
+                   [&](const OrientedBox& b, double& dist) { return SweepBox(mover, d, p.maxDistance, b, dist); });
 }
 
 std::optional<Answer> BruteRaycast(const PhysicsWorld& world, const std::vector<ColliderId>& ids, const RayParams& p) {
@@ -135,7 +134,11 @@ TEST(PhysicsWorld, MisuseThrowsAnErrorThatNamesTheFault) {
         {"empty id", [&] { w.SetEnabled(ColliderId{}, false); }, "is empty"},
         {"layer too high", [&] { w.SetLayer(live, 32); }, "layer 32 is out of range"},
         {"negative layer", [&] { w.Add(Cube({}), -1); }, "PhysicsWorld::Add: layer -1"},
-        {"non-finite box", [&] { w.Add(Cube({0, NAN, 0}), 0); }, "center is not finite"},
+        {"non-finite box",
+         [&] {
+             w.Add(Cube({0, NAN, 0}), 0);
+         },
+         "center is not finite"},
         {"non-finite cast box", [&] { w.BoxCast(nanBox, hit); }, "PhysicsWorld::BoxCast: the box's center"},
         {"negative maxDistance", [&] { w.BoxCast(negative, hit); }, "maxDistance -1 must be 0 or more"},
         {"zero direction", [&] { w.Raycast(zeroDir, hit); }, "direction is zero"},
@@ -156,8 +159,7 @@ TEST(PhysicsWorld, MisuseThrowsAnErrorThatNamesTheFault) {
 // where the double is a float, zero, beyond the float range or infinite.
 TEST(FloatBounds, AreTheNearestFloatOnTheirSide) {
     Rng rng(7);
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, -0.1, 1e-50, -1e-50, 1e39, -1e39, 3.4028234663852886e38,
-                                  INFINITY, -INFINITY};
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, -0.1, 1e-50, -1e-50, 1e39, -1e39, 3.4028234663852886e38, INFINITY, -INFINITY};
     for (int i = 0; i < 2000; ++i) values.push_back(rng.Uniform(-1, 1) * std::pow(10.0, rng.Int(-40, 38)));
     for (double x : values) {
         const float lo = FloatAtMost(x), hi = FloatAtLeast(x);
@@ -193,8 +195,7 @@ protected:
     ColliderId farBox = w.Add(Cube({6, 0, 0}), Layers::Block, 20, &farTag);
 
     // The collider that a ray and a box cast from the origin along +x hit first (both must agree).
-    ColliderId FirstHit(std::uint32_t mask = LayerMask::DefaultRaycastLayers, std::uint64_t ignoreGroup = 0,
-                        ColliderId ignoreId = {}) {
+    ColliderId FirstHit(std::uint32_t mask = LayerMask::DefaultRaycastLayers, std::uint64_t ignoreGroup = 0, ColliderId ignoreId = {}) {
         RayParams r = Ray({0, 0.1f, 0}, {1, 0, 0});
         r.layerMask = mask;
         r.ignoreGroup = ignoreGroup;
@@ -428,9 +429,7 @@ TEST(PhysicsWorld, BroadphaseGivesTheBruteForceAnswerThroughChanges) {
     std::vector<ColliderId> ids;
     const int layers[] = {Layers::Default, Layers::IgnoreRaycast, Layers::Block, 9};
     auto randomBox = [&] { return rng.Box(10.0f, 0.05f, rng.Chance(0.05) ? 4.0f : 0.8f); };
-    auto add = [&] {
-        ids.push_back(w.Add(randomBox(), layers[rng.Int(0, 3)], std::uint64_t(rng.Int(0, 40))));
-    };
+    auto add = [&] { ids.push_back(w.Add(randomBox(), layers[rng.Int(0, 3)], std::uint64_t(rng.Int(0, 40)))); };
     for (int i = 0; i < 1500; ++i) add();
 
     auto mask = [&]() -> std::uint32_t {

@@ -28,17 +28,18 @@ struct Tiny {
     bool on = true;
 
     static toolkit::DataFields<Tiny> Fields() {
-        return toolkit::DataFields<Tiny>("Game.Tiny").Library("Game").Field("x", &Tiny::x).Field("name", &Tiny::name).Field(
-            "on", &Tiny::on);
+        return toolkit::DataFields<Tiny>("Game.Tiny")
+            .Library("Game")
+            .Field("x", &Tiny::x)
+            .Field("name", &Tiny::name)
+            .Field("on", &Tiny::on);
     }
     bool operator==(const Tiny&) const = default;
 };
 
 struct Cell {
     std::int16_t v = 0;
-    static toolkit::DataFields<Cell> Fields() {
-        return toolkit::DataFields<Cell>("Game.Cell").Library("Game").Field("v", &Cell::v);
-    }
+    static toolkit::DataFields<Cell> Fields() { return toolkit::DataFields<Cell>("Game.Cell").Library("Game").Field("v", &Cell::v); }
     bool operator==(const Cell&) const = default;
 };
 
@@ -69,17 +70,39 @@ Board SampleBoard() {
 
 // Tiny{7, "Ana", true}, byte for byte.
 const std::string kTinyRecord =
-    "\x00" "\x01\x00\x00\x00" "\xFF\xFF\xFF\xFF" "\x01\x00\x00\x00" "\x00\x00\x00\x00"  // SerializationHeader: root 1, header -1, v1.0
-    "\x0C" "\x02\x00\x00\x00" "\x04" "Game"                                         // BinaryLibrary 2 "Game"
-    "\x05" "\x01\x00\x00\x00" "\x09" "Game.Tiny" "\x03\x00\x00\x00"                 // ClassWithMembersAndTypes 1, 3 members
-    "\x01" "x" "\x04" "name" "\x02" "on"                                            // member names
-    "\x00" "\x01" "\x00"                                                             // Primitive, String, Primitive
-    "\x08" "\x01"                                                                    // Int32, Boolean
-    "\x02\x00\x00\x00"                                                               // library 2
-    "\x07\x00\x00\x00"                                                               // x = 7
-    "\x06" "\x03\x00\x00\x00" "\x03" "Ana"                                           // BinaryObjectString 3 "Ana"
-    "\x01"                                                                           // on = true
-    "\x0B"s;                                                                         // MessageEnd
+    "\x00"
+    "\x01\x00\x00\x00"
+    "\xFF\xFF\xFF\xFF"
+    "\x01\x00\x00\x00"
+    "\x00\x00\x00\x00"  // SerializationHeader: root 1, header -1, v1.0
+    "\x0C"
+    "\x02\x00\x00\x00"
+    "\x04"
+    "Game"  // BinaryLibrary 2 "Game"
+    "\x05"
+    "\x01\x00\x00\x00"
+    "\x09"
+    "Game.Tiny"
+    "\x03\x00\x00\x00"  // ClassWithMembersAndTypes 1, 3 members
+    "\x01"
+    "x"
+    "\x04"
+    "name"
+    "\x02"
+    "on"  // member names
+    "\x00"
+    "\x01"
+    "\x00"  // Primitive, String, Primitive
+    "\x08"
+    "\x01"              // Int32, Boolean
+    "\x02\x00\x00\x00"  // library 2
+    "\x07\x00\x00\x00"  // x = 7
+    "\x06"
+    "\x03\x00\x00\x00"
+    "\x03"
+    "Ana"     // BinaryObjectString 3 "Ana"
+    "\x01"    // on = true
+    "\x0B"s;  // MessageEnd
 
 // SampleBoard(), byte for byte: a nested object, a list of numbers, a list of objects and an
 // array of texts, each referenced from the root and written after it.
@@ -90,16 +113,16 @@ std::string BoardRecord() {
     b.Header().Library(2, "Game");
     // root: ClassWithMembersAndTypes 1 "Game.Board"
     b.U8(5).I32(1).Text("Game.Board").I32(4).Text("corner").Text("row").Text("cells").Text("names");
-    b.U8(4).U8(3).U8(3).U8(6);                 // Class, SystemClass, SystemClass, StringArray
-    b.Text("Game.Cell").I32(2);                 // corner: class "Game.Cell" in library 2
-    b.Text(listInt).Text(listCell);             // row, cells: the generic list classes
-    b.I32(2);                                   // library 2
-    b.Ref(3).Ref(4).Ref(5).Ref(6);              // the four values, written later
+    b.U8(4).U8(3).U8(3).U8(6);       // Class, SystemClass, SystemClass, StringArray
+    b.Text("Game.Cell").I32(2);      // corner: class "Game.Cell" in library 2
+    b.Text(listInt).Text(listCell);  // row, cells: the generic list classes
+    b.I32(2);                        // library 2
+    b.Ref(3).Ref(4).Ref(5).Ref(6);   // the four values, written later
     // 3: the corner cell
     b.U8(5).I32(3).Text("Game.Cell").I32(1).Text("v").U8(0).U8(7).I32(2).I16(5);
     // 4: List<Int32> with _items -> 7, _size 2, _version 0
     b.U8(4).I32(4).Text(listInt).I32(3).Text("_items").Text("_size").Text("_version");
-    b.U8(7).U8(0).U8(0).U8(8).U8(8).U8(8);     // PrimitiveArray Int32, Primitive Int32, Primitive Int32
+    b.U8(7).U8(0).U8(0).U8(8).U8(8).U8(8);  // PrimitiveArray Int32, Primitive Int32, Primitive Int32
     b.Ref(7).I32(2).I32(0);
     // 5: List<Game.Cell> with _items -> 8
     b.U8(4).I32(5).Text(listCell).I32(3).Text("_items").Text("_size").Text("_version");
@@ -128,8 +151,7 @@ TEST(BinaryRecordWrite, NestedObjectsListsAndArraysAreExactlyTheHandBuiltRecord)
     const std::string expected = BoardRecord();
     const std::string written = ToBinaryRecord(SampleBoard());
     ASSERT_EQ(written.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(written[i], expected[i]) << "first difference at byte " << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(written[i], expected[i]) << "first difference at byte " << i;
     EXPECT_EQ(FromBinaryRecord<Board>(expected), SampleBoard());
 }
 
@@ -147,8 +169,7 @@ TEST(BinaryRecordWrite, FloatBitsSurviveIncludingNaNAndNegativeZero) {
     s.playTime = -std::numeric_limits<double>::infinity();
     const auto back = FromBinaryRecord<sample::SaveGame>(ToBinaryRecord(s));
     ASSERT_EQ(back.weights.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(std::memcmp(&back.weights[i], &s.weights[i], sizeof(float)), 0) << i;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&back.weights[i], &s.weights[i], sizeof(float)), 0) << i;
     EXPECT_EQ(back.playTime, s.playTime);
 }
 
@@ -282,14 +303,14 @@ std::string BoxRecord() {
     Bytes b;
     b.Header().Library(2, "Game");
     b.U8(3).I32(1).Text("Game.Box").I32(3).Text("count").Text("inner").Text("things").I32(2);  // ClassWithMembers
-    b.U8(8).U8(8).I32(42);                                                                         // MemberPrimitiveTyped Int32
-    b.U8(5).I32(-2).Text("Game.Cell").I32(1).Text("v").U8(0).U8(7).I32(2).I16(9);                 // inline object
+    b.U8(8).U8(8).I32(42);                                                                     // MemberPrimitiveTyped Int32
+    b.U8(5).I32(-2).Text("Game.Cell").I32(1).Text("v").U8(0).U8(7).I32(2).I16(9);              // inline object
     b.Ref(3);
-    b.U8(16).I32(3).I32(3);                                                                        // ArraySingleObject of 3
+    b.U8(16).I32(3).I32(3);  // ArraySingleObject of 3
     b.Library(4, "Other");
     b.U8(5).I32(5).Text("Game.Cell").I32(1).Text("v").U8(0).U8(7).I32(4).I16(1);
     b.U8(1).I32(6).I32(5).I16(2);
-    b.U8(3).I32(7).Text("Game.Cell").I32(1).Text("v").I32(4).U8(8).U8(7).I16(3);                 // untyped, Int16 value
+    b.U8(3).I32(7).Text("Game.Cell").I32(1).Text("v").I32(4).U8(8).U8(7).I16(3);  // untyped, Int16 value
     return b.End();
 }
 
@@ -344,10 +365,9 @@ TEST(BinaryRecordRead, EveryTruncationIsRefused) {
     for (std::size_t n = 0; n < full.size(); ++n) {
         // Either a read meets the end, or a length field is found to claim more than is left.
         const std::string message = ErrorOf(full.substr(0, n));
-        const bool cutShort =
-            message.find("the record is cut short: the data ends at byte " + std::to_string(n)) != std::string::npos;
-        const bool pastEnd = message.find("past the end of the data") != std::string::npos ||
-                             message.find("bytes, but only") != std::string::npos;
+        const bool cutShort = message.find("the record is cut short: the data ends at byte " + std::to_string(n)) != std::string::npos;
+        const bool pastEnd =
+            message.find("past the end of the data") != std::string::npos || message.find("bytes, but only") != std::string::npos;
         ASSERT_TRUE(cutShort || pastEnd) << "prefix of " << n << " bytes: " << message;
         std::istringstream in(full.substr(0, n));
         Board b;
@@ -389,8 +409,7 @@ TEST(BinaryRecordRead, RefusesDamagedAndHostileRecordsWithOneClearError) {
         {"misplaced record", Bytes().Header().U8(9).I32(1), "record type 9 (MemberReference) cannot stand between"},
         {"MessageEnd as a value", BoardWith(Bytes().U8(11).U8(10).End()), "record type 11 (MessageEnd) cannot stand as a member value"},
         {"a null run outside an array", BoardWith(Bytes().U8(13).U8(2)), "ObjectNullMultiple256) cannot stand as a member value"},
-        {"array length of gigabytes",
-         BoardWith(Bytes().Ref(3).U8(10).Raw(IntList(3, 4, 1)).U8(15).I32(4).I32(0x7FFFFFFF).U8(8).I32(1)),
+        {"array length of gigabytes", BoardWith(Bytes().Ref(3).U8(10).Raw(IntList(3, 4, 1)).U8(15).I32(4).I32(0x7FFFFFFF).U8(8).I32(1)),
          "an array of 2147483647 Int32 values needs 8589934588 bytes, but only 4 remain"},
         {"text length of gigabytes", BoardWith(Bytes().U8(6).I32(3).U8(0xFF).U8(0xFF).U8(0xFF).U8(0xFF).U8(0x07).Raw("abc")),
          "the length of a text (2147483647 bytes) runs past the end of the data (3 bytes remain)"},
@@ -404,7 +423,8 @@ TEST(BinaryRecordRead, RefusesDamagedAndHostileRecordsWithOneClearError) {
         {"a null run past the array", BoardWith(Bytes().Ref(3).U8(10).U8(16).I32(3).I32(2).U8(13).U8(3)),
          "a run of 3 nulls overruns the array's 2 remaining entries"},
         {"deep inline nesting", Bytes().Header().Library(2, "Game").Raw(deep), "records are nested deeper than 64 levels"},
-        {"undefined reference", BoardWith(Bytes().Ref(3).Ref(9).End()), "field 'corner': the record refers to object 9, which it does not define"},
+        {"undefined reference", BoardWith(Bytes().Ref(3).Ref(9).End()),
+         "field 'corner': the record refers to object 9, which it does not define"},
         {"list of the wrong class", BoardWith(Bytes().Ref(1).U8(10).End()),
          "field 'row': expected a list, found an object of class 'Game.Board'"},
         {"list longer than its array", BoardWith(Bytes().Ref(3).U8(10).Raw(IntList(3, 4, 5)).U8(15).I32(4).I32(1).U8(8).I32(1).End()),
@@ -430,7 +450,23 @@ TEST(BinaryRecordRead, RefusesDamagedAndHostileRecordsWithOneClearError) {
          "arrays with a lower bound of 5 are not supported"},
         {"invalid primitive type", BoardWith(Bytes().U8(8).U8(4)), "invalid primitive type 4 for a typed primitive"},
         {"two members of one name",
-         Bytes().Header().Library(2, "Game").U8(5).I32(1).Text("Game.Tiny").I32(2).Text("x").Text("x").U8(0).U8(0).U8(8).U8(8).I32(2).I32(1).I32(2).End(),
+         Bytes()
+             .Header()
+             .Library(2, "Game")
+             .U8(5)
+             .I32(1)
+             .Text("Game.Tiny")
+             .I32(2)
+             .Text("x")
+             .Text("x")
+             .U8(0)
+             .U8(0)
+             .U8(8)
+             .U8(8)
+             .I32(2)
+             .I32(1)
+             .I32(2)
+             .End(),
          "class 'Game.Tiny' has two members named 'x'"},
     };
     for (const HostileCase& c : cases) {
@@ -438,8 +474,7 @@ TEST(BinaryRecordRead, RefusesDamagedAndHostileRecordsWithOneClearError) {
         try {
             if (std::string(c.name) == "invalid Boolean" || std::string(c.name) == "two members of one name")
                 FromBinaryRecord<Tiny>(c.record);
-            else
-                FromBinaryRecord<Board>(c.record);
+            else FromBinaryRecord<Board>(c.record);
             message = "(no error)";
         } catch (const DataError& e) {
             message = e.what();
@@ -493,8 +528,7 @@ TEST(NullRule, BinaryAndJsonReadersTreatNullsAlike) {
     b.U8(6).U8(0).U8(0).U8(8).U8(8).Ref(9).I32(3).I32(1);
     b.U8(17).I32(9).I32(3).String(12, "red").U8(10).String(13, "blue");  // "red", null, "blue"
     const Defaults fromBinary = toolkit::FromBinaryRecord<Defaults>(std::string(b.End()));
-    const Defaults fromJson =
-        toolkit::FromJsonText<Defaults>(R"({"name":null,"scores":null,"tags":["red",null,"blue"],"badge":null})");
+    const Defaults fromJson = toolkit::FromJsonText<Defaults>(R"({"name":null,"scores":null,"tags":["red",null,"blue"],"badge":null})");
     for (const Defaults* d : {&fromBinary, &fromJson}) {
         SCOPED_TRACE(d == &fromBinary ? "binary" : "JSON");
         EXPECT_EQ(d->name, "");
@@ -559,8 +593,7 @@ TEST(BinaryRecordRead, RefusesReferenceCycles) {
             FromBinaryRecord<sample::Node>(rec);
             FAIL() << "expected an error";
         } catch (const DataError& e) {
-            EXPECT_NE(std::string(e.what()).find("reference cycle: object 1 contains itself"), std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find("reference cycle: object 1 contains itself"), std::string::npos) << e.what();
         }
     }
 }
@@ -581,8 +614,7 @@ TEST(BinaryRecordRead, SharedReferencesAreCopiedButCannotExplode) {
         FromBinaryRecord<sample::Node>(bomb);
         FAIL() << "expected an error";
     } catch (const DataError& e) {
-        EXPECT_NE(std::string(e.what()).find("the record's shared references expand to more than"), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find("the record's shared references expand to more than"), std::string::npos) << e.what();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }

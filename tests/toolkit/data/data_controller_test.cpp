@@ -76,9 +76,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    void Write(const std::string& name, const std::string& content) const {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
+    void Write(const std::string& name, const std::string& content) const { std::ofstream(Path(name), std::ios::binary) << content; }
     // The names in the data folder (to see that no temporary file is left behind).
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
@@ -296,8 +294,8 @@ TEST_F(DataControllerTest, FilesThatCannotBeOpenedFollowTheTable) {
     toolkit::JsonSaver<J> json;
     toolkit::BinarySaver<B> binary;
     EXPECT_THROW(json.Save(J{}), DataError);
-    EXPECT_EQ(Lines(LogLevel::Error, "File save failed due to: cannot create a file beside '" + dir_ +
-                                         "/missing/data.json': No such file or directory"),
+    EXPECT_EQ(Lines(LogLevel::Error,
+                    "File save failed due to: cannot create a file beside '" + dir_ + "/missing/data.json': No such file or directory"),
               1u);
     EXPECT_THROW(binary.Save(B{}), DataError);
     EXPECT_EQ(engine_.log().Count(LogLevel::Error), 1u);
@@ -309,8 +307,8 @@ TEST_F(DataControllerTest, FilesThatCannotBeOpenedFollowTheTable) {
     PlaceSocket("data.json");
     PlaceSocket("data.bin");
     EXPECT_THROW(json2.Load(), DataError);
-    EXPECT_EQ(Lines(LogLevel::Error, "Couldn't read data from " + Path("data.json") + " due to: cannot open '" +
-                                         Path("data.json") + "' for reading"),
+    EXPECT_EQ(Lines(LogLevel::Error,
+                    "Couldn't read data from " + Path("data.json") + " due to: cannot open '" + Path("data.json") + "' for reading"),
               1u);
     EXPECT_THROW(binary2.Load(), DataError);
     EXPECT_EQ(engine_.log().Count(LogLevel::Error), 2u);
@@ -380,8 +378,8 @@ TEST_F(DataControllerTest, ASaveThatFailsMidwayKeepsTheOldFileWhole) {
             FileSizeLimit limit(8192);
             EXPECT_THROW(c.Save(huge), DataError);
         }
-        const char* prefix = type == SaveType::Json ? "File save failed due to: cannot write '"
-                                                    : "Serialization failed due to: cannot write '";
+        const char* prefix =
+            type == SaveType::Json ? "File save failed due to: cannot write '" : "Serialization failed due to: cannot write '";
         EXPECT_EQ(Lines(LogLevel::Error, std::string(prefix) + Path(file) + "': File too large"), 1u);
         EXPECT_EQ(Content(file), before);
         EXPECT_EQ(Files(), std::vector<std::string>{file});
@@ -456,8 +454,7 @@ TEST_F(DataControllerTest, AnErrorOnTheLoadWorkerReachesTheCallerInsteadOfAFresh
     } catch (const DataError& e) {
         EXPECT_STREQ(e.what(), "field 'level': expected a number, found string");
     }
-    EXPECT_EQ(Lines(LogLevel::Error, "Deserialization failed due to: field 'level': expected a number, found string"),
-              1u);
+    EXPECT_EQ(Lines(LogLevel::Error, "Deserialization failed due to: field 'level': expected a number, found string"), 1u);
     EXPECT_EQ(Content("data.json"), R"({"level":"twelve"})");
 }
 
@@ -610,10 +607,10 @@ TEST_F(DataControllerTest, SaveAndLoadRemoveStaleTemporaryFilesOfTheirOwnFile) {
         bool stays;
     };
     const std::vector<Case> cases = {
-        {"data.json.tmp-" + dead + "-0", false},    {"data.json.tmp-" + dead + "-17", false},
-        {"data.json.tmp-" + live + "-5", true},     {"data.bin.tmp-" + dead + "-0", true},
-        {"data.json.tmp-" + dead, true},            {"data.json.tmp-" + dead + "-1x", true},
-        {"xdata.json.tmp-" + dead + "-0", true},    {"data.json.tmp--0", true},
+        {"data.json.tmp-" + dead + "-0", false}, {"data.json.tmp-" + dead + "-17", false},
+        {"data.json.tmp-" + live + "-5", true},  {"data.bin.tmp-" + dead + "-0", true},
+        {"data.json.tmp-" + dead, true},         {"data.json.tmp-" + dead + "-1x", true},
+        {"xdata.json.tmp-" + dead + "-0", true}, {"data.json.tmp--0", true},
     };
     for (const char* op : {"save", "load"}) {
         SCOPED_TRACE(op);

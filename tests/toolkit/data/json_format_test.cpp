@@ -35,13 +35,12 @@ std::string WriteError(const SaveGame& s) {
 }
 
 TEST(JsonText, IsOneCompactObjectInDeclarationOrder) {
-    EXPECT_EQ(ToJsonText(sample::FullSave()),
-              R"({"level":12,"money":-9000000000,"small":255,"big":18446744073709551615,"delta":-32768,)"
-              R"("playTime":1234.5,"playerName":"Zoë \"the\" Knocker","scores":[3,-1,2147483647],)"
-              R"("tags":["red","","ünï"],"flags":[true,false,true],)"
-              R"("items":[{"id":"sword","count":1},{"id":"shield","count":2}],"weights":[0.1,-2.5],)"
-              R"("names":["a","b"],"slots":[{"id":"gem","count":9}],)"
-              R"("settings":{"volume":0.25,"muted":true,"language":"fr"}})");
+    EXPECT_EQ(ToJsonText(sample::FullSave()), R"({"level":12,"money":-9000000000,"small":255,"big":18446744073709551615,"delta":-32768,)"
+                                              R"("playTime":1234.5,"playerName":"Zoë \"the\" Knocker","scores":[3,-1,2147483647],)"
+                                              R"("tags":["red","","ünï"],"flags":[true,false,true],)"
+                                              R"("items":[{"id":"sword","count":1},{"id":"shield","count":2}],"weights":[0.1,-2.5],)"
+                                              R"("names":["a","b"],"slots":[{"id":"gem","count":9}],)"
+                                              R"("settings":{"volume":0.25,"muted":true,"language":"fr"}})");
 }
 
 TEST(JsonText, FloatsUseTheirShortestDigitsAndReadBackExactly) {
@@ -59,8 +58,7 @@ TEST(JsonText, RoundTripsEveryKind) {
 }
 
 TEST(JsonText, MissingMembersKeepConstructorValuesAndUnknownOnesAreSkipped) {
-    const SaveGame s = FromJsonText<SaveGame>(
-        R"({"level":4,"extra":{"deep":[[[[1]]]]},"settings":{"muted":true},"items":[{"count":3}]})");
+    const SaveGame s = FromJsonText<SaveGame>(R"({"level":4,"extra":{"deep":[[[[1]]]]},"settings":{"muted":true},"items":[{"count":3}]})");
     EXPECT_EQ(s.level, 4);
     EXPECT_EQ(s.settings.volume, 1.0f);
     EXPECT_TRUE(s.settings.muted);

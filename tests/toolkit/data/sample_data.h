@@ -48,9 +48,9 @@ struct SaveGame : toolkit::IData {
     std::vector<std::string> tags;
     std::vector<bool> flags;
     std::vector<Item> items;
-    std::vector<float> weights;       // saved as an array
-    std::vector<std::string> names;   // saved as an array
-    std::vector<Item> slots;          // saved as an array
+    std::vector<float> weights;      // saved as an array
+    std::vector<std::string> names;  // saved as an array
+    std::vector<Item> slots;         // saved as an array
     Settings settings;
 
     void Init() override {
@@ -61,10 +61,9 @@ struct SaveGame : toolkit::IData {
 
     static toolkit::DataFields<SaveGame> Fields();
     bool operator==(const SaveGame& o) const {
-        return level == o.level && money == o.money && small == o.small && big == o.big && delta == o.delta &&
-               playTime == o.playTime && playerName == o.playerName && scores == o.scores && tags == o.tags &&
-               flags == o.flags && items == o.items && weights == o.weights && names == o.names &&
-               slots == o.slots && settings == o.settings;
+        return level == o.level && money == o.money && small == o.small && big == o.big && delta == o.delta && playTime == o.playTime &&
+               playerName == o.playerName && scores == o.scores && tags == o.tags && flags == o.flags && items == o.items &&
+               weights == o.weights && names == o.names && slots == o.slots && settings == o.settings;
     }
 };
 
@@ -118,8 +117,7 @@ struct Node {
     std::vector<Node> children;
 
     static toolkit::DataFields<Node> Fields() {
-        return toolkit::DataFields<Node>("Game.Node").Library("Game").Field("value", &Node::value).Field(
-            "children", &Node::children);
+        return toolkit::DataFields<Node>("Game.Node").Library("Game").Field("value", &Node::value).Field("children", &Node::children);
     }
     bool operator==(const Node&) const = default;
 };
@@ -180,10 +178,7 @@ private:
     std::string s_;
 };
 
-inline const std::string kSystemLibrary =
-    "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
-inline std::string ListOf(const std::string& entryType) {
-    return "System.Collections.Generic.List`1[[" + entryType + "]]";
-}
+inline const std::string kSystemLibrary = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+inline std::string ListOf(const std::string& entryType) { return "System.Collections.Generic.List`1[[" + entryType + "]]"; }
 
 }  // namespace sample

@@ -69,7 +69,9 @@ TEST_F(PersonFactoryTest, EveryQueryBeforeInitializationLogsAndReturnsNothing) {
 }
 
 TEST_F(PersonFactoryTest, InitializeReadsTheLinesOfBothFiles) {
-    const std::string male = File("male.txt", "\xEF\xBB\xBF" "Adam\r\nBruno\nCarl\n");
+    const std::string male = File("male.txt",
+                                  "\xEF\xBB\xBF"
+                                  "Adam\r\nBruno\nCarl\n");
     const std::string female = File("female.txt", "Ana\rBea");
     PersonFactory::Initialize(female, male);
     EXPECT_TRUE(PersonFactory::isInitialized());
@@ -93,7 +95,9 @@ TEST_F(PersonFactoryTest, Utf16FilesAreRecognisedByTheirByteOrderMark) {
         }
         return out;
     };
-    const Names expected = {"Zo\xC3\xAB", "Jos\xC3\xA9", "\xF0\x9F\x98\x80" "Ada"};
+    const Names expected = {"Zo\xC3\xAB", "Jos\xC3\xA9",
+                            "\xF0\x9F\x98\x80"
+                            "Ada"};
     for (bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
         const std::string male = File("male16.txt", encode(bigEndian));
@@ -103,7 +107,10 @@ TEST_F(PersonFactoryTest, Utf16FilesAreRecognisedByTheirByteOrderMark) {
         EXPECT_EQ(PersonFactory::FemaleNames(), expected);
     }
     // An unpaired surrogate and a stray last byte become U+FFFD.
-    PersonFactory::Initialize(File("f.txt", std::string("\xFF\xFE" "A\0\x00\xD8\n\0B", 9)), File("m.txt", ""));
+    PersonFactory::Initialize(File("f.txt", std::string("\xFF\xFE"
+                                                        "A\0\x00\xD8\n\0B",
+                                                        9)),
+                              File("m.txt", ""));
     EXPECT_EQ(PersonFactory::FemaleNames(), (Names{"A\xEF\xBF\xBD", "\xEF\xBF\xBD"}));
 }
 
