@@ -14,6 +14,7 @@
 #include "devtools/fps_counter.h"
 #include "devtools/gizmos.h"
 #include "devtools/gui_debugger.h"
+#include "engine/core/build_info.h"
 #include "engine/core/string_hash.h"
 #include "engine/core/time.h"
 #include "game/registry.h"
@@ -567,6 +568,10 @@ void AddSwitches(Ui& u, Transform* root, presentation::Options* options) {
               [options] { options->ChangeMusic(); });
     // Sending the level events to the publisher, above the music switch.
     AddSwitch(u, root, "send", {0, 0}, {130, 530}, "text:Stats", "text:Off", options->send, options, [options] { options->ChangeSend(); });
+    // Which build this is, small above the switches (for a player's report).
+    const std::string build = std::string(engine::BuildVersion()) + " · " + std::string(engine::BuildId());
+    Ui::Label(u.At("build_id", root, {0, 0}, {360, 660}, {640, 64}), build, 52, false, Color{1, 1, 1, 0.75f}, false)->alignment =
+        engine::TextAnchor::MiddleLeft;
 }
 
 // The level map's and the daily puzzle's controls, side by side in the middle of the top row,

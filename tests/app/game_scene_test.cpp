@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/scene_files.h"
+#include "engine/core/build_info.h"
 #include "engine/core/scene.h"
 #include "engine/math/quaternion.h"
 #include "engine/ui/ui.h"
@@ -204,8 +205,12 @@ TEST(GameScene, ShippedLayoutIsReadableAndNothingOverlaps) {
             EXPECT_TRUE(Inside(r, g.engine().screen())) << text;
         }
         for (const char* name : {"MoneyBox", "boss_close", "success", "LosePanel", "AskForBossPanel", "sounds", "vibrations", "hint",
-                                 "undo", "restart_play", "levels", "daily", "music"})
+                                 "undo", "restart_play", "levels", "daily", "music", "build_id"})
             EXPECT_TRUE(Inside(RectOf(g, name), g.engine().screen())) << name << " leaves the screen";
+        // The build stands above the switches, clear of them.
+        for (const char* name : {"sounds", "music", "send"}) EXPECT_FALSE(Overlap(RectOf(g, "build_id"), RectOf(g, name))) << name;
+        const std::string build = g.engine().scene().Find("build_id")->GetComponent<engine::Text>()->text();
+        EXPECT_NE(build.find(std::string(engine::BuildId())), std::string::npos) << build;
         // The bottom row's controls stand apart, and clear of the failure panel above them.
         const char* row[] = {"sounds", "undo", "hint", "restart_play", "vibrations"};
         for (std::size_t i = 0; i < std::size(row); ++i) {
