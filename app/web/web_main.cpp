@@ -7,6 +7,7 @@
 // ends with a flush of /data to IndexedDB (a flush asked for while one is running follows it),
 // and the page flushes once more when it is hidden or closed. A few functions are exported for
 // the browser tests: the game's numbers and where a finger should go for a tap or a clear drag.
+// The EM_ASM blocks are JavaScript, kept from the C++ formatter (clang-format off/on).
 #include <emscripten.h>
 
 #include <cstdio>
@@ -46,11 +47,9 @@ WebGame* running = nullptr;
 // Shows a fatal problem on the page and the console.
 void Fail(const std::string& what) {
     std::fprintf(stderr, "knockblock: %s\n", what.c_str());
-    EM_ASM(
-        {
-            if (typeof kbShowError == = 'function') kbShowError(UTF8ToString($0));
-        },
-        what.c_str());
+    // clang-format off
+    EM_ASM({ if (typeof kbShowError === 'function') kbShowError(UTF8ToString($0)); }, what.c_str());
+    // clang-format on
 }
 
 void Frame() {
@@ -70,13 +69,15 @@ void Frame() {
     }
     if (g.firstFrameAt < 0) {
         g.firstFrameAt = g.engine.clock().frameCount;
-        EM_ASM({
-            if (typeof kbFirstFrame == = 'function') kbFirstFrame();
-        });
+        // clang-format off
+        EM_ASM({ if (typeof kbFirstFrame === 'function') kbFirstFrame(); });
+        // clang-format on
     }
     if (g.dirty) {
         g.dirty = false;
+        // clang-format off
         EM_ASM({ kbStorage.flush(); });
+        // clang-format on
     }
 }
 
@@ -112,7 +113,9 @@ EMSCRIPTEN_KEEPALIVE void kb_start() {
     // A problem the game plays on with (a damaged settings file set aside) is shown on the page too.
     why = app::UseDataFolder(g.engine, data, [](const std::string& problem) {
         std::fprintf(stderr, "knockblock: %s\n", problem.c_str());
+        // clang-format off
         EM_ASM({ kbStorage.notice(UTF8ToString($0)); }, ("Knockblock: " + problem).c_str());
+        // clang-format on
     });
     if (!why.empty()) {
         Fail(why);
@@ -178,8 +181,10 @@ EMSCRIPTEN_KEEPALIVE const char* kb_clear_drag() {
 
 int main() {
     // /data lives in IndexedDB; read it back before the game reads its settings.
+    // clang-format off
     EM_ASM({
         FS.mkdir('/data');
+        // clang-format on
         FS.mount(IDBFS, {}, '/data');
         kbStorage.start(kbTakingOver());
     });

@@ -18,11 +18,13 @@
 // ---- page side: Web Audio and vibration ----
 
 // The one audio context, made and resumed on the first gesture by the page (index.html).
-EM_JS(int, kb_audio_ready, (), { return (typeof kbAudio != = 'undefined' && kbAudio.ctx && kbAudio.ctx.state == = 'running') ? 1 : 0; });
+// The EM_JS bodies are JavaScript, which the C++ formatter would break.
+// clang-format off
+EM_JS(int, kb_audio_ready, (), { return (typeof kbAudio !== 'undefined' && kbAudio.ctx && kbAudio.ctx.state === 'running') ? 1 : 0; });
 
 // Plays a clip, its samples copied into an AudioBuffer once (keyed by `id`; the page's kbAudio.bufferOf).
 EM_JS(void, kb_audio_play, (int id, const float* samples, int count, int rate, float pitch, float volume), {
-    if (typeof kbAudio == = 'undefined' || !kbAudio.ctx || kbAudio.ctx.state != = 'running' || count <= 0) return;
+    if (typeof kbAudio === 'undefined' || !kbAudio.ctx || kbAudio.ctx.state !== 'running' || count <= 0) return;
     var ctx = kbAudio.ctx;
     var src = ctx.createBufferSource();
     src.buffer = kbAudio.bufferOf(id, samples, count, rate);
@@ -38,9 +40,9 @@ EM_JS(void, kb_audio_play, (int id, const float* samples, int count, int rate, f
 // Loops a clip (copied into an AudioBuffer once, keyed by `id`) under the effects; a clip
 // looping already only takes the new volume.
 EM_JS(void, kb_music_play, (int id, const float* samples, int count, int rate, float volume), {
-    if (typeof kbAudio == = 'undefined' || !kbAudio.ctx || kbAudio.ctx.state != = 'running') return;
+    if (typeof kbAudio === 'undefined' || !kbAudio.ctx || kbAudio.ctx.state !== 'running') return;
     var ctx = kbAudio.ctx;
-    if (kbAudio.music&& kbAudio.music.id == = id) {
+    if (kbAudio.music && kbAudio.music.id === id) {
         kbAudio.music.gain.gain.value = volume;
         return;
     }
@@ -54,11 +56,11 @@ EM_JS(void, kb_music_play, (int id, const float* samples, int count, int rate, f
     src.connect(gain);
     gain.connect(ctx.destination);
     src.start();
-    kbAudio.music = {id : id, src : src, gain : gain};
+    kbAudio.music = { id: id, src: src, gain: gain };
 });
 
 EM_JS(void, kb_music_stop, (), {
-    if (typeof kbAudio != = 'undefined' && kbAudio.music) {
+    if (typeof kbAudio !== 'undefined' && kbAudio.music) {
         kbAudio.music.src.stop();
         kbAudio.music = null;
     }
@@ -66,9 +68,10 @@ EM_JS(void, kb_music_stop, (), {
 
 EM_JS(void, kb_vibrate, (int preset), {
     // Milliseconds per preset: soft, success, failure, warning, light, medium, heavy, rigid, selection.
-    var patterns = [ [12], [ 20, 60, 20 ], [ 40, 60, 40, 60, 40 ], [ 30, 80, 30 ], [15], [25], [40], [20], [8] ];
+    var patterns = [[12], [20, 60, 20], [40, 60, 40, 60, 40], [30, 80, 30], [15], [25], [40], [20], [8]];
     if (navigator.vibrate) navigator.vibrate(patterns[preset] || [15]);
 });
+// clang-format on
 
 namespace engine::web {
 
