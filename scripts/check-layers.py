@@ -30,10 +30,11 @@ ALLOWED = {
     # its plain parts serve every test program
     "tests/support": ["app", "engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools", "collector"],
     "tests/support/full_disk": [],
+    "tests/support/read_text": [],
     "tests/support/drawn_level": ["puzzle", "engine"],
     "tests/support/main": ["engine"],
 }
-PLAIN_SUPPORT = ["tests/support/full_disk", "tests/support/drawn_level"]
+PLAIN_SUPPORT = ["tests/support/full_disk", "tests/support/drawn_level", "tests/support/read_text"]
 # each folder's tests: what the folder may include, plus the plain test support
 for folder in ["engine", "toolkit", "puzzle", "presentation", "game", "play", "devtools", "collector", "app"]:
     ALLOWED["tests/" + folder] = [folder] + ALLOWED[folder] + PLAIN_SUPPORT

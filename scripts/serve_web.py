@@ -93,7 +93,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 break
         st = os.stat(served)
         etag = '"%x-%x%s"' % (st.st_mtime_ns, st.st_size, "-" + encoding if encoding else "")
-        self.send_response(304 if self.headers.get("If-None-Match") == etag else 200)
+        unchanged = self.headers.get("If-None-Match") == etag
+        self.send_response(304 if unchanged else 200)
         self.send_header("Content-Type", TYPES.get(os.path.splitext(full)[1], "application/octet-stream"))
         self.send_header("Cache-Control", "no-cache")
         self.send_header("ETag", etag)
@@ -104,7 +105,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Security-Policy", CSP)
         if encoding:
             self.send_header("Content-Encoding", encoding)
-        if self.headers.get("If-None-Match") == etag:
+        if unchanged:
             self.send_header("Content-Length", "0")
             self.end_headers()
             return

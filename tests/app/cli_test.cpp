@@ -27,6 +27,7 @@
 #include "engine/services/analytics_client.h"
 #include "engine/services/files.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -58,12 +59,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
-    std::string Read(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const fs::path& p) { return kbtest::ReadText(p); }
     int Run(std::vector<std::string> args) {
         out.str("");
         err.str("");

@@ -15,17 +15,13 @@
 #include "app/level_tools.h"
 #include "app/scene_files.h"
 #include "puzzle/solver.h"
+#include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Read(const fs::path& p) { return kbtest::ReadText(p); }
 
 // Runs `knockblock levels daily` with `args`; the exit code, with the two outputs.
 int Daily(const std::vector<std::string>& args, std::string& out, std::string& err) {

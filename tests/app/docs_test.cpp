@@ -15,6 +15,7 @@
 
 #include "app/cli.h"
 #include "game/registry.h"
+#include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 
@@ -22,12 +23,7 @@ namespace {
 
 const fs::path kSource = KB_SOURCE_DIR;
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Read(const fs::path& p) { return kbtest::ReadText(p); }
 
 std::string PlayHelp() {
     std::ostringstream out, err;

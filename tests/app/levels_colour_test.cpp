@@ -17,6 +17,7 @@
 #include "app/scene_files.h"
 #include "puzzle/board.h"
 #include "puzzle/generator.h"
+#include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 
@@ -83,12 +84,7 @@ protected:
         std::ofstream(root / name) << text;
         return (root / name).string();
     }
-    std::string Read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string& path) { return kbtest::ReadText(path); }
     int Run(std::vector<std::string> args) {
         out.str("");
         err.str("");

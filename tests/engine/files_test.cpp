@@ -24,6 +24,7 @@
 #include "engine/services/analytics_client.h"
 #include "engine/services/settings_store.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/read_text.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const fs::path& p) { return kbtest::ReadText(p); }
     engine::Engine e;
     fs::path dir;
 };

@@ -20,6 +20,7 @@
 
 #include "engine/core/engine.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/read_text.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ using engine::LogLevel;
 using engine::MemorySettingsStore;
 using engine::SettingsStore;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string ReadFile(const fs::path& p) { return kbtest::ReadText(p); }
 void WriteFile(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;

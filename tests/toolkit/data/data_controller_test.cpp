@@ -23,6 +23,7 @@
 
 #include "engine/core/engine.h"
 #include "tests/toolkit/data/sample_data.h"
+#include "tests/support/read_text.h"
 
 namespace {
 
@@ -70,12 +71,7 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
-    std::string Content(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Content(const std::string& name) const { return kbtest::ReadText(Path(name)); }
     void Write(const std::string& name, const std::string& content) const { std::ofstream(Path(name), std::ios::binary) << content; }
     // The names in the data folder (to see that no temporary file is left behind).
     std::vector<std::string> Files() const {
