@@ -56,7 +56,7 @@ struct GeneratorError : std::runtime_error {
 
 // A level of exactly `blocks` blocks grown as one cluster, with stones on its surface, whose
 // fewest moves the solver proved over playable moves and whose measures meet the targets
-// (slides, fewest, chain, share of winning first moves, the ideas it asks for); no block is
+// (slides, fewest, chain, share of winning first moves, the ideas it asks for); with `visibleAtStart`, no block is
 // hidden by stones alone from the camera at `startTurn`; its budget is the fewest plus the
 // slack, its `fewest` field filled, no two touching blocks of one colour. Throws GeneratorError
 // saying what could not be met.
