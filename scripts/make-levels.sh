@@ -11,10 +11,11 @@
 #           asks for no idea not yet taught, and carries its idea's hint; the levels between
 #           play what was taught so far;
 #   32-60   everything taught, one idea asked for by name in turn, open clusters and rooms;
-#   61-200  rooms: every third level keeps at most 40% of its first moves winning, the next at
-#           most 60% (these with no spare move and at most five slides), the third has a spare
-#           move and may need more slides; from 121 that third one has a chain of five or more
-#           rounds of taking out what can leave; the rooms grow with the numbers;
+#   61-200  rooms: every third level keeps at most 40% of its first moves winning (with no
+#           spare move), the next at most 60% (with one where a room allows it, else none;
+#           both with at most five slides), the third has a spare move and may need more
+#           slides; from 121 that third one has a chain of five or more rounds of taking out
+#           what can leave; the rooms grow with the numbers;
 #   boss    boss k comes before ordinary level 3k (the scene's bossLevelFrequency): its fewest
 #           lies above the largest fewest of the ordinary levels before it and at most half as
 #           much again, and it asks only for ideas taught before it.
@@ -73,7 +74,7 @@ taught_before() {  # the ideas taught by levels before $1, comma separated (none
 
 # A level's line: its file, then the options to try in turn: each given set with two seeds,
 # then each without the idea it asks for by name (--motif), then, for a set with one spare move
-# and at most five slides, with none.
+# and at most five slides, with none (with the idea, then without it).
 job() {  # n options...
     local n=$1 o
     shift
@@ -85,6 +86,7 @@ job() {  # n options...
     for o in "$@"; do
         if [[ $o =~ --slides\ [0-9]+\ ([0-9]+) ]] && [ "${BASH_REMATCH[1]}" -le 5 ] && [[ $o == *"--slack 1"* ]]; then
             alts+=("${o/--slack 1/--slack 0} --seed $((100 + n))")
+            if [[ $o =~ (.*)--motif\ [a-z]+(.*) ]]; then alts+=("${BASH_REMATCH[1]/--slack 1/--slack 0}${BASH_REMATCH[2]} --seed $((100 + n))"); fi
         fi
     done
     local line
@@ -140,7 +142,7 @@ ordinary() {
         local r
         case $((n % 3)) in
             0) for r in "${rooms[@]}"; do aims+=("$r --slides $low 5 --slack 0 --first-moves 0 40 --motif $motif"); done ;;
-            1) for r in "${rooms[@]}"; do aims+=("$r --slides $low 5 --slack 0 --first-moves 0 60 --motif $motif"); done ;;
+            1) for r in "${rooms[@]}"; do aims+=("$r --slides $low 5 --slack 1 --first-moves 0 60 --motif $motif"); done ;;
             2) if [ "$n" -gt 120 ]; then
                 for r in "--size 5 1 5 --room 8 3 --blocks $((15 + n % 2)) --variants unit,long,ell" "--size 6 1 5 --room 10 3 --blocks 18 --variants unit,long" \
                     "--size 6 1 4 --room 8 2 --blocks 16 --variants unit,long" "--size 5 1 5 --room 12 2 --blocks 18 --variants unit,long" \
