@@ -73,6 +73,7 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     level->totalMoveCount = setup.totalMoveCount;
     level->levelIncome = setup.levelIncome;
     level->fewest = setup.fewest;
+    level->hint = setup.hint;
     level->fileId = StableId(setup.file);
     level->blockCount = static_cast<int>(setup.blocks.size());
 
@@ -474,6 +475,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     auto* tutorial = scene.CreateGameObject("TutorialProgress")->AddComponent<play::TutorialProgress>();
     tutorial->input = im;
     tutorial->ui = parts.ui;
+    tutorial->gameManager = gm;
 
     // The dead-end watch and the hint read the board, the level flow and the orbit.
     const play::BoardWatchers watchers{gm, parts.blocks, im, parts.ui};
@@ -715,6 +717,7 @@ void AddHints(Ui& u, Transform* root, const GameSceneParts& parts) {
                                        [](Vector2& from, Vector2& to) { return SwipeGesture(kHintLine + 60, kHandSize, from, to); });
     ui->tutorialBossLevel =
         AddHint(u, tutorial->transform(), "TutorialBossLevel", "Boss level: clear it for a big reward", BlockDragGesture);
+    ui->tutorialLevelHint = AddHint(u, tutorial->transform(), "TutorialLevelHint", "", BlockDragGesture);
 }
 
 // The control that leaves a boss level, top left; starts hidden.

@@ -14,6 +14,7 @@
 #include "app/daily_level.h"
 #include "puzzle/board.h"
 #include "puzzle/generator.h"
+#include "puzzle/ideas.h"
 #include "puzzle/solver.h"
 #include "app/scene_files.h"
 #include "engine/services/files.h"
@@ -48,12 +49,27 @@ const char* kLevelsHelp =
     "  --obstacles N      stones on the cluster's surface (default 0)\n"
     "  --slides MIN MAX   sliding moves a shortest way needs (default 0 1000)\n"
     "  --chain MIN MAX    rounds of taking out what can leave from the start (default 0 1000)\n"
+    "  --first-moves MIN MAX  share in percent of the first moves after which the level can\n"
+    "                     still be cleared within the budget (default 0 100)\n"
+    "  --fewest MIN MAX   the fewest moves that clear it (default 1 100000)\n"
+    "  --motif NAME       an idea the level must ask for (repeatable): order (a block comes free\n"
+    "                     only after another left), lid (stones shut every way out of a block:\n"
+    "                     it must slide), trap (a first slide that shuts another block's way out\n"
+    "                     loses), aside (a slide that only opens another block's way), window\n"
+    "                     (a block must leave through a gap between stones), twice (a block\n"
+    "                     slides twice before it leaves); see docs/levels.md\n"
+    "  --ideas LIST       the ideas the level may ask for besides its motifs, comma separated,\n"
+    "                     or none (default: any)\n"
+    "  --teach NAME       --motif NAME, with that idea's hint as the level's hint\n"
+    "  --hint TEXT        the level's one-line hint, shown once when it starts (default: none)\n"
     "  --room LIDS WINDOWS  a room: the area on a stone floor, walled by a rim of stones with\n"
     "                     WINDOWS gaps, LIDS stones over its columns (default: no room)\n"
     "  --slack N          moves of the budget beyond the fewest needed (default 2)\n"
     "  --tries N          clusters tried before giving up (default 200)\n"
     "  --seed N           seed of the generator (default 1)\n"
-    "  --scene FILE       scene whose camera the playable-move rule uses (default: the game's)\n"
+    "  --scene FILE       scene whose camera the playable-move rule and the starting view\n"
+    "                     use: no block may be hidden by stones at its starting turn\n"
+    "                     (default: the game's)\n"
     "  --out FILE         where to write (default: standard output)\n"
     "colour: recolours in place each level file in which touching blocks share a colour, with\n"
     "       the six block colours, so that no two touching blocks share one; as few blocks as\n"
@@ -205,6 +221,30 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         } else if (s == "--chain") {
             g.minChain = number(s, value(s), 0, 1000);
             g.maxChain = number(s, value(s), g.minChain, 1000);
+        } else if (s == "--first-moves") {
+            g.minFirstMoves = number(s, value(s), 0, 100);
+            g.maxFirstMoves = number(s, value(s), g.minFirstMoves, 100);
+        } else if (s == "--fewest") {
+            g.minFewest = number(s, value(s), 1, 100000);
+            g.maxFewest = number(s, value(s), g.minFewest, 100000);
+        } else if (s == "--motif" || s == "--teach") {
+            const std::string name = value(s);
+            const std::optional<puzzle::Idea> idea = puzzle::IdeaNamed(name);
+            if (!idea) throw UsageError(s + " takes one of " + puzzle::IdeaNames(~0u) + ", got \"" + name + "\"");
+            g.motifs |= puzzle::Bit(*idea);
+            if (s == "--teach") g.hint = std::string(puzzle::Ideas()[static_cast<std::size_t>(*idea)].hint);
+        } else if (s == "--ideas") {
+            g.allowed = 0;
+            std::stringstream list(value(s));
+            std::string v;
+            while (std::getline(list, v, ','))
+                if (v != "none") {
+                    const std::optional<puzzle::Idea> idea = puzzle::IdeaNamed(v);
+                    if (!idea) throw UsageError("--ideas takes none or a list of " + puzzle::IdeaNames(~0u) + ", got \"" + v + "\"");
+                    g.allowed |= puzzle::Bit(*idea);
+                }
+        } else if (s == "--hint") {
+            g.hint = value(s);
         } else if (s == "--room") {
             g.room = true;
             g.lids = number(s, value(s), 0, 1000);
@@ -235,7 +275,12 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         if (scene.empty()) scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
         // Only the camera is wanted: the scene's level files are not read (they may be the ones
         // being made).
-        if (fs::exists(scene)) g.view = ViewOf(LoadSceneTuning(scene));
+        if (fs::exists(scene)) {
+            const SceneData tuning = LoadSceneTuning(scene);
+            g.view = ViewOf(tuning);
+            g.startTurn = tuning.pivotRotation.y;
+        }
+        g.visibleAtStart = true;
         level = puzzle::GenerateLevel(g);
     } catch (const DataError& e) {
         err << "knockblock: " << e.what() << "\n";

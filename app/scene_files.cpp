@@ -421,8 +421,24 @@ void CheckOverlaps(const Ctx& c, const LevelData& s) {
     }
 }
 
+// A level's hint: one line of 1 to kMaxHintCharacters characters, no control characters.
+std::string ReadHint(const Ctx& c, const json& j, const std::string& path) {
+    if (!j.is_string()) c.Fail(path, "expected a text, found " + Describe(j));
+    const std::string& s = j.get_ref<const std::string&>();
+    std::size_t characters = 0;
+    for (unsigned char ch : s) {
+        if (ch < 0x20 || ch == 0x7f) c.Fail(path, "the hint holds a control character (it is one line of text)");
+        characters += (ch & 0xC0) != 0x80;  // UTF-8: every byte but a continuation starts a character
+    }
+    if (characters == 0) c.Fail(path, "the hint is empty (leave the field out for a level without one)");
+    if (characters > kMaxHintCharacters)
+        c.Fail(path, "the hint has " + std::to_string(characters) + " characters, more than " + std::to_string(kMaxHintCharacters) +
+                         " (it must fit one line of a phone's screen)");
+    return s;
+}
+
 LevelData ReadLevel(const Ctx& c, const json& root, const std::string& name) {
-    Fields f(c, root, "", {"totalMoveCount", "levelIncome", "fewest", "blocks", "obstacles"}, "a level");
+    Fields f(c, root, "", {"totalMoveCount", "levelIncome", "fewest", "hint", "blocks", "obstacles"}, "a level");
     LevelData s;
     s.file = name;
     const std::string budgetRange = "-1 for no budget, or 1 to " + std::to_string(kMaxMoveCount);
@@ -433,6 +449,7 @@ LevelData ReadLevel(const Ctx& c, const json& root, const std::string& name) {
                                                  "-1 for one unit per block, or 0 to " + std::to_string(kMaxLevelIncome)));
     if (const json* v = f.Optional("fewest"))
         s.fewest = static_cast<int>(ReadInt(c, *v, f.Path("fewest"), 1, kMaxMoveCount, "1 to " + std::to_string(kMaxMoveCount)));
+    if (const json* v = f.Optional("hint")) s.hint = ReadHint(c, *v, f.Path("hint"));
     const json& blocks = ReadList(c, f.Required("blocks"), "blocks", 1, kMaxBlocks);
     int totalPieces = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) s.blocks.push_back(ReadBlock(c, blocks[i], Index("blocks", i), totalPieces));
@@ -547,18 +564,19 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& prob
 
 // The browser build ships its levels packed (app/web/pack_assets.py writes them): the same level
 // as an array without field names,
-//   ["packed", 1, totalMoveCount, levelIncome, fewest, [block...], [obstacle...]]
+//   ["packed", 1, totalMoveCount, levelIncome, fewest, [block...], [obstacle...], hint]
 //   block:    [px, py, pz, rx, ry, rz, color, variant, arrows, [ox, oy, oz, sx, sy, sz, ...]]
 //   obstacle: [px, py, pz, sx, sy, sz, rx, ry, rz]
-// with `null` for a level without a levelIncome or fewest. It is unfolded into the field form
+// with `null` for a level without a levelIncome or fewest, and the hint, a text, left out for a
+// level without one (packs written before levels had hints end at the obstacles). It is unfolded into the field form
 // here and then read with every check a level file gets.
 constexpr const char* kPackedMark = "packed";
 constexpr int kPackedVersion = 1;
 
 json UnpackLevel(const Ctx& c, const json& root) {
     auto fail = [&](const std::string& path, const std::string& what) { c.Fail(path, "a packed level " + what); };
-    if (root.size() != 7 || !root[1].is_number_integer() || root[1].get<std::int64_t>() != kPackedVersion)
-        fail("", "must be [\"packed\", 1, budget, income, fewest, blocks, obstacles]");
+    if ((root.size() != 7 && root.size() != 8) || !root[1].is_number_integer() || root[1].get<std::int64_t>() != kPackedVersion)
+        fail("", "must be [\"packed\", 1, budget, income, fewest, blocks, obstacles] with an optional hint after them");
     auto list = [&](const json& j, const std::string& path) -> const json& {
         if (!j.is_array()) fail(path, "needs a list here, found " + Describe(j));
         return j;
@@ -567,6 +585,7 @@ json UnpackLevel(const Ctx& c, const json& root) {
     json level{{"totalMoveCount", root[2]}, {"blocks", json::array()}, {"obstacles", json::array()}};
     if (!root[3].is_null()) level["levelIncome"] = root[3];
     if (!root[4].is_null()) level["fewest"] = root[4];
+    if (root.size() == 8) level["hint"] = root[7];
     const json& blocks = list(root[5], "blocks");
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const json& b = list(blocks[i], Index("blocks", i));
@@ -743,6 +762,7 @@ std::string LevelToJson(const LevelData& setup) {
         obstacles.push_back(json{{"position", Vec(o.position)}, {"size", Vec(o.size)}, {"rotation", Vec(o.rotation)}});
     json level{{"totalMoveCount", setup.totalMoveCount}, {"levelIncome", setup.levelIncome}, {"blocks", blocks}, {"obstacles", obstacles}};
     if (setup.fewest != -1) level["fewest"] = setup.fewest;
+    if (!setup.hint.empty()) level["hint"] = setup.hint;
 
     // The same checks as a file gets: whatever is written here loads again.
     const Ctx c{setup.file};
@@ -763,6 +783,11 @@ std::string LevelToJson(const LevelData& setup) {
     out += "  \"totalMoveCount\": " + std::to_string(setup.totalMoveCount) + ",\n";
     out += "  \"levelIncome\": " + std::to_string(setup.levelIncome) + ",\n";
     if (setup.fewest != -1) out += "  \"fewest\": " + std::to_string(setup.fewest) + ",\n";
+    if (!setup.hint.empty()) {
+        out += "  \"hint\": ";
+        Emit(level.at("hint"), out);
+        out += ",\n";
+    }
     out += "  \"blocks\": [\n";
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         out += "    " + line(blocks[i], {"position", "rotation", "pieces", "color", "variant", "arrows"});

@@ -57,6 +57,7 @@ inline constexpr int kMaxPieces = 4096;  // pieces of one level, all blocks
 inline constexpr int kMaxObstacles = 1000;
 inline constexpr int kMaxMoveCount = 100000;     // `totalMoveCount`
 inline constexpr int kMaxLevelIncome = 1000000;  // `levelIncome`
+inline constexpr int kMaxHintCharacters = 40;    // `hint`: one line of a phone screen
 inline constexpr float kMaxCoordinate = 1000;    // |position|, |offset| components
 inline constexpr float kMinBoxSize = 0.01f;      // piece and obstacle size components
 inline constexpr float kMaxBoxSize = 100;

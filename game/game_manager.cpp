@@ -289,5 +289,8 @@ bool GameManager::Result(int& made, int& fewest) const {
 bool GameManager::TutorialPlayShown() const { return Registry::TutorialPlayShown(); }
 bool GameManager::TutorialPlayShownPhaseTwo() const { return Registry::TutorialPlayShownPhaseTwo(); }
 bool GameManager::TutorialBossLevelShown() const { return Registry::TutorialBossLevelShown(); }
+std::string GameManager::LevelHint() const {
+    return played_ && !played_->hint.empty() && !Registry::LevelHintShown(played_->fileId) ? played_->hint : "";
+}
 
 }  // namespace game

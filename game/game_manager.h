@@ -135,6 +135,7 @@ private:
     bool TutorialPlayShown() const override;
     bool TutorialPlayShownPhaseTwo() const override;
     bool TutorialBossLevelShown() const override;
+    std::string LevelHint() const override;
     std::string Title() const override;
     bool Stars(int& earned, int& best) const override;
 

@@ -23,6 +23,7 @@ public:
     int fewest = -1;         // the proved fewest moves that clear it; -1: not known
     int fileId = 0;          // identifier of the level's file (the template's), kept by copies
     int blockCount = 0;      // the blocks the level holds, active ones, set by whoever builds it
+    std::string hint;        // one line shown once when the level starts (empty: none)
     std::vector<engine::Ref<engine::Transform>> obstacles;
 
     // Gathers the direct children of the root that sit on the obstacle layer.

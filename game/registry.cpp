@@ -23,6 +23,7 @@ const std::string Registry::isBossLevelAskedKey = "IsBossLevelAskedKey";
 const std::string Registry::levelListKey = "LevelListKey";
 const std::string Registry::levelShuffledKey = "LevelShuffled";
 const std::string Registry::bestPossibleKey = "BestPossibleKey";
+const std::string Registry::levelHintsShownKey = "LevelHintsShownKey";
 const std::string Registry::freeHintsKey = "FreeHintsKey";
 const std::string Registry::starsKeyPrefix = "StarsKey_";
 const std::string Registry::hintsBoughtKey = "HintsBoughtKey";
@@ -61,15 +62,21 @@ void Registry::SetLevelShuffled(bool v) { SetBool(levelShuffledKey, v); }
 int Registry::FreeHints() { return std::max(GetInt(freeHintsKey, kFirstFreeHints), 0); }
 void Registry::SetFreeHints(int v) { SetInt(freeHintsKey, Bounded(v, 0)); }
 
-bool Registry::ClearedInBestPossible(int fileId) {
-    const std::string list = "," + engine::Settings::GetString(bestPossibleKey, "");
+namespace {
+// A stored list of level identifiers, "id,id,".
+bool Listed(const std::string& key, int fileId) {
+    const std::string list = "," + engine::Settings::GetString(key, "");
     return list.find("," + std::to_string(fileId) + ",") != std::string::npos;
 }
-
-void Registry::MarkClearedInBestPossible(int fileId) {
-    if (ClearedInBestPossible(fileId)) return;
-    engine::Settings::SetString(bestPossibleKey, engine::Settings::GetString(bestPossibleKey, "") + std::to_string(fileId) + ",");
+void AddToList(const std::string& key, int fileId) {
+    if (!Listed(key, fileId)) engine::Settings::SetString(key, engine::Settings::GetString(key, "") + std::to_string(fileId) + ",");
 }
+}  // namespace
+
+bool Registry::ClearedInBestPossible(int fileId) { return Listed(bestPossibleKey, fileId); }
+void Registry::MarkClearedInBestPossible(int fileId) { AddToList(bestPossibleKey, fileId); }
+bool Registry::LevelHintShown(int fileId) { return Listed(levelHintsShownKey, fileId); }
+void Registry::MarkLevelHintShown(int fileId) { AddToList(levelHintsShownKey, fileId); }
 
 engine::SettingsRanges Registry::StoredRanges() {
     engine::SettingsRanges ranges;

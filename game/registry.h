@@ -34,6 +34,7 @@ public:
     static const std::string levelListKey;
     static const std::string levelShuffledKey;
     static const std::string bestPossibleKey;
+    static const std::string levelHintsShownKey;
     static const std::string freeHintsKey;
     static const std::string starsKeyPrefix;
     static const std::string hintsBoughtKey;
@@ -118,6 +119,9 @@ public:
     // Levels (by file identifier) cleared in their best possible count, kept as "id,id,".
     static bool ClearedInBestPossible(int fileId);
     static void MarkClearedInBestPossible(int fileId);
+    // Levels (by file identifier) whose hint has been shown, kept as "id,id,".
+    static bool LevelHintShown(int fileId);
+    static void MarkLevelHintShown(int fileId);
     // The templates of `templates` in the stored order (MatchLevelOrder): identifiers that
     // match no template are skipped.
     static std::vector<Level*> LoadLevelList(const std::vector<Level*>& templates);

@@ -35,6 +35,15 @@ void TutorialProgress::Touched() {
         screens->ProgressTutorial();
         game::Registry::SetTutorialBossLevelShown(true);
     }
+    EndLevelHint();
+}
+
+void TutorialProgress::EndLevelHint() {
+    presentation::UIManager* screens = ui.get();
+    if (!screens || !Active(screens->tutorialLevelHint)) return;
+    screens->ProgressTutorial();
+    if (const game::GameManager* gm = gameManager.get(); gm && gm->PlayedTemplate())
+        game::Registry::MarkLevelHintShown(gm->PlayedTemplate()->fileId);
 }
 
 void TutorialProgress::CameraTurned() {

@@ -55,6 +55,11 @@ void UIManager::Initialize() {
     } else if (!f->TutorialPlayShownPhaseTwo() && !boss) {
         SetActive(tutorialPlay, false);
         SetActive(tutorialPlayPhaseTwo, true);
+    } else if (const std::string hint = f->LevelHint(); !hint.empty() && tutorialLevelHint) {
+        // The level's hint, once no other hint is due.
+        if (auto* text = tutorialLevelHint->GetComponentInChildren<engine::Text>(true)) text->SetText(hint);
+        SetActive(tutorialPanel, true);
+        SetActive(tutorialLevelHint, true);
     }
 }
 
@@ -126,6 +131,7 @@ void UIManager::CloseAskForBossLevelPanel() {
 void UIManager::ProgressTutorial() {
     SoftImpact();
     SetActive(tutorialPanel, false);
+    SetActive(tutorialLevelHint, false);
 }
 
 void UIManager::OnRestart() {

@@ -55,6 +55,8 @@ public:
     virtual bool TutorialPlayShown() const = 0;
     virtual bool TutorialPlayShownPhaseTwo() const = 0;
     virtual bool TutorialBossLevelShown() const = 0;
+    // The hint of the level in play while it has not been shown; empty for none.
+    virtual std::string LevelHint() const { return ""; }
     // The level title ("Level {0}" or "Boss Level {0}" with LevelNumber).
     virtual std::string Title() const { return FormatNumber(IsBossLevel() ? "Boss Level {0}" : "Level {0}", LevelNumber()); }
     // The stars the clear earned and the level's best stars now; false before a pass.
@@ -121,6 +123,8 @@ public:
     engine::Ref<engine::GameObject> tutorialPlay;
     engine::Ref<engine::GameObject> tutorialPlayPhaseTwo;
     engine::Ref<engine::GameObject> tutorialBossLevel;
+    // The level's own hint: its text is set from LevelHint when it shows.
+    engine::Ref<engine::GameObject> tutorialLevelHint;
     bool isLevelSuccesTapped = false;
     // Shows on the failure panel how many blocks were left ("{0} Blocks Left"); may be missing.
     engine::Ref<engine::Text> blocksLeftText;

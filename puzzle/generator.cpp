@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "puzzle/solver.h"
+#include "puzzle/start_view.h"
 
 namespace puzzle {
 
@@ -324,7 +325,8 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
     const CameraView view = g.view;
     int best = 0;
     int bestSlides = -1;
-    int uncoloured = 0;  // clusters the palette could not colour
+    // Clusters dropped, by the first target they missed.
+    int uncoloured = 0, hidden = 0, unproved = 0, slidesMissed = 0, fewestMissed = 0, chainMissed = 0, firstMissed = 0, ideasMissed = 0;
     for (int attempt = 0; attempt < g.tries; ++attempt) {
         LevelData level;
         level.file = g.name;
@@ -338,31 +340,75 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
             ++uncoloured;
             continue;
         }
+        if (g.visibleAtStart && !BlocksHiddenByStones(level, view, g.startTurn).empty()) {
+            ++hidden;
+            continue;
+        }
         SolverLimits limits;
         limits.maxNodes = 150'000;
         const SolveResult r = SolveLevel(level, -1, limits, &view, false);
-        if (r.verdict != Verdict::Fewest) continue;
+        if (r.verdict != Verdict::Fewest) {
+            ++unproved;
+            continue;
+        }
         const int fewest = static_cast<int>(r.moves.size());
         const int slides = fewest - static_cast<int>(level.blocks.size());
         bestSlides = std::max(bestSlides, slides);
-        if (slides < g.minSlides || slides > g.maxSlides) continue;
-        const Difficulty d = MeasureLevel(level, r, 0);
-        if (d.chain < g.minChain || d.chain > g.maxChain) continue;
+        if (slides < g.minSlides || slides > g.maxSlides) {
+            ++slidesMissed;
+            continue;
+        }
+        if (fewest < g.minFewest || fewest > g.maxFewest) {
+            ++fewestMissed;
+            continue;
+        }
         level.totalMoveCount = fewest + g.slack;
         level.levelIncome = -1;
         level.fewest = fewest;
+        const Difficulty d = MeasureLevel(level, r, 0);
+        if (d.chain < g.minChain || d.chain > g.maxChain) {
+            ++chainMissed;
+            continue;
+        }
+        const long first = std::lround(d.firstMoves * 100);
+        if (first < g.minFirstMoves || first > g.maxFirstMoves) {
+            ++firstMissed;
+            continue;
+        }
+        if (g.motifs != 0 || ~g.allowed != 0) {
+            const IdeaSet ideas = IdeasOf(level, r, d);
+            if ((ideas & g.motifs) != g.motifs || (ideas & ~(g.allowed | g.motifs)) != 0) {
+                ++ideasMissed;
+                continue;
+            }
+        }
+        level.hint = g.hint;
         return level;
     }
     std::ostringstream why;
-    if (best < g.blocks)
+    if (best < g.blocks) {
         why << "could place only " << best << " of " << g.blocks << " blocks in a " << g.size.x << " x " << g.size.y << " x " << g.size.z
             << " area (use a larger --size or fewer --blocks)";
-    else
+    } else {
         why << "no level of " << g.blocks << " blocks with " << g.minSlides << " to " << g.maxSlides << " slides and " << g.minChain
-            << " to " << g.maxChain << " leave rounds in " << g.tries << " tries (most slides found: " << bestSlides
-            << (uncoloured > 0 ? "; " + std::to_string(uncoloured) + " clusters could not be coloured with the block colours"
-                               : std::string())
-            << "; try more --tries, more --obstacles or another --seed)";
+            << " to " << g.maxChain << " leave rounds met the targets in " << g.tries << " tries (most slides found: " << bestSlides
+            << "; dropped:";
+        const std::pair<int, const char*> counts[] = {{uncoloured, "could not be coloured with the block colours"},
+                                                      {hidden, "had a block hidden by stones from the starting camera"},
+                                                      {unproved, "not proved within the search budget"},
+                                                      {slidesMissed, "missed --slides"},
+                                                      {fewestMissed, "missed --fewest"},
+                                                      {chainMissed, "missed --chain"},
+                                                      {firstMissed, "missed --first-moves"},
+                                                      {ideasMissed, "missed the ideas (--motif, --ideas)"}};
+        const char* sep = " ";
+        for (auto [n, what] : counts)
+            if (n > 0) {
+                why << sep << n << " " << what;
+                sep = ", ";
+            }
+        why << "; try more --tries, other targets or another --seed)";
+    }
     throw GeneratorError(why.str());
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "puzzle/board.h"
+#include "puzzle/ideas.h"
 #include "puzzle/level.h"
 
 namespace puzzle {
@@ -29,12 +30,23 @@ struct GeneratorSettings {
     int maxSlides = 1000;
     int minChain = 0;  // rounds of taking out what can leave, from the start
     int maxChain = 1000;
-    bool room = false;  // the area stands on a stone floor, walled by a rim, partly lidded
-    int lids = 0;       // room: stones over columns of the area
-    int windows = 0;    // room: gaps in the rim
-    int tries = 200;    // clusters tried before giving up
+    int minFirstMoves = 0;  // percent of the first moves after which a win within the budget remains
+    int maxFirstMoves = 100;
+    int minFewest = 1;  // the fewest moves that clear it
+    int maxFewest = 100000;
+    IdeaSet motifs = 0;     // ideas the level must ask for
+    IdeaSet allowed = ~0u;  // ideas it may ask for besides those (the ones taught before it)
+    std::string hint;       // the level's hint text (empty: none)
+    bool room = false;      // the area stands on a stone floor, walled by a rim, partly lidded
+    int lids = 0;           // room: stones over columns of the area
+    int windows = 0;        // room: gaps in the rim
+    int tries = 200;        // clusters tried before giving up
     int seed = 1;
-    CameraView view;  // the camera the playable-move rule uses
+    CameraView view;       // the camera the playable-move rule uses
+    float startTurn = 45;  // the camera's turn about the vertical when a level starts
+    // Drop clusters with a block that stones alone hide from the camera at `startTurn` (off
+    // for recipes whose levels must stay as they were made).
+    bool visibleAtStart = false;
 };
 
 // Why a level could not be generated (too little room, or no cluster met the targets).
@@ -43,9 +55,11 @@ struct GeneratorError : std::runtime_error {
 };
 
 // A level of exactly `blocks` blocks grown as one cluster, with stones on its surface, whose
-// fewest moves the solver proved over playable moves and whose measures meet the targets; its
-// budget is the fewest plus the slack, its `fewest` field filled, no two touching blocks of one
-// colour. Throws GeneratorError saying what could not be met.
+// fewest moves the solver proved over playable moves and whose measures meet the targets
+// (slides, fewest, chain, share of winning first moves, the ideas it asks for); with `visibleAtStart`, no block is
+// hidden by stones alone from the camera at `startTurn`; its budget is the fewest plus the
+// slack, its `fewest` field filled, no two touching blocks of one colour. Throws GeneratorError
+// saying what could not be met.
 LevelData GenerateLevel(const GeneratorSettings& settings);
 
 // The block colours, dark to light; any two differ clearly in lightness, also as eyes with

@@ -41,7 +41,8 @@ struct LevelData {
     std::string file;  // the level file's name; its hash is the template's identifier
     int totalMoveCount = -1;
     int levelIncome = -1;
-    int fewest = -1;  // the proved fewest moves that clear it; -1: not given
+    int fewest = -1;   // the proved fewest moves that clear it; -1: not given
+    std::string hint;  // one line shown once when the level starts (empty: none)
     std::vector<BlockData> blocks;
     std::vector<ObstacleData> obstacles;
 };

@@ -55,7 +55,7 @@ def fields(obj, path, allowed):
 
 
 def pack_level(level, path):
-    fields(level, path, ("totalMoveCount", "levelIncome", "fewest", "blocks", "obstacles"))
+    fields(level, path, ("totalMoveCount", "levelIncome", "fewest", "hint", "blocks", "obstacles"))
     blocks = []
     for i, b in enumerate(level.get("blocks", [])):
         where = "%s: blocks[%d]" % (path, i)
@@ -70,8 +70,12 @@ def pack_level(level, path):
     for i, o in enumerate(level.get("obstacles", [])):
         fields(o, "%s: obstacles[%d]" % (path, i), ("position", "size", "rotation"))
         obstacles.append(list(o["position"]) + list(o["size"]) + list(o.get("rotation", [Number("0")] * 3)))
-    return ["packed", Number("1"), level["totalMoveCount"], level.get("levelIncome"), level.get("fewest"),
-            blocks, obstacles]
+    packed = ["packed", Number("1"), level["totalMoveCount"], level.get("levelIncome"), level.get("fewest"),
+              blocks, obstacles]
+    # The hint trails, and only where the level has one: packs of levels without it stay as they were.
+    if "hint" in level:
+        packed.append(level["hint"])
+    return packed
 
 
 def main():

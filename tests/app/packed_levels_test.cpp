@@ -53,6 +53,8 @@ TEST(PackedLevels, DamagedPackedLevelsAreRefusedNamingWhatIsWrong) {
         // Unfolded, it meets the level checks: here a budget of 0 and an unknown colour text.
         {R"(["packed", 1, 0, null, null, [)" + block + "], []]", "totalMoveCount: 0 is out of range"},
         {R"(["packed", 1, 5, null, null, [[0,0,0, 0,0,0, "red", 0, true, [0,0,0, 1,1,1]]], []])", "blocks[0].color"},
+        {R"(["packed", 1, 5, null, null, [)" + block + "], [], 7]", "hint: expected a text"},
+        {R"(["packed", 1, 5, null, null, [)" + block + "], [], \"a\", 1]", "a packed level must be"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -71,4 +73,8 @@ TEST(PackedLevels, DamagedPackedLevelsAreRefusedNamingWhatIsWrong) {
     EXPECT_EQ(ok.fewest, 3);
     EXPECT_EQ(ok.blocks.size(), 1u);
     EXPECT_EQ(ok.obstacles.size(), 1u);
+    EXPECT_EQ(ok.hint, "");
+    const app::LevelData hinted =
+        app::LevelFromJson(R"(["packed", 1, 5, null, 3, [)" + block + R"(], [], "Slide it out"])", "levels/x.json", "x.json");
+    EXPECT_EQ(hinted.hint, "Slide it out");
 }

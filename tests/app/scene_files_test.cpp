@@ -190,6 +190,11 @@ TEST(LevelFile, RefusesEachKindOfBadValueNamingFieldAndProblem) {
         {"income null", [](json& j) { j["levelIncome"] = nullptr; }, "levelIncome", "found null"},
         {"fewest zero", [](json& j) { j["fewest"] = 0; }, "fewest", "out of range"},
         {"fewest a text", [](json& j) { j["fewest"] = "3"; }, "fewest", "expected a whole number"},
+        {"hint a number", [](json& j) { j["hint"] = 3; }, "hint", "expected a text, found the whole number 3"},
+        {"hint empty", [](json& j) { j["hint"] = ""; }, "hint", "the hint is empty"},
+        {"hint of two lines", [](json& j) { j["hint"] = "Slide it\nout"; }, "hint", "holds a control character"},
+        {"hint with a tab", [](json& j) { j["hint"] = "Slide\tit"; }, "hint", "holds a control character"},
+        {"hint too long", [](json& j) { j["hint"] = std::string(41, 'a'); }, "hint", "the hint has 41 characters, more than 40"},
         {"unknown level field", [](json& j) { j["budget"] = 3; }, "budget", "unknown field"},
         {"unknown block field", [](json& j) { j["blocks"][0]["colour"] = "#FFFFFF"; }, "blocks[0].colour",
          "unknown field (a block has position, rotation"},
@@ -279,6 +284,7 @@ TEST(LevelFile, OptionalFieldsTakeTheirDefaults) {
     EXPECT_EQ(s.file, "name.json");
     EXPECT_EQ(s.levelIncome, -1);
     EXPECT_EQ(s.fewest, -1);
+    EXPECT_EQ(s.hint, "");
     EXPECT_TRUE(s.obstacles.empty());
     EXPECT_EQ(s.blocks[0].variant, 0);
     EXPECT_TRUE(s.blocks[0].arrows);
@@ -547,8 +553,23 @@ TEST(LevelWriter, WrittenLevelsLoadBackUnchanged) {
             EXPECT_EQ(back.obstacles.size(), l.obstacles.size());
             EXPECT_EQ(back.levelIncome, l.levelIncome);
             EXPECT_EQ(back.fewest, l.fewest);
+            EXPECT_EQ(back.hint, l.hint);
             EXPECT_EQ(back.totalMoveCount, l.totalMoveCount);
         }
+}
+
+// The hint is written only when the level has one, after `fewest`: a level without it writes the
+// text it always did, and forty characters of any script are one hint.
+TEST(LevelWriter, WritesTheHintOnlyWhenTheLevelHasOne) {
+    app::LevelData l = app::LevelFromJson(BaseLevel().dump(), kFile, "x.json");
+    const std::string plain = app::LevelToJson(l);
+    EXPECT_EQ(plain.find("hint"), std::string::npos);
+    l.hint = "\"Quoted\" \u00FCber-slide: " + std::string(17, 'x');  // 40 characters, one of them two bytes
+    const std::string hinted = app::LevelToJson(l);
+    EXPECT_NE(hinted.find("  \"hint\": \"\\\"Quoted\\\" \u00FCber-slide: "), std::string::npos) << hinted;
+    EXPECT_EQ(app::LevelFromJson(hinted, kFile, "x.json").hint, l.hint);
+    l.hint.clear();
+    EXPECT_EQ(app::LevelToJson(l), plain);
 }
 
 TEST(LevelWriter, KeepsFloatsExactlyAndRoundsColoursToBytes) {

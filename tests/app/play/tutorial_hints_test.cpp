@@ -243,3 +243,63 @@ TEST(TutorialHints, TheSecondHintsHandSwipesAcrossEmptySpace) {
 }
 
 }  // namespace
+
+// ---- a level's own hint -----------------------------------------------------------------------
+
+app::SceneData HintedScene() {
+    app::SceneData setup;
+    app::LevelData level = kbtest::UnitBlocksLevel("hinted.json", {{0, 0, 0}, {2, 0, 0}}, 10);
+    level.hint = "Slide a block out from under a stone";
+    setup.levels.push_back(level);
+    setup.bossLevelFrequency = 0;
+    return setup;
+}
+
+void PlayHintsSeen(engine::Engine&) {
+    game::Registry::SetTutorialPlayShown(true);
+    game::Registry::SetTutorialPlayShownPhaseTwo(true);
+}
+
+std::string LevelHintText(kbtest::HeadlessGame& g) {
+    auto* text = g.ui()->tutorialLevelHint->GetComponentInChildren<engine::Text>(true);
+    return text ? text->text() : "";
+}
+
+// Once the screens' own hints have been seen, a level's hint shows at its start with the
+// level's text; it steps aside while the hint button's hand shows, a touch ends it, and the
+// level is stored as one whose hint was shown, so it does not show again.
+TEST(TutorialHints, ALevelsHintShowsOnceAndEndsAtATouch) {
+    kbtest::HeadlessGame g(HintedScene(), PlayHintsSeen);
+    g.Frames(1);
+    ASSERT_TRUE(Active(g.ui()->tutorialLevelHint));
+    EXPECT_EQ(LevelHintText(g), "Slide a block out from under a stone");
+    const int id = g.gm()->PlayedTemplate()->fileId;
+    EXPECT_FALSE(game::Registry::LevelHintShown(id));
+    g.Press(kEmpty);
+    EXPECT_FALSE(Active(g.ui()->tutorialLevelHint));
+    EXPECT_EQ(g.settings().GetString(game::Registry::levelHintsShownKey, ""), std::to_string(id) + ",");
+    g.Release();
+
+    kbtest::HeadlessGame again(HintedScene(), [](engine::Engine& e) {
+        PlayHintsSeen(e);
+        game::Registry::MarkLevelHintShown(app::StableId("hinted.json"));
+    });
+    again.Frames(1);
+    EXPECT_FALSE(Active(again.ui()->tutorialLevelHint)) << "shown once";
+
+    kbtest::HeadlessGame hinted(HintedScene(), PlayHintsSeen);
+    hinted.Frames(1);
+    ASSERT_TRUE(hinted.Tap("hint"));
+    hinted.Seconds(0.5);
+    engine::GameObject* hand = hinted.engine().scene().Find("HintHand");
+    ASSERT_TRUE(hand && hand->activeInHierarchy());
+    EXPECT_FALSE(Active(hinted.ui()->tutorialLevelHint)) << "one hand at a time";
+}
+
+// While the first of the screens' hints is due, the level's hint waits for a later start.
+TEST(TutorialHints, ALevelsHintWaitsWhileAnotherHintShows) {
+    kbtest::HeadlessGame g(HintedScene());
+    g.Frames(1);
+    EXPECT_TRUE(Active(g.ui()->tutorialPlay));
+    EXPECT_FALSE(Active(g.ui()->tutorialLevelHint));
+}
