@@ -72,7 +72,7 @@ TEST(LevelSolver, ProvesALevelThatCannotBeClearedAndNamesEachVerdictsExitCode) {
     EXPECT_EQ(puzzle::VerdictExitCode(puzzle::Verdict::Unknown), 4);
 }
 
-TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
+TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOut) {
     const puzzle::LevelData bend = kbtest::DrawnLevel({"####.###", "#A.#.###", "##...###", "########"});
     puzzle::SolverLimits tiny;
     tiny.maxNodes = 3;
@@ -80,12 +80,55 @@ TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
     EXPECT_TRUE(r.verdict == puzzle::Verdict::Unknown || r.verdict == puzzle::Verdict::Cleared) << puzzle::VerdictText(r);
     if (r.verdict == puzzle::Verdict::Unknown) EXPECT_EQ(puzzle::VerdictText(r), "unknown: search budget reached");
     else EXPECT_NE(puzzle::VerdictText(r).find("(not proved fewest)"), std::string::npos);
+}
 
+// Levels off the unit grid are decided over the board's own casts: the full slide, or a whole
+// number of units short of it.
+TEST(LevelSolver, DecidesLevelsOffTheUnitGrid) {
+    // A runs right into a thin wall (0.2 thick) and stops at x = 4; the way out is the gap at
+    // x = 3, so its one slide stops a unit short of the wall. B, behind the wall, just leaves.
+    puzzle::LevelData thin = kbtest::DrawnLevel({"########", "#A.....B", "###.####"});
+    thin.obstacles.push_back({{4.6f, 0, 1}, {0.2f, 0.98f, 0.98f}, {}});
+    // One block a little off its cell, and the other free.
     puzzle::LevelData off = kbtest::DrawnLevel({"A.B"});
     off.blocks[1].position.x += 0.4f;
-    const puzzle::SolveResult o = puzzle::SolveLevel(off, -1);
-    EXPECT_EQ(o.verdict, puzzle::Verdict::Unknown);
-    EXPECT_NE(puzzle::VerdictText(o).find("not on the unit grid"), std::string::npos);
+    // A block in a box of thin walls: it slides about but never gets out.
+    puzzle::LevelData boxed = kbtest::DrawnLevel({"A.."});
+    for (float z : {-0.6f, 0.6f}) boxed.obstacles.push_back({{1, 0, z}, {3.4f, 0.98f, 0.2f}, {}});
+    for (float x : {-0.6f, 2.6f}) boxed.obstacles.push_back({{x, 0, 0}, {0.2f, 0.98f, 1.4f}, {}});
+    struct Case {
+        const char* name;
+        const puzzle::LevelData& level;
+        const char* verdict;
+        int shortStops;  // slides of the way found that stop short of what they meet
+    };
+    const Case cases[] = {
+        {"a stop short of a thin wall", thin, "fewest 3 (proved)", 1},
+        {"a block off its cell", off, "fewest 2 (proved)", 0},
+        {"a box of thin walls", boxed, "cannot be cleared within the budget (proved)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(puzzle::GridLevel::From(c.level).has_value()) << "off the grid";
+        const puzzle::SolveResult r = puzzle::SolveLevel(c.level, -1);
+        EXPECT_EQ(puzzle::VerdictText(r), c.verdict);
+        int shortStops = 0;
+        for (const puzzle::Move& m : r.moves) shortStops += !m.leaves && !m.toContact;
+        EXPECT_EQ(shortStops, c.shortStops);
+        if (r.verdict != puzzle::Verdict::Fewest) continue;
+        EXPECT_EQ(puzzle::ReplayMoves(c.level, r.moves), "");
+        // One move fewer than the fewest is proved impossible.
+        const int fewest = static_cast<int>(r.moves.size());
+        EXPECT_EQ(puzzle::VerdictText(puzzle::SolveLevel(c.level, fewest)), c.verdict);
+        EXPECT_EQ(puzzle::VerdictText(puzzle::SolveLevel(c.level, fewest - 1)), "cannot be cleared within the budget (proved)");
+    }
+    // The thin wall's way: A right, stopped a unit short of the wall, then out through the gap.
+    const puzzle::SolveResult r = puzzle::SolveLevel(thin, -1);
+    ASSERT_EQ(r.moves.size(), 3u);
+    const puzzle::Move& slide = r.moves[0].leaves ? r.moves[1] : r.moves[0];
+    EXPECT_EQ(slide.block, 0);
+    EXPECT_NEAR(slide.distance, 2, 1e-3);
+    EXPECT_FALSE(slide.toContact);
 }
 
 // A walled-in room of 26 blocks and 9 free cells: millions of boards, none with a way out.
@@ -156,8 +199,13 @@ TEST(LevelSolver, CountsOnlyMovesOfBlocksTheCameraCanReach) {
     EXPECT_TRUE(sim.Touchable(1, view));
 
     EXPECT_EQ(puzzle::SolveLevel(l, -1).verdict, puzzle::Verdict::Fewest) << "without the rule A just leaves";
+    // The proof is the game's rules'; the camera's test is a filter stated beside it.
     const puzzle::SolveResult r = puzzle::SolveLevel(l, -1, {}, &view);
-    EXPECT_EQ(r.verdict, puzzle::Verdict::Cannot) << puzzle::VerdictText(r);
+    EXPECT_EQ(puzzle::VerdictText(r), "fewest 2 (proved); no way over touchable moves within the budget");
+    EXPECT_FALSE(r.touchable);
+    // The generator's question (is the proved fewest way touchable?) is answered by the verdict.
+    const puzzle::SolveResult asked = puzzle::SolveLevel(l, -1, {}, &view, /*searchTouchable=*/false);
+    EXPECT_EQ(puzzle::VerdictText(asked), "unknown: the way found moves a block no camera turn touches");
     const std::vector<puzzle::Move> plan = {{1, 0, true, 0}, {0, 5, true, 0}};
     EXPECT_NE(puzzle::ReplayMoves(l, plan, &view).find("cannot be touched from any camera turn"), std::string::npos);
 }
