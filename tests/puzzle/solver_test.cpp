@@ -209,3 +209,44 @@ TEST(LevelSolver, CountsOnlyMovesOfBlocksTheCameraCanReach) {
     const std::vector<puzzle::Move> plan = {{1, 0, true, 0}, {0, 5, true, 0}};
     EXPECT_NE(puzzle::ReplayMoves(l, plan, &view).find("cannot be touched from any camera turn"), std::string::npos);
 }
+
+// Four unit blocks: H sits in a stone nook, open only below (which no camera sees) and on the
+// side where X stands. The fewest way takes H out first (down), then X slides into its place
+// and leaves down too, and P needs two slides: 7 moves. Over moves of blocks the camera's
+// sampled test can touch, X must first slide and climb out of H's way before H shows: 8.
+// The proof is the 7; the 8 is a filter stated beside it, never "cannot be cleared".
+TEST(LevelSolver, TheTouchFilterNeverTurnsAProofIntoCannot) {
+    puzzle::LevelData l;
+    l.file = "nook.json";
+    for (Vector3 at : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{6, 0, 0}, Vector3{4, 0, 3}}) {
+        puzzle::BlockData b;
+        b.position = at;
+        b.pieces = {{{0, 0, 0}, {0.98f, 0.98f, 0.98f}}};
+        l.blocks.push_back(b);
+    }
+    const Vector3 stones[] = {{-1, 0, 0}, {-1, 1, 0}, {0, 0, 1},  {0, 0, -1}, {0, 1, 0},  {1, 0, 1},  {1, 0, -1}, {1, -1, 0},
+                              {1, 1, 0},  {2, 0, 1},  {2, 0, -1}, {2, -1, 0}, {2, 3, 0},  {3, 0, 0},  {5, 0, 0},  {6, 0, 1},
+                              {6, 0, -1}, {6, -1, 0}, {6, 1, 0},  {7, 0, 1},  {7, 0, -1}, {7, -1, 0}, {8, 0, 0},  {7, 3, 0}};
+    for (Vector3 at : stones) l.obstacles.push_back({at, {0.98f, 0.98f, 0.98f}, {}});
+    puzzle::CameraView view;
+    view.pivot = {3, 0, 0};
+    ASSERT_FALSE(puzzle::Board(l).Touchable(0, view)) << "H is hidden at the start";
+
+    const struct {
+        int budget;
+        const char* verdict;
+    } cases[] = {
+        {7, "fewest 7 (proved); no way over touchable moves within the budget"},
+        {8, "fewest 7 (proved); fewest 8 over touchable moves"},
+        {-1, "fewest 7 (proved); fewest 8 over touchable moves"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        const puzzle::SolveResult r = puzzle::SolveLevel(l, c.budget, {}, &view);
+        EXPECT_EQ(puzzle::VerdictText(r), c.verdict);
+        EXPECT_EQ(r.verdict, puzzle::Verdict::Fewest);
+        EXPECT_EQ(puzzle::VerdictExitCode(r.verdict), 0);
+        EXPECT_EQ(r.moves.size(), 7u);
+        EXPECT_EQ(puzzle::ReplayMoves(l, r.moves), "");
+    }
+}
