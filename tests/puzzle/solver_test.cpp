@@ -210,26 +210,12 @@ TEST(LevelSolver, CountsOnlyMovesOfBlocksTheCameraCanReach) {
     EXPECT_NE(puzzle::ReplayMoves(l, plan, &view).find("cannot be touched from any camera turn"), std::string::npos);
 }
 
-// Four unit blocks: H sits in a stone nook, open only below (which no camera sees) and on the
-// side where X stands. The fewest way takes H out first (down), then X slides into its place
-// and leaves down too, and P needs two slides: 7 moves. Over moves of blocks the camera's
-// sampled test can touch, X must first slide and climb out of H's way before H shows: 8.
-// The proof is the 7; the 8 is a filter stated beside it, never "cannot be cleared".
+// The nook level (kbtest::NookLevel): the fewest way takes the hidden block H out first, 7
+// moves; over moves of blocks the camera's sampled test can touch it takes 8. The proof is the
+// 7; the 8 is a filter stated beside it, never "cannot be cleared".
 TEST(LevelSolver, TheTouchFilterNeverTurnsAProofIntoCannot) {
-    puzzle::LevelData l;
-    l.file = "nook.json";
-    for (Vector3 at : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{6, 0, 0}, Vector3{4, 0, 3}}) {
-        puzzle::BlockData b;
-        b.position = at;
-        b.pieces = {{{0, 0, 0}, {0.98f, 0.98f, 0.98f}}};
-        l.blocks.push_back(b);
-    }
-    const Vector3 stones[] = {{-1, 0, 0}, {-1, 1, 0}, {0, 0, 1},  {0, 0, -1}, {0, 1, 0},  {1, 0, 1},  {1, 0, -1}, {1, -1, 0},
-                              {1, 1, 0},  {2, 0, 1},  {2, 0, -1}, {2, -1, 0}, {2, 3, 0},  {3, 0, 0},  {5, 0, 0},  {6, 0, 1},
-                              {6, 0, -1}, {6, -1, 0}, {6, 1, 0},  {7, 0, 1},  {7, 0, -1}, {7, -1, 0}, {8, 0, 0},  {7, 3, 0}};
-    for (Vector3 at : stones) l.obstacles.push_back({at, {0.98f, 0.98f, 0.98f}, {}});
-    puzzle::CameraView view;
-    view.pivot = {3, 0, 0};
+    const puzzle::LevelData l = kbtest::NookLevel();
+    const puzzle::CameraView view = kbtest::NookView();
     ASSERT_FALSE(puzzle::Board(l).Touchable(0, view)) << "H is hidden at the start";
 
     const struct {
@@ -248,5 +234,33 @@ TEST(LevelSolver, TheTouchFilterNeverTurnsAProofIntoCannot) {
         EXPECT_EQ(puzzle::VerdictExitCode(r.verdict), 0);
         EXPECT_EQ(r.moves.size(), 7u);
         EXPECT_EQ(puzzle::ReplayMoves(l, r.moves), "");
+    }
+}
+
+// Stepped a board at a time, the decision is the one taken at once, for each kind of search:
+// the grid, the touch filter after it, and the board's own casts.
+TEST(LevelSolver, ASteppedDecisionIsTheWholeOne) {
+    puzzle::LevelData thin = kbtest::DrawnLevel({"########", "#A.....B", "###.####"});
+    thin.obstacles.push_back({{4.6f, 0, 1}, {0.2f, 0.98f, 0.98f}, {}});
+    const puzzle::CameraView view = kbtest::NookView();
+    const struct {
+        const char* name;
+        puzzle::LevelData level;
+        const puzzle::CameraView* camera;
+    } cases[] = {
+        {"the grid", kbtest::DrawnLevel({"####.####.###.#", "#A.#.#C.#.#E..#", "##...##...#####", "###############"}), nullptr},
+        {"the touch filter", kbtest::NookLevel(), &view},
+        {"off the grid", thin, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const puzzle::SolveResult whole = puzzle::SolveLevel(c.level, -1, {}, c.camera);
+        puzzle::LevelSolve stepped(c.level, -1, {}, c.camera);
+        int steps = 1;
+        while (!stepped.Advance(1)) ++steps;
+        EXPECT_GT(steps, 2) << "taken a board at a time";
+        EXPECT_EQ(puzzle::VerdictText(stepped.result()), puzzle::VerdictText(whole));
+        EXPECT_EQ(stepped.result().moves.size(), whole.moves.size());
+        EXPECT_EQ(puzzle::ReplayMoves(c.level, stepped.result().moves), "");
     }
 }
