@@ -155,7 +155,8 @@ struct BoardWatchers {
 class DeadEndWatch : public engine::Behaviour {
 public:
     // Boards the search may store for one answer.
-    std::int64_t maxNodes = 100'000;
+    static constexpr std::int64_t kMaxNodes = 100'000;
+    std::int64_t maxNodes = kMaxNodes;
     BoardWatchers scene;
 
     void Update() override;
@@ -172,7 +173,8 @@ private:
 class HintControl : public engine::Behaviour {
 public:
     // Boards the search may store for one hint.
-    std::int64_t maxNodes = 300'000;
+    static constexpr std::int64_t kMaxNodes = 300'000;
+    std::int64_t maxNodes = kMaxNodes;
     // How long a hint shows, in seconds.
     float showFor = 2.0f;
     BoardWatchers scene;
