@@ -126,7 +126,7 @@ void AsideAnswer<T>::Settle(std::atomic<bool>& stop) {
 }
 
 template class AsideAnswer<puzzle::Verdict>;
-template class AsideAnswer<std::optional<HintMove>>;
+template class AsideAnswer<std::optional<puzzle::Move>>;
 
 // ---- the hint's search ---------------------------------------------------------------------
 
@@ -160,7 +160,7 @@ bool HintSearch::Advance(std::int64_t boards) {
             fewest_ = static_cast<int>(r.moves.size());
             const puzzle::Move& first = r.moves[0];
             if (Touchable(first.block)) {
-                answer_ = HintMove{first.block, first.axis};
+                answer_ = first;
                 done_ = true;
                 break;
             }
@@ -170,7 +170,7 @@ bool HintSearch::Advance(std::int64_t boards) {
                 if (!Touchable(b)) continue;
                 for (int axis = 0; axis < puzzle::kSlideAxisCount; ++axis) {
                     if (board_.CanLeave(b, axis)) {
-                        answer_ = HintMove{b, axis};
+                        answer_ = puzzle::Move{b, axis, true, 0, true};
                         done_ = true;
                         return true;
                     }
@@ -181,8 +181,7 @@ bool HintSearch::Advance(std::int64_t boards) {
             }
             within_ = fewest_ - 1;
         } else if (Clears(r)) {
-            const puzzle::Move& m = candidates_[next_ - 1];
-            answer_ = HintMove{m.block, m.axis};
+            answer_ = candidates_[next_ - 1];
             done_ = true;
             break;
         }
@@ -286,7 +285,7 @@ void HintControl::Update() {
     // A hint shows a move of the board it was found for: a changed board ends it.
     if (hinted_ && (now >= shownUntil_ || !blocks || blocks->board().version() != shownAt_)) EndHint();
     if (!pending_.valid() || !pending_.Ready(stop_)) return;
-    const std::optional<HintMove> m = pending_.Take();
+    const std::optional<puzzle::Move> m = pending_.Take();
     game::GameManager* gm = scene.gameManager.get();
     if (!gm || !blocks || gm->_levelPassed || gm->_levelFailed) return;
     if (blocks->board().version() != askedAt_) return;  // the board moved on: the answer is for an older one

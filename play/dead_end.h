@@ -100,15 +100,9 @@ private:
     bool steppedDone_ = false;
 };
 
-// What the hint shows: a move of block `block` (an index in the asked board's ToLevel) along
-// its axis `axis`.
-struct HintMove {
-    int block = -1;
-    int axis = 0;
-};
-
 // The hint's search for a board (`level`, its blocks in Board::ToLevel order) with `maxMoves`
-// left (-1: no budget), from the camera's orbit `view`. It promises:
+// left (-1: no budget), from the camera's orbit `view`; its answer is a move of a block of
+// `level` (an index in it). It promises:
 //   - first a search under the game's rules (no touch test per board) for the fewest moves;
 //   - then the first move of a shortest way whose block the orbit touches (Board::Touchable,
 //     worked out once per block on this board, only for blocks a candidate move needs): the
@@ -117,12 +111,12 @@ struct HintMove {
 //   - failing that, the first such move after which the level can still be cleared within
 //     the moves left (not a shortest way, but one that keeps the level winnable);
 //   - nothing when none is found within the search's limits (no hint is used then).
-class HintSearch final : public SearchJob<std::optional<HintMove>> {
+class HintSearch final : public SearchJob<std::optional<puzzle::Move>> {
 public:
     HintSearch(puzzle::LevelData level, int maxMoves, const puzzle::CameraView& view, const puzzle::SolverLimits& limits);
     ~HintSearch() override;
     bool Advance(std::int64_t boards) override;
-    std::optional<HintMove> answer() const override { return answer_; }
+    std::optional<puzzle::Move> answer() const override { return answer_; }
 
 private:
     bool Touchable(int block);
@@ -141,7 +135,7 @@ private:
     bool shortest_ = true;  // the candidates are tried for a shortest way (then for any way)
     int fewest_ = -1;       // moves of the way the first search found
     bool done_ = false;
-    std::optional<HintMove> answer_;
+    std::optional<puzzle::Move> answer_;
 };
 
 // What a watch or a hint needs of the scene, handed in by the scene builder.
@@ -213,7 +207,7 @@ private:
     std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
     // Shows the note below the button with `text` for `showFor` seconds.
     void Note(const std::string& text);
-    AsideAnswer<std::optional<HintMove>> pending_;
+    AsideAnswer<std::optional<puzzle::Move>> pending_;
     std::vector<int> ids_;       // board id of each block of the asked board
     std::uint64_t askedAt_ = 0;  // the board's version the pending hint was asked for
     engine::Ref<Block> hinted_;

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::optional<play::HintMove> Hint(const puzzle::LevelData& level, int maxMoves, std::int64_t slice) {
+std::optional<puzzle::Move> Hint(const puzzle::LevelData& level, int maxMoves, std::int64_t slice) {
     play::HintSearch search(level, maxMoves, kbtest::NookView(), {});
     while (!search.Advance(slice)) {}
     return search.answer();
@@ -30,10 +30,10 @@ TEST(HintSearch, ShowsAFirstMoveOfAShortestWayThatCanBeTouched) {
         const char* name;
         puzzle::LevelData level;
         int maxMoves;
-        std::optional<play::HintMove> hint;
+        std::optional<puzzle::Move> hint;
     } cases[] = {
-        {"a touchable leave", kbtest::NookLevel(), 7, play::HintMove{3, 0}},
-        {"a touchable slide", withoutQ, 6, play::HintMove{2, 2}},
+        {"a touchable leave", kbtest::NookLevel(), 7, puzzle::Move{3, 0, true, 0, true}},
+        {"a touchable slide", withoutQ, 6, puzzle::Move{2, 2, false, 1, true}},
         {"no way out", stuck, -1, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -41,11 +41,13 @@ TEST(HintSearch, ShowsAFirstMoveOfAShortestWayThatCanBeTouched) {
         ASSERT_FALSE(puzzle::Board(kbtest::NookLevel()).Touchable(0, kbtest::NookView()));
         for (std::int64_t slice : {std::int64_t{1} << 40, std::int64_t{1}}) {
             SCOPED_TRACE("slices of " + std::to_string(slice) + " boards");
-            const std::optional<play::HintMove> hint = Hint(c.level, c.maxMoves, slice);
+            const std::optional<puzzle::Move> hint = Hint(c.level, c.maxMoves, slice);
             ASSERT_EQ(hint.has_value(), c.hint.has_value());
             if (!hint) continue;
             EXPECT_EQ(hint->block, c.hint->block);
             EXPECT_EQ(hint->axis, c.hint->axis);
+            EXPECT_EQ(hint->leaves, c.hint->leaves);
+            EXPECT_NEAR(hint->distance, c.hint->distance, 0.02f);
         }
     }
 }
