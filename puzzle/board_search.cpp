@@ -67,11 +67,11 @@ void BoardSearchModel::Expand(const std::uint16_t* key, std::vector<Move>& moves
     const int n = sim_.blockCount();
     const std::size_t w = width();
     steps_.assign(static_cast<std::size_t>(n) * kSlideAxisCount, {});
-    std::vector<bool> movable(static_cast<std::size_t>(n), false);
+    movable_.assign(static_cast<std::size_t>(n), false);
     // Every push from rest first: where a block can leave, that leave is the only move.
     for (int id = 0; id < n; ++id) {
         if (!sim_.present(id) || (camera_ && !sim_.Touchable(id, *camera_))) continue;
-        movable[static_cast<std::size_t>(id)] = true;
+        movable_[static_cast<std::size_t>(id)] = true;
         for (int axis = 0; axis < kSlideAxisCount; ++axis) {
             SlideStep<float>& step = steps_[static_cast<std::size_t>(id * kSlideAxisCount + axis)];
             step = sim_.SlideFrom(id, sim_.Position(id), sim_.Axis(id, axis), kUnlimited<float>);
@@ -85,7 +85,7 @@ void BoardSearchModel::Expand(const std::uint16_t* key, std::vector<Move>& moves
     }
     std::uint16_t at[3];
     for (int id = 0; id < n; ++id) {
-        if (!movable[static_cast<std::size_t>(id)]) continue;
+        if (!movable_[static_cast<std::size_t>(id)]) continue;
         for (int axis = 0; axis < kSlideAxisCount; ++axis) {
             const float full = steps_[static_cast<std::size_t>(id * kSlideAxisCount + axis)].distance;
             // The full slide, then each stop a whole unit shorter.

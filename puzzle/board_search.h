@@ -58,6 +58,7 @@ private:
     std::vector<std::optional<Board>> alone_;            // per block: it among the stones alone
     std::unordered_map<std::uint64_t, bool> stoneFree_;  // (block, key) -> it can leave among the stones alone
     std::vector<SlideStep<float>> steps_;                // per block and axis, its push from rest
+    std::vector<bool> movable_;                          // per block: on the board (and touchable, with a camera)
 };
 
 }  // namespace puzzle

@@ -199,8 +199,9 @@ public:
 
     // From `start`, with at most `maxSlides` slides (INT_MAX: no bound), storing at most
     // `maxNodes` boards in `maxBytes` of tables; `cancel`, when set, stops it at its next board.
-    SlideSearch(Model& model, const std::vector<std::uint16_t>& start, int maxSlides, std::int64_t maxNodes, std::size_t maxBytes,
-                const std::atomic<bool>* cancel)
+    // Out of budget, it looks for a quick way of at most `quickMoves` moves (see QuickWay).
+    SlideSearch(Model& model, const std::vector<std::uint16_t>& start, int maxSlides, int quickMoves, std::int64_t maxNodes,
+                std::size_t maxBytes, const std::atomic<bool>* cancel)
         : model_(model),
           width_(start.size()),
           maxSlides_(maxSlides),
@@ -209,6 +210,8 @@ public:
           budget_(maxBytes),
           table_(start.size(), budget_),
           nodes_(1, budget_) {
+        quick_.at = start;
+        quick_.limit = quickMoves < 0 ? 4 * static_cast<int>(width_) + 16 : quickMoves;
         bool added = false;
         if (table_.Find(start.data(), added) == 0) AddNode({-1, MoveT{}, 0, false});
         if (Empty(start.data())) {
@@ -217,15 +220,17 @@ public:
         } else if (nodes_.size() == 1) {
             Push(0, model_.MustSlide(start.data(), budget_));
         }
-        if (status_ == Status::Running && budget_.refused()) status_ = Status::OutOfBudget;
+        if (status_ == Status::Running && budget_.refused()) OutOfBudget();
     }
     SlideSearch(const SlideSearch&) = delete;
     SlideSearch& operator=(const SlideSearch&) = delete;
 
     // Expands at most `boards` boards; true once the search has ended (status() says how).
     bool Advance(std::int64_t boards) {
-        while (status_ == Status::Running && boards-- > 0) ExpandNext();
-        return status_ != Status::Running;
+        for (; boards > 0 && (status_ == Status::Running || quick_.running); --boards)
+            if (status_ == Status::Running) ExpandNext();
+            else QuickStep();
+        return status_ != Status::Running && !quick_.running;
     }
     Status status() const { return status_; }
     std::int64_t nodes() const { return static_cast<std::int64_t>(table_.size()); }
@@ -242,34 +247,11 @@ public:
         return path;
     }
 
-    // A quick way through within `maxMoves` (-1: 4 per block and 16 more), for a search out of
-    // budget: a leave whenever there is one, else the first slide after which something can
-    // leave. Empty when it finds none.
-    std::vector<MoveT> QuickWay(int maxMoves) {
-        if (table_.size() == 0) return {};
-        std::vector<std::uint16_t> at(table_.key(0), table_.key(0) + width_), next;
-        std::vector<MoveT> path, moves, after;
-        std::vector<std::uint16_t> children, later;
-        const int limit = maxMoves < 0 ? 4 * static_cast<int>(width_) + 16 : maxMoves;
-        for (int step = 0; step < limit && !Empty(at.data()); ++step) {
-            model_.Expand(at.data(), moves, children);
-            int pick = -1;
-            for (std::size_t i = 0; i < moves.size() && pick < 0; ++i) {
-                if (!Model::Slides(moves[i])) {
-                    pick = static_cast<int>(i);
-                    break;
-                }
-                model_.Expand(children.data() + i * width_, after, later);
-                if (!after.empty() && !Model::Slides(after[0])) pick = static_cast<int>(i);
-            }
-            if (pick < 0) return {};
-            path.push_back(moves[static_cast<std::size_t>(pick)]);
-            const std::uint16_t* c = children.data() + static_cast<std::size_t>(pick) * width_;
-            at.assign(c, c + width_);
-        }
-        if (!Empty(at.data())) return {};
-        return path;
-    }
+    // A search out of budget (OutOfBudget) goes on, in the same slices, to look for a quick
+    // way through within `quickMoves` moves (-1: 4 per number of the key and 16 more): a leave
+    // whenever there is one, else the first slide after which something can leave. Empty when
+    // it finds none.
+    const std::vector<MoveT>& QuickWay() const { return quick_.path; }
 
 private:
     struct Node {
@@ -338,7 +320,43 @@ private:
             if (maxSlides_ != INT_MAX && cost + h > maxSlides_) continue;
             if (!Push(c, cost + h)) break;
         }
-        if (static_cast<std::int64_t>(table_.size()) > maxNodes_ || budget_.refused()) status_ = Status::OutOfBudget;
+        if (static_cast<std::int64_t>(table_.size()) > maxNodes_ || budget_.refused()) OutOfBudget();
+    }
+    void OutOfBudget() {
+        status_ = Status::OutOfBudget;
+        quick_.running = true;
+    }
+    // One board of the quick way: the board it stands on, or the board after one of its slides.
+    void QuickStep() {
+        Quick& q = quick_;
+        if (Empty(q.at.data())) {
+            q.running = false;  // through
+            return;
+        }
+        if (!q.expanded) {
+            if (static_cast<int>(q.path.size()) >= q.limit) return QuickFails();
+            model_.Expand(q.at.data(), q.moves, q.children);
+            q.expanded = true;
+            q.next = 0;
+            if (q.moves.empty()) return QuickFails();
+            if (!Model::Slides(q.moves[0])) QuickTake(0);
+            return;
+        }
+        if (q.next >= q.moves.size()) return QuickFails();
+        const std::size_t i = q.next++;
+        model_.Expand(q.children.data() + i * width_, q.after, q.later);
+        if (!q.after.empty() && !Model::Slides(q.after[0])) QuickTake(i);
+    }
+    void QuickTake(std::size_t i) {
+        Quick& q = quick_;
+        q.path.push_back(q.moves[i]);
+        const std::uint16_t* c = q.children.data() + i * width_;
+        q.at.assign(c, c + width_);
+        q.expanded = false;
+    }
+    void QuickFails() {
+        quick_.path.clear();
+        quick_.running = false;
     }
 
     Model& model_;
@@ -355,6 +373,15 @@ private:
     Status status_ = Status::Running;
     std::vector<std::uint16_t> key_, children_;
     std::vector<MoveT> moves_;
+    // The quick way's walk: where it stands, its moves there and their boards, the next slide
+    // to look behind, and the boards after that one.
+    struct Quick {
+        bool running = false, expanded = false;
+        int limit = 0;
+        std::vector<std::uint16_t> at, children, later;
+        std::vector<MoveT> path, moves, after;
+        std::size_t next = 0;
+    } quick_;
 };
 
 }  // namespace puzzle

@@ -416,7 +416,7 @@ namespace {
 
 // A finished search's verdict, counts and way (`path`); a search out of budget tries a quick way.
 template <class Search>
-SolveResult Outcome(Search& search, int maxMoves, std::vector<typename Search::MoveT>& path) {
+SolveResult Outcome(Search& search, std::vector<typename Search::MoveT>& path) {
     using Status = typename Search::Status;
     SolveResult r;
     r.nodes = search.nodes();
@@ -432,7 +432,7 @@ SolveResult Outcome(Search& search, int maxMoves, std::vector<typename Search::M
         case Status::OutOfBudget:
         case Status::Running:
             // A quick way through, if there is one, still shows the level can be cleared.
-            path = search.QuickWay(maxMoves);
+            path = search.QuickWay();
             if (!path.empty()) r.verdict = Verdict::Cleared;
             break;
     }
@@ -607,16 +607,17 @@ public:
     // found into the result.
     ModelSearcher(std::unique_ptr<Model> model, const std::vector<std::uint16_t>& start, std::size_t perBlock, int maxMoves,
                   const SolverLimits& limits, Settle settle)
-        : model_(std::move(model)), maxMoves_(maxMoves), settle_(std::move(settle)) {
+        : model_(std::move(model)), settle_(std::move(settle)) {
         const int maxSlides = SlidesWithin(maxMoves, Present(start, perBlock));
         if (maxSlides >= 0)
-            search_ = std::make_unique<SlideSearch<Model>>(*model_, start, maxSlides, limits.maxNodes, limits.maxBytes, limits.cancel);
+            search_ =
+                std::make_unique<SlideSearch<Model>>(*model_, start, maxSlides, maxMoves, limits.maxNodes, limits.maxBytes, limits.cancel);
     }
     bool Advance(std::int64_t boards) override { return !search_ || search_->Advance(boards); }
     SolveResult Finish() override {
         if (!search_) return Decided(Verdict::Cannot);  // every block needs a move of its own
         std::vector<typename Model::Move> path;
-        SolveResult r = Outcome(*search_, maxMoves_, path);
+        SolveResult r = Outcome(*search_, path);
         settle_(r, std::move(path));
         return r;
     }
@@ -624,7 +625,6 @@ public:
 private:
     std::unique_ptr<Model> model_;
     std::unique_ptr<SlideSearch<Model>> search_;
-    int maxMoves_;
     Settle settle_;
 };
 
