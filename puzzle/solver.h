@@ -1,22 +1,25 @@
 // puzzle/solver.h — the exact, bounded search for the fewest moves that clear a level.
 //
-// The search runs on a unit-grid model of the level: every box of a block or stone must fill
-// whole cells of a grid of unit cells (less a small gap, give or take a few hundredths) and every block must be turned by
-// quarter turns, which is how levels are built. On that grid the block controller's rules
-// (puzzle/slide_rules.h, over casts that walk lanes of cells) are exact and cheap: a block leaves
-// along a direction when no cell of another block or stone lies in front of any of its cells
-// (the level fits in the leave distance), and a slide stops in the cell before the nearest
-// thing it meets (kStopGap short of it is still that cell).
+// Most levels are searched on a unit-grid model: every box of a block or stone must fill
+// whole cells of a grid of unit cells (less a small gap, give or take a few hundredths) and
+// every block must be turned by quarter turns, which is how levels are built. On that grid the
+// block controller's rules (puzzle/slide_rules.h, over casts that walk lanes of cells) are
+// exact and cheap: a block leaves along a direction when no cell of another block or stone lies
+// in front of any of its cells (the level fits in the leave distance), and a slide stops in the
+// cell before the nearest thing it meets (kStopGap short of it is still that cell). A level off
+// the grid is searched over Board's own casts instead (puzzle/board_search.h).
 // A hold may also stop a slide short, at any whole unit before that; those stops are searched
 // too. Taking out a block that can leave is never worse than any other move: with it gone,
 // every later move of the others is still possible or becomes a leave (its lane only clears,
 // and a stop it gave can be reached by stopping short), and it stops hiding blocks from the
 // camera; so where a block can leave, the search takes only that move. One move is one hold,
-// so the fewest moves are (blocks) + (slides): the search is a
-// breadth-first search over the number of slides in which leaving costs nothing (A* with the
-// blocks left as its bound), over integer states (one cell index per block) in which blocks of
-// the same shape are interchangeable. Every answer is replayed through Board's casts, the
-// code the game runs, before it is reported.
+// so the fewest moves are (blocks) + (slides): the search (SlideSearch, puzzle/search_tables.h)
+// is a breadth-first search over the number of slides in which leaving costs nothing (A* with
+// the blocks left as its bound), over integer states (on the grid one cell index per block, in
+// which blocks of the same shape are interchangeable), and it can be taken a slice at a time
+// (LevelSolve). Every answer is replayed through Board's casts, the code the game runs, before
+// it is reported. Proofs rest on the game's rules alone; the camera's touch test is a filter
+// stated beside them.
 //
 // Owns nothing beyond one search; depends on puzzle/board.h (the replay) and puzzle/level.h.
 #pragma once
