@@ -446,6 +446,9 @@ SolveResult Decided(Verdict v) {
     return r;
 }
 
+// Both models mark a block that left as the search does.
+static_assert(GridLevel::kRemoved == SlideSearch<GridLevel::SearchModel>::kGone && BoardSearchModel::kGone == GridLevel::kRemoved);
+
 // Blocks on a board of `key` (kRemoved for every number of a block that left).
 int Present(const std::vector<std::uint16_t>& key, std::size_t perBlock) {
     int n = 0;
