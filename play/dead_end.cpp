@@ -148,46 +148,58 @@ bool HintSearch::Touchable(int block) {
 }
 
 bool HintSearch::Advance(std::int64_t boards) {
-    while (!done_) {
-        if (!solve_->Advance(boards)) return false;
-        const puzzle::SolveResult& r = solve_->result();
-        if (fewest_ < 0) {
-            // The search under the game's rules: its way's first move, when the player can touch it.
-            if (!Clears(r) || r.moves.empty()) {
-                done_ = true;
-                break;
-            }
-            fewest_ = static_cast<int>(r.moves.size());
-            const puzzle::Move& first = r.moves[0];
-            if (Touchable(first.block)) {
-                answer_ = first;
-                done_ = true;
-                break;
-            }
-            // Else the first moves of touchable blocks. Taking out a block that can leave is
-            // never worse than any other move, so a touchable leave starts a shortest way.
-            for (int b = 0; b < board_.blockCount(); ++b) {
-                if (!Touchable(b)) continue;
-                for (int axis = 0; axis < puzzle::kSlideAxisCount; ++axis) {
-                    if (board_.CanLeave(b, axis)) {
-                        answer_ = puzzle::Move{b, axis, true, 0, true};
-                        done_ = true;
-                        return true;
-                    }
-                    // The full slide and each stop a whole unit short of it.
-                    const float full = board_.SlideLimit(b, axis);
-                    for (float d = full; d > 0.002f; d -= 1) candidates_.push_back({b, axis, false, d, d == full});
-                }
-            }
-            within_ = fewest_ - 1;
-        } else if (Clears(r)) {
-            answer_ = candidates_[next_ - 1];
-            done_ = true;
-            break;
+    if (done_) return true;
+    if (scanning_) {
+        // One block's touch test per call: each casts hundreds of rays.
+        if (scan_ < board_.blockCount()) {
+            ScanBlock(scan_++);
+            return done_;
         }
-        if (!NextCandidate()) done_ = true;
+        scanning_ = false;
+        within_ = fewest_ - 1;
+        done_ = !NextCandidate();
+        return done_;
     }
-    return true;
+    if (!solve_->Advance(boards)) return false;
+    const puzzle::SolveResult& r = solve_->result();
+    if (fewest_ < 0) {
+        // The search under the game's rules: its way's first move, when the player can touch it.
+        if (!Clears(r) || r.moves.empty()) {
+            done_ = true;
+            return true;
+        }
+        fewest_ = static_cast<int>(r.moves.size());
+        if (Touchable(r.moves[0].block)) {
+            answer_ = r.moves[0];
+            done_ = true;
+            return true;
+        }
+        scanning_ = true;  // else the first moves of touchable blocks
+        return false;
+    }
+    if (Clears(r)) {
+        answer_ = candidates_[next_ - 1];
+        done_ = true;
+        return true;
+    }
+    done_ = !NextCandidate();
+    return done_;
+}
+
+void HintSearch::ScanBlock(int b) {
+    if (!Touchable(b)) return;
+    for (int axis = 0; axis < puzzle::kSlideAxisCount; ++axis) {
+        // Taking out a block that can leave is never worse than any other move, so a touchable
+        // leave starts a shortest way.
+        if (board_.CanLeave(b, axis)) {
+            answer_ = puzzle::Move{b, axis, true, 0, true};
+            done_ = true;
+            return;
+        }
+        // The full slide and each stop a whole unit short of it.
+        const float full = board_.SlideLimit(b, axis);
+        for (float d = full; d > 0.002f; d -= 1) candidates_.push_back({b, axis, false, d, d == full});
+    }
 }
 
 bool HintSearch::NextCandidate() {

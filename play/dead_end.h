@@ -120,6 +120,8 @@ public:
 
 private:
     bool Touchable(int block);
+    // Adds the first moves of block `b` when it is touchable (or, when it can leave, answers).
+    void ScanBlock(int b);
     // Picks the next candidate first move and starts the search after it; false when none is left.
     bool NextCandidate();
     puzzle::LevelData level_;
@@ -130,6 +132,8 @@ private:
     std::vector<std::int8_t> touchable_;  // per block: -1 not asked yet, 0, 1
     std::unique_ptr<puzzle::LevelSolve> solve_;
     std::vector<puzzle::Move> candidates_;  // first moves of touchable blocks, leaves first
+    bool scanning_ = false;                 // the blocks are being scanned for candidates, one per Advance
+    int scan_ = 0;                          // the next block to scan
     std::size_t next_ = 0;
     int within_ = -1;       // the moves the rest must fit in after a candidate
     bool shortest_ = true;  // the candidates are tried for a shortest way (then for any way)
