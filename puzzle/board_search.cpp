@@ -60,7 +60,7 @@ int BoardSearchModel::MustSlide(const std::uint16_t* key, SearchBudget& budget) 
     return h;
 }
 
-void BoardSearchModel::Expand(const std::uint16_t* key, std::vector<Move>& moves, std::vector<std::uint16_t>& children) {
+void BoardSearchModel::Expand(const std::uint16_t* key, bool slides, std::vector<Move>& moves, std::vector<std::uint16_t>& children) {
     moves.clear();
     children.clear();
     Place(key);
@@ -83,6 +83,7 @@ void BoardSearchModel::Expand(const std::uint16_t* key, std::vector<Move>& moves
             }
         }
     }
+    if (!slides) return;
     std::uint16_t at[3];
     for (int id = 0; id < n; ++id) {
         if (!movable_[static_cast<std::size_t>(id)]) continue;

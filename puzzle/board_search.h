@@ -40,7 +40,7 @@ public:
     std::vector<std::uint16_t> Start() const { return std::vector<std::uint16_t>(width(), kZero); }
     static bool Slides(const Move& m) { return !m.leaves; }
     int MustSlide(const std::uint16_t* key, SearchBudget& budget);
-    void Expand(const std::uint16_t* key, std::vector<Move>& moves, std::vector<std::uint16_t>& children);
+    void Expand(const std::uint16_t* key, bool slides, std::vector<Move>& moves, std::vector<std::uint16_t>& children);
 
     static constexpr std::uint16_t kGone = 0xFFFF;
 

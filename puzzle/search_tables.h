@@ -186,9 +186,10 @@ private:
 // The model gives, for a key:
 //   std::size_t width() const;                        numbers per key
 //   int MustSlide(const std::uint16_t* key, SearchBudget&);   a lower bound on the slides left
-//   void Expand(const std::uint16_t* key, std::vector<Move>& moves, std::vector<std::uint16_t>& children);
+//   void Expand(const std::uint16_t* key, bool slides, std::vector<Move>& moves, std::vector<std::uint16_t>& children);
 //       every move from the board with the board after it (width() numbers each, in order),
-//       or, where a block can leave, only that one leave (taking out is never worse);
+//       or, where a block can leave, only that one leave (taking out is never worse); without
+//       `slides` (the search may slide no more), only that leave, if any;
 //   static bool Slides(const Move&);                  false for a leave.
 template <class Model>
 class SlideSearch {
@@ -296,7 +297,7 @@ private:
             return;  // a stale entry
         nodes_[static_cast<std::size_t>(at)].done = true;
         const int slides = nodes_[static_cast<std::size_t>(at)].slides;
-        model_.Expand(key_.data(), moves_, children_);
+        model_.Expand(key_.data(), slides < maxSlides_, moves_, children_);
         bool added = false;
         for (std::size_t i = 0; i < moves_.size(); ++i) {
             const MoveT& m = moves_[i];
@@ -335,7 +336,7 @@ private:
         }
         if (!q.expanded) {
             if (static_cast<int>(q.path.size()) >= q.limit) return QuickFails();
-            model_.Expand(q.at.data(), q.moves, q.children);
+            model_.Expand(q.at.data(), true, q.moves, q.children);
             q.expanded = true;
             q.next = 0;
             if (q.moves.empty()) return QuickFails();
@@ -344,7 +345,7 @@ private:
         }
         if (q.next >= q.moves.size()) return QuickFails();
         const std::size_t i = q.next++;
-        model_.Expand(q.children.data() + i * width_, q.after, q.later);
+        model_.Expand(q.children.data() + i * width_, true, q.after, q.later);
         if (!q.after.empty() && !Model::Slides(q.after[0])) QuickTake(i);
     }
     void QuickTake(std::size_t i) {

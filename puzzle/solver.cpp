@@ -384,7 +384,7 @@ struct GridLevel::SearchModel {
         return h;
     }
 
-    void Expand(const std::uint16_t* k, std::vector<GridMove>& moves, std::vector<std::uint16_t>& children) {
+    void Expand(const std::uint16_t* k, bool slides, std::vector<GridMove>& moves, std::vector<std::uint16_t>& children) {
         s.assign(k, k + width());
         g.Fill(s, owner);
         moves.clear();
@@ -398,6 +398,7 @@ struct GridLevel::SearchModel {
                 moves = {m};
                 break;
             }
+        if (!slides && !moves.empty() && moves[0].cells != 0) moves.clear();
         for (const GridMove& m : moves) {
             child = s;
             g.Apply(child, m);
