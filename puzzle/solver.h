@@ -201,7 +201,8 @@ struct Difficulty {
     double randomWins = 0;  // share of random games won within the budget
 };
 // Measures a level that `solved` (SolveLevel's answer) decided. A random game drags a random
-// block in a random one of its six directions, all the way, until the budget is spent.
+// block in a random one of its six directions, all the way, until the budget is spent. Off the
+// unit grid only `slides` is measured.
 Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int games = 200, unsigned seed = 1);
 
 // Replays `moves` from the start of `level` through Board; returns "" when every move does
