@@ -666,8 +666,10 @@ struct LevelSolve::Impl {
         if (!grid) {
             auto model = std::make_unique<BoardSearchModel>(level, view);
             const std::vector<std::uint16_t> start = model->Start();
+            const BoardSearchModel* m = model.get();
             return std::make_unique<ModelSearcher<BoardSearchModel>>(
-                std::move(model), start, 3, maxMoves, limits, [](SolveResult& r, std::vector<Move>&& path) { r.moves = std::move(path); });
+                std::move(model), start, 3, maxMoves, limits,
+                [m](SolveResult& r, std::vector<BoardStep>&& path) { r.moves = m->ToMoves(path); });
         }
         std::function<bool(const GridLevel::State&, int)> allowed;
         if (view) {
