@@ -92,6 +92,10 @@ TEST(LevelSolver, DecidesLevelsOffTheUnitGrid) {
     // One block a little off its cell, and the other free.
     puzzle::LevelData off = kbtest::DrawnLevel({"A.B"});
     off.blocks[1].position.x += 0.4f;
+    // Three rooms on the grid, shifted off it by 0.3: the same fewest as on the grid.
+    puzzle::LevelData rooms = kbtest::DrawnLevel({"####.####.###.#", "#A.#.#C.#.#E..#", "##...##...#####", "###############"});
+    for (puzzle::BlockData& b : rooms.blocks) b.position.x += 0.3f;
+    for (puzzle::ObstacleData& o : rooms.obstacles) o.position.x += 0.3f;
     // A block in a box of thin walls: it slides about but never gets out.
     puzzle::LevelData boxed = kbtest::DrawnLevel({"A.."});
     for (float z : {-0.6f, 0.6f}) boxed.obstacles.push_back({{1, 0, z}, {3.4f, 0.98f, 0.2f}, {}});
@@ -100,11 +104,12 @@ TEST(LevelSolver, DecidesLevelsOffTheUnitGrid) {
         const char* name;
         const puzzle::LevelData& level;
         const char* verdict;
-        int shortStops;  // slides of the way found that stop short of what they meet
+        int shortStops;  // slides of the way found that stop short of what they meet (-1: any)
     };
     const Case cases[] = {
         {"a stop short of a thin wall", thin, "fewest 3 (proved)", 1},
         {"a block off its cell", off, "fewest 2 (proved)", 0},
+        {"rooms shifted off the grid", rooms, "fewest 10 (proved)", -1},
         {"a box of thin walls", boxed, "cannot be cleared within the budget (proved)", 0},
     };
     for (const Case& c : cases) {
@@ -114,7 +119,7 @@ TEST(LevelSolver, DecidesLevelsOffTheUnitGrid) {
         EXPECT_EQ(puzzle::VerdictText(r), c.verdict);
         int shortStops = 0;
         for (const puzzle::Move& m : r.moves) shortStops += !m.leaves && !m.toContact;
-        EXPECT_EQ(shortStops, c.shortStops);
+        if (c.shortStops >= 0) EXPECT_EQ(shortStops, c.shortStops);
         if (r.verdict != puzzle::Verdict::Fewest) continue;
         EXPECT_EQ(puzzle::ReplayMoves(c.level, r.moves), "");
         // One move fewer than the fewest is proved impossible.
