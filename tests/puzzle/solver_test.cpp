@@ -119,7 +119,9 @@ TEST(LevelSolver, DecidesLevelsOffTheUnitGrid) {
         EXPECT_EQ(puzzle::VerdictText(r), c.verdict);
         int shortStops = 0;
         for (const puzzle::Move& m : r.moves) shortStops += !m.leaves && !m.toContact;
-        if (c.shortStops >= 0) EXPECT_EQ(shortStops, c.shortStops);
+        if (c.shortStops >= 0) {
+            EXPECT_EQ(shortStops, c.shortStops);
+        }
         if (r.verdict != puzzle::Verdict::Fewest) continue;
         EXPECT_EQ(puzzle::ReplayMoves(c.level, r.moves), "");
         // One move fewer than the fewest is proved impossible.
