@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
@@ -12,6 +14,7 @@
 #include "game/game_manager.h"
 #include "play/block.h"
 #include "play/block_manager.h"
+#include "play/dead_end.h"
 #include "play/input_manager.h"
 #include "play/input_panel.h"
 #include "puzzle/slide_rules.h"
@@ -169,16 +172,23 @@ bool Bot::PlanSolvedMove() {
     std::vector<int> ids;
     const puzzle::LevelData now = blocks->board().ToLevel(&ids);
     if (now.blocks.empty()) return false;
-    // First without the playable-move rule (it costs casts per board): a block this view does
-    // not show is looked for by turning the camera; after a full turn without finding it, the
-    // way is searched again over blocks the camera can touch.
+    // First the way under the game's rules: a block this view does not show is looked for by
+    // turning the camera; after a full turn without finding it, the next move is the hint's (a
+    // first move of a shortest way whose block the camera's orbit can touch).
     puzzle::SolverLimits limits;
     limits.maxNodes = 300'000;
-    const int left = gm->leftMoveCount();
-    const puzzle::CameraView view = im->View();
-    const puzzle::SolveResult r = puzzle::SolveLevel(now, left > 0 ? left : -1, limits, blindTurns_ >= 8 ? &view : nullptr);
-    if ((r.verdict != puzzle::Verdict::Fewest && r.verdict != puzzle::Verdict::Cleared) || r.moves.empty()) return false;
-    const puzzle::Move& m = r.moves[0];
+    const int left = gm->leftMoveCount() > 0 ? gm->leftMoveCount() : -1;
+    std::optional<puzzle::Move> next;
+    if (blindTurns_ >= 8) {
+        play::HintSearch hint(now, left, im->View(), limits);
+        while (!hint.Advance(std::numeric_limits<std::int64_t>::max())) {}
+        next = hint.answer();
+    } else if (const puzzle::SolveResult r = puzzle::SolveLevel(now, left, limits);
+               (r.verdict == puzzle::Verdict::Fewest || r.verdict == puzzle::Verdict::Cleared) && !r.moves.empty()) {
+        next = r.moves[0];
+    }
+    if (!next) return false;
+    const puzzle::Move& m = *next;
     play::Block* b = blocks->ViewOf(ids[static_cast<std::size_t>(m.block)]);
     if (!b) return false;
     Vector2 press, dir;

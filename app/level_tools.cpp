@@ -33,15 +33,17 @@ const char* kLevelsHelp =
     "       knockblock levels colour [--seed N] [--fresh] FILES...\n"
     "       knockblock levels daily --date YYYY-MM-DD [--out FILE]\n"
     "\n"
-    "check: decides each level (default: every level of the scene) with the exact solver over\n"
-    "       moves of blocks the camera can touch, and prints its block count, its budget, the\n"
-    "       verdict and how hard it plays (sliding moves of a shortest way, rounds of taking out\n"
-    "       what can leave, first moves that keep a win, random drags that win); --solution\n"
-    "       lists the moves. It also checks the level's fewest field and that no two touching\n"
-    "       blocks (face to face or edge to edge; a corner alone is no touch) share a colour.\n"
+    "check: decides each level (default: every level of the scene) with the exact solver under\n"
+    "       the game's rules, and prints its block count, its budget, the verdict (where the way\n"
+    "       found moves a block the scene's camera cannot touch, also what a search over\n"
+    "       touchable moves alone finds, as a filter) and how hard it plays (sliding moves of a\n"
+    "       shortest way, rounds of taking out what can leave, first moves that keep a win,\n"
+    "       random drags that win); --solution lists the moves. It also checks the level's\n"
+    "       fewest field and that no two touching blocks (face to face or edge to edge; a corner\n"
+    "       alone is no touch) share a colour.\n"
     "       Exit code: 0 every level proved, 3 some level cleared but not proved fewest, 4 some\n"
     "       level undecided (search budget), 1 some level cannot be cleared within its budget\n"
-    "       or fails a check, 2 a file cannot be read.\n"
+    "       or fails a check, 2 a file cannot be read; the touch filter does not change it.\n"
     "new:   writes a generated level that passes the check:\n"
     "  --size X Y Z       play area in cells (default 3 3 3)\n"
     "  --blocks N         blocks to place (default 10)\n"
@@ -138,8 +140,11 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
             << (l.totalMoveCount < 0 ? std::string("none") : std::to_string(l.totalMoveCount)) << ", " << puzzle::VerdictText(r);
         if (r.verdict == puzzle::Verdict::Fewest || r.verdict == puzzle::Verdict::Cleared) {
             const puzzle::Difficulty d = puzzle::MeasureLevel(l, r);
-            out << "; slides " << (d.slides < 0 ? std::string("?") : std::to_string(d.slides)) << ", chain " << d.chain
-                << ", winning first moves " << Percent(d.firstMoves) << ", random wins " << Percent(d.randomWins);
+            out << "; slides " << (d.slides < 0 ? std::string("?") : std::to_string(d.slides));
+            // The play measures walk the unit grid; a level off it gets its slides alone.
+            if (puzzle::GridLevel::From(l))
+                out << ", chain " << d.chain << ", winning first moves " << Percent(d.firstMoves) << ", random wins "
+                    << Percent(d.randomWins);
         }
         out << "\n";
         int c = puzzle::VerdictExitCode(r.verdict);

@@ -1,12 +1,14 @@
 // play/dead_end.h — the watch that tells a dead end at once, and the hint.
 //
-// Both read the live board (BlockManager::board) and answer from a copy of it: a worker thread
-// (or, where the platform has no threads, the frame that picks the answer up) searches the copy
-// with the solver, and the answer is used only while the board's version is still the one it
-// was asked for; an answer for an older board is dropped. Where real time paces the frames (a
-// window, a browser) the answer is picked up by the first frame that finds it ready; where
-// frames advance game time by fixed steps (headless), the frame after the question waits for it,
-// so a headless run meets a dead end or a hint when a player would, not seconds of game time later.
+// Both read the live board (BlockManager::board) and answer from a copy of it, with a search
+// that runs aside from the frames (AsideAnswer): natively on a worker thread; in a browser
+// build without threads, stepped a slice of a few milliseconds per frame, so that no frame
+// waits for it and its answer arrives frames later. The answer is used only while the board's
+// version is still the one it was asked for; an answer for an older board is dropped. Where
+// real time paces the frames (a window, a browser) the answer is picked up by the first frame
+// that finds it ready; where frames advance game time by fixed steps (headless), the frame
+// after the question waits for it, so a headless run meets a dead end or a hint when a player
+// would, not seconds of game time later.
 //
 // DeadEndWatch looks at the board after each counted move (a new board, or fewer moves left),
 // when no block is held: it asks, within a
@@ -17,8 +19,8 @@
 // the player too.
 //
 // HintControl answers the hint button: it shows the next move of a shortest way from the board
-// as it stands (over playable moves, from the camera's orbit as it stands): every other block
-// fades as while holding one, only the hinted block's arrows of the axis to drag along stay on,
+// as it stands (HintSearch: a search under the game's rules, then a first move of a block the
+// camera's orbit touches): every other block fades as while holding one, only the hinted block's arrows of the axis to drag along stay on,
 // and the hint's hand (when the scene gives one) shows the drag from the block in the direction
 // to take, for two seconds, or until the board changes. A hint costs no move: it uses one of the
 // player's free hints (Registry::FreeHints, shown on the button's badge); with none left it is
@@ -41,6 +43,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <future>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -63,6 +67,81 @@ constexpr std::size_t kSearchBytes = 48u << 20;
 constexpr std::size_t kSearchBytes = 64u << 20;
 #endif
 
+// A search whose answer (T) is wanted aside from the frames, stepped by whoever runs it.
+template <class T>
+class SearchJob {
+public:
+    virtual ~SearchJob() = default;
+    // Searches on by at most about `boards` boards; true once answer() holds.
+    virtual bool Advance(std::int64_t boards) = 0;
+    virtual T answer() const = 0;
+};
+
+// A job's answer, worked out aside: natively on a worker thread; where the platform has no
+// threads (a browser build without them, or a thread refused), a slice of kSliceMs per Ready().
+template <class T>
+class AsideAnswer {
+public:
+    // The time a frame gives a stepped search.
+    static constexpr double kSliceMs = 4;
+    void Ask(std::unique_ptr<SearchJob<T>> job);
+    // A question is under way (asked and not yet taken).
+    bool valid() const { return thread_.valid() || stepped_ != nullptr; }
+    // True when the answer can be taken now. Where frames advance game time by fixed steps
+    // (headless) it waits for it (a quit signal sets `stop`, which the search obeys).
+    bool Ready(std::atomic<bool>& stop);
+    T Take();
+    // Stops a question still under way (`stop`) and waits for its thread, if it has one.
+    void Settle(std::atomic<bool>& stop);
+
+private:
+    std::future<T> thread_;
+    std::shared_ptr<SearchJob<T>> stepped_;
+    bool steppedDone_ = false;
+};
+
+// The hint's search for a board (`level`, its blocks in Board::ToLevel order) with `maxMoves`
+// left (-1: no budget), from the camera's orbit `view`; its answer is a move of a block of
+// `level` (an index in it). It promises:
+//   - first a search under the game's rules (no touch test per board) for the fewest moves;
+//   - then the first move of a shortest way whose block the orbit touches (Board::Touchable,
+//     worked out once per block on this board, only for blocks a candidate move needs): the
+//     way's own first move when its block is touchable, else the first move of a touchable
+//     block (leaves first) after which a search proves the rest takes one move fewer;
+//   - failing that, the first such move after which the level can still be cleared within
+//     the moves left (not a shortest way, but one that keeps the level winnable);
+//   - nothing when none is found within the search's limits (no hint is used then).
+class HintSearch final : public SearchJob<std::optional<puzzle::Move>> {
+public:
+    HintSearch(puzzle::LevelData level, int maxMoves, const puzzle::CameraView& view, const puzzle::SolverLimits& limits);
+    ~HintSearch() override;
+    bool Advance(std::int64_t boards) override;
+    std::optional<puzzle::Move> answer() const override { return answer_; }
+
+private:
+    bool Touchable(int block);
+    // Adds the first moves of block `b` when it is touchable (or, when it can leave, answers).
+    void ScanBlock(int b);
+    // Picks the next candidate first move and starts the search after it; false when none is left.
+    bool NextCandidate();
+    puzzle::LevelData level_;
+    int maxMoves_;
+    puzzle::CameraView view_;
+    puzzle::SolverLimits limits_;
+    puzzle::Board board_;
+    std::vector<std::int8_t> touchable_;  // per block: -1 not asked yet, 0, 1
+    std::unique_ptr<puzzle::LevelSolve> solve_;
+    std::vector<puzzle::Move> candidates_;  // first moves of touchable blocks, leaves first
+    bool scanning_ = false;                 // the blocks are being scanned for candidates, one per Advance
+    int scan_ = 0;                          // the next block to scan
+    std::size_t next_ = 0;
+    int within_ = -1;       // the moves the rest must fit in after a candidate
+    bool shortest_ = true;  // the candidates are tried for a shortest way (then for any way)
+    int fewest_ = -1;       // moves of the way the first search found
+    bool done_ = false;
+    std::optional<puzzle::Move> answer_;
+};
+
 // What a watch or a hint needs of the scene, handed in by the scene builder.
 struct BoardWatchers {
     engine::Ref<game::GameManager> gameManager;
@@ -74,7 +153,8 @@ struct BoardWatchers {
 class DeadEndWatch : public engine::Behaviour {
 public:
     // Boards the search may store for one answer.
-    std::int64_t maxNodes = 100'000;
+    static constexpr std::int64_t kMaxNodes = 100'000;
+    std::int64_t maxNodes = kMaxNodes;
     BoardWatchers scene;
 
     void Update() override;
@@ -82,7 +162,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
-    std::future<puzzle::Verdict> pending_;
+    AsideAnswer<puzzle::Verdict> pending_;
     // The board's version and the moves left the last question was asked for.
     std::uint64_t askedAt_ = 0;
     int askedLeft_ = -1;
@@ -91,7 +171,8 @@ private:
 class HintControl : public engine::Behaviour {
 public:
     // Boards the search may store for one hint.
-    std::int64_t maxNodes = 300'000;
+    static constexpr std::int64_t kMaxNodes = 300'000;
+    std::int64_t maxNodes = kMaxNodes;
     // How long a hint shows, in seconds.
     float showFor = 2.0f;
     BoardWatchers scene;
@@ -130,7 +211,7 @@ private:
     std::atomic<bool> stop_{false};  // set when the scene goes or a quit signal comes: the search stops
     // Shows the note below the button with `text` for `showFor` seconds.
     void Note(const std::string& text);
-    std::future<puzzle::SolveResult> pending_;
+    AsideAnswer<std::optional<puzzle::Move>> pending_;
     std::vector<int> ids_;       // board id of each block of the asked board
     std::uint64_t askedAt_ = 0;  // the board's version the pending hint was asked for
     engine::Ref<Block> hinted_;

@@ -6,11 +6,14 @@
 // cannot take is refused, and the search ends there, out of budget. So the memory a search
 // holds never passes the budget, whatever the level. ChunkedRecords stores records in fixed
 // chunks that never move (no copy on growth); BudgetedList is a doubling list; StateTable maps
-// states to node numbers.
+// states to node numbers. SlideSearch is the search that both models of a board (the unit grid
+// and the board's own casts) run over these tables, a slice at a time.
 // Owns only its tables; depends on the standard library.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -171,6 +174,215 @@ private:
     SearchBudget& budget_;
     ChunkedRecords<std::uint16_t> keys_;
     std::vector<std::int32_t> table_;
+};
+
+// The fewest-slides search over a model of the board, stepped a slice at a time (Advance) so
+// that a caller with a frame to keep can spread it over many frames. A board is a key of
+// `Model::width()` numbers, kGone (0xFFFF) for every number of a block that left; the board
+// with every number kGone is empty. Leaving costs nothing and a slide costs one: A* over the
+// slides, with Model::MustSlide (blocks that must slide at least once more) as its bound, in
+// buckets by slides + bound, the newest first within a bucket so leaves run ahead.
+//
+// The model gives, for a key:
+//   std::size_t width() const;                        numbers per key
+//   int MustSlide(const std::uint16_t* key, SearchBudget&);   a lower bound on the slides left
+//   void Expand(const std::uint16_t* key, bool slides, std::vector<Move>& moves, std::vector<std::uint16_t>& children);
+//       every move from the board with the board after it (width() numbers each, in order),
+//       or, where a block can leave, only that one leave (taking out is never worse); without
+//       `slides` (the search may slide no more), only that leave, if any;
+//   static bool Slides(const Move&);                  false for a leave.
+template <class Model>
+class SlideSearch {
+public:
+    using MoveT = typename Model::Move;
+    static constexpr std::uint16_t kGone = 0xFFFF;
+    enum class Status { Running, Found, Exhausted, OutOfBudget, Cancelled };
+
+    // From `start`, with at most `maxSlides` slides (INT_MAX: no bound), storing at most
+    // `maxNodes` boards in `maxBytes` of tables; `cancel`, when set, stops it at its next board.
+    // Out of budget, it looks for a quick way of at most `quickMoves` moves (see QuickWay).
+    SlideSearch(Model& model, const std::vector<std::uint16_t>& start, int maxSlides, int quickMoves, std::int64_t maxNodes,
+                std::size_t maxBytes, const std::atomic<bool>* cancel)
+        : model_(model),
+          width_(start.size()),
+          maxSlides_(maxSlides),
+          maxNodes_(maxNodes),
+          cancel_(cancel),
+          budget_(maxBytes),
+          table_(start.size(), budget_),
+          nodes_(1, budget_) {
+        quick_.at = start;
+        quick_.limit = quickMoves < 0 ? 4 * static_cast<int>(width_) + 16 : quickMoves;
+        bool added = false;
+        if (table_.Find(start.data(), added) == 0) AddNode({-1, MoveT{}, 0, false});
+        if (Empty(start.data())) {
+            goal_ = 0;
+            status_ = Status::Found;
+        } else if (nodes_.size() == 1) {
+            Push(0, model_.MustSlide(start.data(), budget_));
+        }
+        if (status_ == Status::Running && budget_.refused()) OutOfBudget();
+    }
+    SlideSearch(const SlideSearch&) = delete;
+    SlideSearch& operator=(const SlideSearch&) = delete;
+
+    // Expands at most `boards` boards; true once the search has ended (status() says how).
+    bool Advance(std::int64_t boards) {
+        for (; boards > 0 && (status_ == Status::Running || quick_.running); --boards)
+            if (status_ == Status::Running) ExpandNext();
+            else QuickStep();
+        return status_ != Status::Running && !quick_.running;
+    }
+    Status status() const { return status_; }
+    std::int64_t nodes() const { return static_cast<std::int64_t>(table_.size()); }
+    std::size_t peakBytes() const { return budget_.peak(); }
+    std::size_t width() const { return width_; }
+
+    // The way found (Found): the moves from the start to the empty board.
+    std::vector<MoveT> Path() {
+        std::vector<MoveT> path;
+        for (std::int32_t i = goal_; i >= 0 && nodes_[static_cast<std::size_t>(i)].parent >= 0;
+             i = nodes_[static_cast<std::size_t>(i)].parent)
+            path.push_back(nodes_[static_cast<std::size_t>(i)].move);
+        std::reverse(path.begin(), path.end());
+        return path;
+    }
+
+    // A search out of budget (OutOfBudget) goes on, in the same slices, to look for a quick
+    // way through within `quickMoves` moves (-1: 4 per number of the key and 16 more): a leave
+    // whenever there is one, else the first slide after which something can leave. Empty when
+    // it finds none.
+    const std::vector<MoveT>& QuickWay() const { return quick_.path; }
+
+private:
+    struct Node {
+        std::int32_t parent;
+        MoveT move;
+        int slides;
+        bool done;
+    };
+    bool Empty(const std::uint16_t* k) const {
+        return std::all_of(k, k + width_, [](std::uint16_t a) { return a == kGone; });
+    }
+    bool AddNode(const Node& node) {
+        Node* room = nodes_.Add();
+        if (room) *room = node;
+        return room != nullptr;
+    }
+    bool Push(std::int32_t node, int f) {
+        const auto at = static_cast<std::size_t>(f);
+        if (at >= buckets_.size()) {
+            if (!budget_.Take((at + 1 - buckets_.size()) * sizeof(BudgetedList<std::int32_t>))) return false;
+            while (buckets_.size() <= at) buckets_.emplace_back(budget_);
+        }
+        return buckets_[at].push_back(node);
+    }
+    // Takes the next board of the lowest bucket and stores the boards its moves reach.
+    void ExpandNext() {
+        while (bucket_ < buckets_.size() && buckets_[bucket_].empty()) ++bucket_;
+        if (bucket_ >= buckets_.size()) {
+            status_ = Status::Exhausted;
+            return;
+        }
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+            status_ = Status::Cancelled;
+            return;
+        }
+        const std::int32_t at = buckets_[bucket_].back();
+        buckets_[bucket_].pop_back();
+        if (nodes_[static_cast<std::size_t>(at)].done) return;
+        const std::uint16_t* k = table_.key(at);
+        key_.assign(k, k + width_);
+        if (static_cast<std::size_t>(nodes_[static_cast<std::size_t>(at)].slides + model_.MustSlide(key_.data(), budget_)) != bucket_)
+            return;  // a stale entry
+        nodes_[static_cast<std::size_t>(at)].done = true;
+        const int slides = nodes_[static_cast<std::size_t>(at)].slides;
+        model_.Expand(key_.data(), slides < maxSlides_, moves_, children_);
+        bool added = false;
+        for (std::size_t i = 0; i < moves_.size(); ++i) {
+            const MoveT& m = moves_[i];
+            const bool slide = Model::Slides(m);
+            if (slide && slides + 1 > maxSlides_) continue;
+            const std::uint16_t* child = children_.data() + i * width_;
+            const std::int32_t c = table_.Find(child, added);
+            const int cost = slides + (slide ? 1 : 0);
+            if (c < 0 || (added && !AddNode({at, m, cost, false}))) break;  // out of budget
+            if (!added) {
+                Node& seen = nodes_[static_cast<std::size_t>(c)];
+                if (seen.done || seen.slides <= cost) continue;
+                seen = {at, m, cost, false};
+            }
+            if (Empty(child)) {
+                goal_ = c;  // reached by a leave from an open board of the lowest bound: the fewest
+                status_ = Status::Found;
+                return;
+            }
+            const int h = model_.MustSlide(child, budget_);
+            if (maxSlides_ != INT_MAX && cost + h > maxSlides_) continue;
+            if (!Push(c, cost + h)) break;
+        }
+        if (static_cast<std::int64_t>(table_.size()) > maxNodes_ || budget_.refused()) OutOfBudget();
+    }
+    void OutOfBudget() {
+        status_ = Status::OutOfBudget;
+        quick_.running = true;
+    }
+    // One board of the quick way: the board it stands on, or the board after one of its slides.
+    void QuickStep() {
+        Quick& q = quick_;
+        if (Empty(q.at.data())) {
+            q.running = false;  // through
+            return;
+        }
+        if (!q.expanded) {
+            if (static_cast<int>(q.path.size()) >= q.limit) return QuickFails();
+            model_.Expand(q.at.data(), true, q.moves, q.children);
+            q.expanded = true;
+            q.next = 0;
+            if (q.moves.empty()) return QuickFails();
+            if (!Model::Slides(q.moves[0])) QuickTake(0);
+            return;
+        }
+        if (q.next >= q.moves.size()) return QuickFails();
+        const std::size_t i = q.next++;
+        model_.Expand(q.children.data() + i * width_, true, q.after, q.later);
+        if (!q.after.empty() && !Model::Slides(q.after[0])) QuickTake(i);
+    }
+    void QuickTake(std::size_t i) {
+        Quick& q = quick_;
+        q.path.push_back(q.moves[i]);
+        const std::uint16_t* c = q.children.data() + i * width_;
+        q.at.assign(c, c + width_);
+        q.expanded = false;
+    }
+    void QuickFails() {
+        quick_.path.clear();
+        quick_.running = false;
+    }
+
+    Model& model_;
+    std::size_t width_;
+    int maxSlides_;
+    std::int64_t maxNodes_;
+    const std::atomic<bool>* cancel_;
+    SearchBudget budget_;
+    StateTable table_;
+    ChunkedRecords<Node> nodes_;
+    std::vector<BudgetedList<std::int32_t>> buckets_;
+    std::size_t bucket_ = 0;
+    std::int32_t goal_ = -1;
+    Status status_ = Status::Running;
+    std::vector<std::uint16_t> key_, children_;
+    std::vector<MoveT> moves_;
+    // The quick way's walk: where it stands, its moves there and their boards, the next slide
+    // to look behind, and the boards after that one.
+    struct Quick {
+        bool running = false, expanded = false;
+        int limit = 0;
+        std::vector<std::uint16_t> at, children, later;
+        std::vector<MoveT> path, moves, after;
+        std::size_t next = 0;
+    } quick_;
 };
 
 }  // namespace puzzle

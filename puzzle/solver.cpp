@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/physics/box_sweep.h"
+#include "puzzle/board_search.h"
 #include "puzzle/search_tables.h"
 #include "puzzle/slide_rules.h"
 
@@ -14,14 +15,27 @@ namespace puzzle {
 using engine::Quaternion;
 using engine::Vector3;
 
-std::string VerdictText(const SolveResult& r) {
-    switch (r.verdict) {
-        case Verdict::Fewest: return "fewest " + std::to_string(r.moves.size()) + " (proved)";
-        case Verdict::Cleared: return "cleared in " + std::to_string(r.moves.size()) + " (not proved fewest)";
-        case Verdict::Cannot: return "cannot be cleared within the budget (proved)";
+namespace {
+
+// The verdict of `v` for a way of `moves` moves: "fewest 12", "cleared in 14", ...
+std::string VerdictWords(Verdict v, std::size_t moves, const std::string& note, const char* over, const char* cannot) {
+    switch (v) {
+        case Verdict::Fewest: return "fewest " + std::to_string(moves) + over + (*over ? "" : " (proved)");
+        case Verdict::Cleared: return "cleared in " + std::to_string(moves) + over + " (not proved fewest)";
+        case Verdict::Cannot: return cannot;
         case Verdict::Unknown: break;
     }
-    return r.note.empty() ? "unknown: search budget reached" : "unknown: " + r.note;
+    return std::string(*over ? "over touchable moves " : "") + (note.empty() ? "unknown: search budget reached" : "unknown: " + note);
+}
+
+}  // namespace
+
+std::string VerdictText(const SolveResult& r) {
+    std::string text = VerdictWords(r.verdict, r.moves.size(), r.note, "", "cannot be cleared within the budget (proved)");
+    if (r.overTouchable)
+        text += "; " + VerdictWords(r.overTouchable->verdict, static_cast<std::size_t>(r.overTouchable->moves), r.overTouchable->note,
+                                    " over touchable moves", "no way over touchable moves within the budget");
+    return text;
 }
 
 int VerdictExitCode(Verdict v) {
@@ -326,51 +340,39 @@ SolveResult GridLevel::Solve(int maxMoves, const SolverLimits& limits, const std
     return SolveFrom(Start(), maxMoves, limits, allowed);
 }
 
-SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverLimits& limits,
-                                 const std::function<bool(const State&, int)>& allowed) const {
-    SolveResult result;
-    const int n = blockCount();
-    const int left = static_cast<int>(std::count_if(start.begin(), start.end(), [](std::uint16_t a) { return a != kRemoved; }));
-    if (maxMoves >= 0 && maxMoves < left) {
-        result.verdict = Verdict::Cannot;  // every block needs a move of its own
-        return result;
-    }
-    const int maxSlides = maxMoves < 0 ? INT_MAX : maxMoves - left;
+// The grid as SlideSearch's model: keys are states, moves grid moves, `allowed` the
+// playable-move rule when given.
+struct GridLevel::SearchModel {
+    using Move = GridMove;
+    SearchModel(const GridLevel& grid, std::function<bool(const State&, int)> allow)
+        : g(grid), allowed(std::move(allow)), stoneFree(grid.shapeRuns_.size()) {}
+    std::size_t width() const { return g.blocks_.size(); }
+    static bool Slides(const GridMove& m) { return m.cells != 0; }
 
-    struct Node {
-        std::int32_t parent;
-        GridMove move;
-        int slides;
-        bool done;
-    };
-    // A* over the number of slides. Bound: a block that could not leave from where it stands
-    // even with every other block gone (stones close each of its ways) must slide at least once.
-    // Every table below counts its bytes in `budget` before it grows, and a growth it cannot
-    // take ends the search out of budget.
-    SearchBudget budget(limits.maxBytes);
-    std::vector<std::vector<std::int8_t>> stoneFree(shapeRuns_.size());
-    auto mustSlide = [&](const State& st) {
+    // A block that could not leave from where it stands even with every other block gone
+    // (stones close each of its ways) must slide at least once.
+    int MustSlide(const std::uint16_t* st, SearchBudget& budget) {
         int h = 0;
-        for (std::size_t j = 0; j < st.size(); ++j) {
+        for (std::size_t j = 0; j < width(); ++j) {
             if (st[j] == kRemoved) continue;
-            std::vector<std::int8_t>& memo = stoneFree[static_cast<std::size_t>(runOf_[j])];
+            std::vector<std::int8_t>& memo = stoneFree[static_cast<std::size_t>(g.runOf_[j])];
             if (memo.empty()) {
-                (void)budget.Take(fixed_.size());  // small; a refusal still ends the search
-                memo.assign(fixed_.size(), -1);
+                (void)budget.Take(g.fixed_.size());  // small; a refusal still ends the search
+                memo.assign(g.fixed_.size(), -1);
             }
             std::int8_t& f = memo[st[j]];
             if (f < 0) {
                 f = 0;
-                const std::vector<int>& cells = blocks_[j].cells;
+                const std::vector<int>& cells = g.blocks_[j].cells;
                 for (int d = 0; d < 6 && !f; ++d) {
                     // A cell's cast when only the stones stand.
                     auto cast = [&](int piece, int reach, int& freeCells) {
-                        int i = st[j] + cells[static_cast<std::size_t>(piece)] + stride_[d], t = 0;
-                        while (fixed_[static_cast<std::size_t>(i)] == 0) {
+                        int i = st[j] + cells[static_cast<std::size_t>(piece)] + g.stride_[d], t = 0;
+                        while (g.fixed_[static_cast<std::size_t>(i)] == 0) {
                             if (++t > reach) return false;
-                            i += stride_[d];
+                            i += g.stride_[d];
                         }
-                        if (fixed_[static_cast<std::size_t>(i)] != 1) return false;
+                        if (g.fixed_[static_cast<std::size_t>(i)] != 1) return false;
                         freeCells = t;
                         return true;
                     };
@@ -380,138 +382,86 @@ SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverL
             h += f ? 0 : 1;
         }
         return h;
-    };
-    StateTable table(start.size(), budget);
-    ChunkedRecords<Node> nodes(1, budget);
-    auto addNode = [&](const Node& node) {
-        Node* room = nodes.Add();
-        if (room) *room = node;
-        return room != nullptr;
-    };
-    bool added = false;
-    if (table.Find(start.data(), added) == 0) addNode({-1, {0, 0, 0, true}, 0, false});
-    // Buckets by slides + bound; the newest first within a bucket, so leaves run ahead.
-    std::vector<BudgetedList<std::int32_t>> buckets;
-    auto push = [&](std::int32_t node, int f) {
-        const auto at = static_cast<std::size_t>(f);
-        if (at >= buckets.size()) {
-            if (!budget.Take((at + 1 - buckets.size()) * sizeof(BudgetedList<std::int32_t>))) return false;
-            while (buckets.size() <= at) buckets.emplace_back(budget);
-        }
-        return buckets[at].push_back(node);
-    };
-    if (nodes.size() == 1) push(0, mustSlide(start));
-    std::vector<std::int16_t> owner;
-    std::vector<GridMove> moves;
-    State s, child;
-    std::int32_t goal = -1;
-    bool outOfBudget = budget.refused(), cancelled = false;
+    }
 
-    for (std::size_t f = 0; f < buckets.size() && goal < 0 && !outOfBudget && !cancelled; ++f) {
-        while (!buckets[f].empty() && goal < 0) {
-            if (limits.cancel && limits.cancel->load(std::memory_order_relaxed)) {
-                cancelled = true;
-                break;
-            }
-            const std::int32_t at = buckets[f].back();
-            buckets[f].pop_back();
-            Node& node = nodes[static_cast<std::size_t>(at)];
-            if (node.done) continue;
-            const std::uint16_t* k = table.key(at);
-            s.assign(k, k + start.size());
-            if (static_cast<std::size_t>(node.slides + mustSlide(s)) != f) continue;  // a stale entry
-            node.done = true;
-            const int slides = node.slides;
-            Fill(s, owner);
-            moves.clear();
-            for (int j = 0; j < n; ++j)
-                if (s[static_cast<std::size_t>(j)] != kRemoved && (!allowed || allowed(s, j))) SlotMoves(s, owner, j, moves);
-            // Taking out a block that can leave is never worse than any other move (see the
-            // header): when one can, that one leave is the only move tried.
-            for (const GridMove& m : moves)
-                if (m.cells == 0) {
-                    moves = {m};
-                    break;
-                }
-            for (const GridMove& m : moves) {
-                const bool slide = m.cells != 0;
-                if (slide && slides + 1 > maxSlides) continue;
-                child = s;
-                Apply(child, m);
-                const std::int32_t c = table.Find(child.data(), added);
-                const int cost = slides + (slide ? 1 : 0);
-                if (c < 0 || (added && !addNode({at, m, cost, false}))) break;  // out of budget
-                if (!added) {
-                    Node& seen = nodes[static_cast<std::size_t>(c)];
-                    if (seen.done || seen.slides <= cost) continue;
-                    seen = {at, m, cost, false};
-                }
-                if (std::all_of(child.begin(), child.end(), [](std::uint16_t a) { return a == kRemoved; })) {
-                    goal = c;  // reached by a leave from an open board of the lowest bound: the fewest
-                    break;
-                }
-                const int h = mustSlide(child);
-                if (maxSlides != INT_MAX && cost + h > maxSlides) continue;
-                if (!push(c, cost + h)) break;
-            }
-            if (static_cast<std::int64_t>(table.size()) > limits.maxNodes || budget.refused()) {
-                outOfBudget = goal < 0;
-                break;
-            }
-        }
-    }
-    result.nodes = static_cast<std::int64_t>(table.size());
-    result.peakBytes = budget.peak();
-    if (goal >= 0) {
-        std::vector<GridMove> path;
-        for (std::int32_t i = goal; nodes[static_cast<std::size_t>(i)].parent >= 0; i = nodes[static_cast<std::size_t>(i)].parent)
-            path.push_back(nodes[static_cast<std::size_t>(i)].move);
-        std::reverse(path.begin(), path.end());
-        result.verdict = Verdict::Fewest;
-        result.path = path;
-        if (start == Start()) result.moves = ToMoves(path);
-        return result;
-    }
-    if (cancelled) {
-        result.note = "the search was stopped";
-        return result;
-    }
-    if (!outOfBudget) {
-        result.verdict = Verdict::Cannot;
-        return result;
-    }
-    // Out of budget: a quick way through, if there is one, still shows the level can be cleared.
-    std::vector<GridMove> path;
-    State at = start;
-    for (int step = 0; step < (maxMoves < 0 ? 4 * n + 16 : maxMoves); ++step) {
-        if (std::all_of(at.begin(), at.end(), [](std::uint16_t a) { return a == kRemoved; })) break;
-        Fill(at, owner);
+    void Expand(const std::uint16_t* k, bool slides, std::vector<GridMove>& moves, std::vector<std::uint16_t>& children) {
+        s.assign(k, k + width());
+        g.Fill(s, owner);
         moves.clear();
-        for (int j = 0; j < n; ++j)
-            if (at[static_cast<std::size_t>(j)] != kRemoved && (!allowed || allowed(at, j))) SlotMoves(at, owner, j, moves);
-        std::stable_partition(moves.begin(), moves.end(), [](const GridMove& m) { return m.cells == 0; });
-        if (moves.empty()) break;
-        // A leave when there is one, else the first slide after which something can leave.
-        const GridMove* pick = moves[0].cells == 0 ? &moves[0] : nullptr;
-        for (std::size_t i = 0; !pick && i < moves.size(); ++i) {
-            State next = at;
-            Apply(next, moves[i]);
-            std::vector<GridMove> after;
-            Moves(next, after);
-            if (!after.empty() && after[0].cells == 0) pick = &moves[i];
+        children.clear();
+        for (int j = 0; j < static_cast<int>(width()); ++j)
+            if (s[static_cast<std::size_t>(j)] != kRemoved && (!allowed || allowed(s, j))) g.SlotMoves(s, owner, j, moves);
+        // Taking out a block that can leave is never worse than any other move (see the
+        // header): when one can, that one leave is the only move.
+        for (const GridMove& m : moves)
+            if (m.cells == 0) {
+                moves = {m};
+                break;
+            }
+        if (!slides && !moves.empty() && moves[0].cells != 0) moves.clear();
+        for (const GridMove& m : moves) {
+            child = s;
+            g.Apply(child, m);
+            children.insert(children.end(), child.begin(), child.end());
         }
-        if (!pick) break;
-        path.push_back(*pick);
-        Apply(at, *pick);
     }
-    if (std::all_of(at.begin(), at.end(), [](std::uint16_t a) { return a == kRemoved; }) &&
-        (maxMoves < 0 || static_cast<int>(path.size()) <= maxMoves)) {
-        result.verdict = Verdict::Cleared;
-        result.path = path;
-        if (start == Start()) result.moves = ToMoves(path);
+
+    const GridLevel& g;
+    std::function<bool(const State&, int)> allowed;
+    std::vector<std::vector<std::int8_t>> stoneFree;  // per shape, per cell: can leave with only the stones (-1: not asked)
+    std::vector<std::int16_t> owner;
+    State s, child;
+};
+
+namespace {
+
+// A finished search's verdict, counts and way (`path`); a search out of budget tries a quick way.
+template <class Search>
+SolveResult Outcome(Search& search, std::vector<typename Search::MoveT>& path) {
+    using Status = typename Search::Status;
+    SolveResult r;
+    r.nodes = search.nodes();
+    r.peakBytes = search.peakBytes();
+    path.clear();
+    switch (search.status()) {
+        case Status::Found:
+            r.verdict = Verdict::Fewest;
+            path = search.Path();
+            break;
+        case Status::Exhausted: r.verdict = Verdict::Cannot; break;
+        case Status::Cancelled: r.note = "the search was stopped"; break;
+        case Status::OutOfBudget:
+        case Status::Running:
+            // A quick way through, if there is one, still shows the level can be cleared.
+            path = search.QuickWay();
+            if (!path.empty()) r.verdict = Verdict::Cleared;
+            break;
     }
-    return result;
+    return r;
 }
+
+// A result with just this verdict.
+SolveResult Decided(Verdict v) {
+    SolveResult r;
+    r.verdict = v;
+    return r;
+}
+
+// Both models mark a block that left as the search does.
+static_assert(GridLevel::kRemoved == SlideSearch<GridLevel::SearchModel>::kGone && BoardSearchModel::kGone == GridLevel::kRemoved);
+
+// Blocks on a board of `key` (kRemoved for every number of a block that left).
+int Present(const std::vector<std::uint16_t>& key, std::size_t perBlock) {
+    int n = 0;
+    for (std::size_t i = 0; i < key.size(); i += perBlock) n += key[i] != GridLevel::kRemoved;
+    return n;
+}
+
+// The most slides within `maxMoves` for `left` blocks (each needs a move of its own to leave):
+// INT_MAX without a budget, -1 when the budget cannot take them out at all.
+int SlidesWithin(int maxMoves, int left) { return maxMoves < 0 ? INT_MAX : maxMoves - left; }
+
+}  // namespace
 
 std::vector<Move> GridLevel::ToMoves(const std::vector<GridMove>& path) const {
     // Slots name blocks by shape and place; follow the level's own blocks through the moves.
@@ -541,15 +491,15 @@ std::vector<Move> GridLevel::ToMoves(const std::vector<GridMove>& path) const {
 
 Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int games, unsigned seed) {
     Difficulty d;
+    if (solved.verdict == Verdict::Fewest)
+        d.slides = static_cast<int>(std::count_if(solved.moves.begin(), solved.moves.end(), [](const Move& m) { return !m.leaves; }));
     std::optional<GridLevel> grid = GridLevel::From(level);
-    if (!grid) return d;
+    if (!grid) return d;  // off the grid only the slides are measured
     const GridLevel& g = *grid;
     const GridLevel::State start = g.Start();
     auto empty = [](const GridLevel::State& s) {
         return std::all_of(s.begin(), s.end(), [](std::uint16_t a) { return a == GridLevel::kRemoved; });
     };
-    if (solved.verdict == Verdict::Fewest)
-        d.slides = static_cast<int>(std::count_if(solved.moves.begin(), solved.moves.end(), [](const Move& m) { return !m.leaves; }));
     // Rounds of taking out everything that can leave.
     std::vector<GridMove> moves;
     for (GridLevel::State s = start;;) {
@@ -581,7 +531,7 @@ Difficulty MeasureLevel(const LevelData& level, const SolveResult& solved, int g
         }
         GridLevel::State s = start;
         g.Apply(s, m);
-        const SolveResult r = empty(s) ? SolveResult{Verdict::Fewest, {}, {}, 0, ""} : g.SolveFrom(s, budget < 0 ? -1 : budget - 1, small);
+        const SolveResult r = empty(s) ? Decided(Verdict::Fewest) : g.SolveFrom(s, budget < 0 ? -1 : budget - 1, small);
         keep += r.verdict == Verdict::Fewest || r.verdict == Verdict::Cleared;
     }
     d.firstMoves = moves.empty() ? 0 : static_cast<double>(keep) / static_cast<double>(moves.size());
@@ -641,40 +591,177 @@ std::string ReplayMoves(const LevelData& level, const std::vector<Move>& moves, 
     return "";
 }
 
-SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera, bool searchTouchable) {
-    std::string why;
-    std::optional<GridLevel> grid = GridLevel::From(level, &why);
-    if (!grid) {
-        SolveResult r;
-        r.note = "not on the unit grid (" + why + ")";
+namespace {
+
+// One search under way, of either model, stepped by LevelSolve.
+class Searcher {
+public:
+    virtual ~Searcher() = default;
+    // True once the search has ended.
+    virtual bool Advance(std::int64_t boards) = 0;
+    // The verdict, counts and way of the ended search.
+    virtual SolveResult Finish() = 0;
+};
+
+template <class Model>
+class ModelSearcher final : public Searcher {
+public:
+    using Settle = std::function<void(SolveResult&, std::vector<typename Model::Move>&&)>;
+    // From `start` (`perBlock` key numbers per block) within `maxMoves`; `settle` puts the way
+    // found into the result.
+    ModelSearcher(std::unique_ptr<Model> model, const std::vector<std::uint16_t>& start, std::size_t perBlock, int maxMoves,
+                  const SolverLimits& limits, Settle settle)
+        : model_(std::move(model)), settle_(std::move(settle)) {
+        const int maxSlides = SlidesWithin(maxMoves, Present(start, perBlock));
+        if (maxSlides >= 0)
+            search_ =
+                std::make_unique<SlideSearch<Model>>(*model_, start, maxSlides, maxMoves, limits.maxNodes, limits.maxBytes, limits.cancel);
+    }
+    bool Advance(std::int64_t boards) override { return !search_ || search_->Advance(boards); }
+    SolveResult Finish() override {
+        if (!search_) return Decided(Verdict::Cannot);  // every block needs a move of its own
+        std::vector<typename Model::Move> path;
+        SolveResult r = Outcome(*search_, path);
+        settle_(r, std::move(path));
         return r;
     }
-    SolveResult r = grid->Solve(maxMoves, limits);
-    if (r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) return r;  // fewer moves cannot do more
-    std::string fault = ReplayMoves(level, r.moves);
-    if (fault.empty() && camera && !searchTouchable) fault = ReplayMoves(level, r.moves, camera);
-    if (fault.empty() && camera && searchTouchable && !ReplayMoves(level, r.moves, camera).empty()) {
-        // The way found uses a block the player cannot touch: search again over touchable moves.
-        Board sim(level);
-        const GridLevel& g = *grid;
-        auto allowed = [&](const GridLevel::State& s, int slot) {
-            g.Place(s, sim);
-            return sim.Touchable(g.RealBlockOfSlot(slot), *camera);
-        };
-        const std::int64_t before = r.nodes;
-        const std::size_t peak = r.peakBytes;
-        r = grid->Solve(maxMoves, limits, allowed);
-        r.nodes += before;
-        r.peakBytes = std::max(r.peakBytes, peak);
-        if (r.verdict != Verdict::Fewest && r.verdict != Verdict::Cleared) return r;
-        fault = ReplayMoves(level, r.moves, camera);
+
+private:
+    std::unique_ptr<Model> model_;
+    std::unique_ptr<SlideSearch<Model>> search_;
+    Settle settle_;
+};
+
+bool Clears(const SolveResult& r) { return r.verdict == Verdict::Fewest || r.verdict == Verdict::Cleared; }
+
+}  // namespace
+
+SolveResult GridLevel::SolveFrom(const State& start, int maxMoves, const SolverLimits& limits,
+                                 const std::function<bool(const State&, int)>& allowed) const {
+    ModelSearcher<SearchModel> search(std::make_unique<SearchModel>(*this, allowed), start, 1, maxMoves, limits,
+                                      [this, fromStart = start == Start()](SolveResult& r, std::vector<GridMove>&& path) {
+                                          r.path = std::move(path);
+                                          if (fromStart) r.moves = ToMoves(r.path);
+                                      });
+    search.Advance(std::numeric_limits<std::int64_t>::max());
+    return search.Finish();
+}
+
+struct LevelSolve::Impl {
+    LevelData level;
+    int maxMoves;
+    SolverLimits limits;
+    std::optional<CameraView> camera;
+    bool searchTouchable;
+    std::optional<GridLevel> grid;
+    std::unique_ptr<Board> touchBoard;  // the grid's boards, placed for the touch test
+    std::unique_ptr<Searcher> search;
+    bool overTouchable = false;  // the search under way is the touch filter's
+    bool done = false;
+    SolveResult result;
+
+    // The search of the whole game's rules, or, with `touchableOnly`, over touchable moves.
+    std::unique_ptr<Searcher> MakeSearch(bool touchableOnly) {
+        const CameraView* view = touchableOnly ? &*camera : nullptr;
+        if (!grid) {
+            auto model = std::make_unique<BoardSearchModel>(level, view);
+            const std::vector<std::uint16_t> start = model->Start();
+            const BoardSearchModel* m = model.get();
+            return std::make_unique<ModelSearcher<BoardSearchModel>>(
+                std::move(model), start, 3, maxMoves, limits,
+                [m](SolveResult& r, std::vector<BoardStep>&& path) { r.moves = m->ToMoves(path); });
+        }
+        std::function<bool(const GridLevel::State&, int)> allowed;
+        if (view) {
+            touchBoard = std::make_unique<Board>(level);
+            allowed = [this, g = &*grid](const GridLevel::State& s, int slot) {
+                g->Place(s, *touchBoard);
+                return touchBoard->Touchable(g->RealBlockOfSlot(slot), *camera);
+            };
+        }
+        return std::make_unique<ModelSearcher<GridLevel::SearchModel>>(std::make_unique<GridLevel::SearchModel>(*grid, allowed),
+                                                                       grid->Start(), 1, maxMoves, limits,
+                                                                       [g = &*grid](SolveResult& r, std::vector<GridMove>&& path) {
+                                                                           r.path = std::move(path);
+                                                                           r.moves = g->ToMoves(r.path);
+                                                                       });
     }
-    if (!fault.empty()) {
-        r.verdict = Verdict::Unknown;
-        r.note = "the grid model and the game's casts disagree at " + fault;
-        r.moves.clear();
+
+    // The ended search's answer, its way replayed through Board's casts (with the camera's
+    // test too for the touch filter).
+    SolveResult Replayed() {
+        SolveResult r = search->Finish();
+        if (!Clears(r)) return r;
+        const std::string fault = ReplayMoves(level, r.moves, overTouchable ? &*camera : nullptr);
+        if (!fault.empty()) {
+            r.verdict = Verdict::Unknown;
+            r.note = std::string(grid ? "the grid model" : "the search") + " and the game's casts disagree at " + fault;
+            r.moves.clear();
+            r.path.clear();
+        }
+        return r;
     }
-    return r;
+
+    void NextStage() {
+        SolveResult r = Replayed();
+        if (overTouchable) {
+            result.nodes += r.nodes;
+            result.peakBytes = std::max(result.peakBytes, r.peakBytes);
+            if (Clears(r) && r.moves.size() == result.moves.size()) {
+                result.moves = std::move(r.moves);  // a touchable way of as many moves
+                result.path = std::move(r.path);
+                result.touchable = true;
+            } else {
+                result.overTouchable = TouchFilter{r.verdict, static_cast<int>(r.moves.size()), r.note};
+            }
+            done = true;
+            return;
+        }
+        result = std::move(r);
+        done = true;
+        if (!camera || !Clears(result)) return;  // fewer moves cannot do more
+        result.touchable = ReplayMoves(level, result.moves, &*camera).empty();
+        if (result.touchable) return;
+        if (!searchTouchable) {
+            result.verdict = Verdict::Unknown;
+            result.note = "the way found moves a block no camera turn touches";
+            result.moves.clear();
+            result.path.clear();
+            return;
+        }
+        overTouchable = true;
+        search = MakeSearch(true);
+        done = false;
+    }
+};
+
+LevelSolve::LevelSolve(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera, bool searchTouchable)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    m.level = level;
+    m.maxMoves = maxMoves;
+    m.limits = limits;
+    if (camera) m.camera = *camera;
+    m.searchTouchable = searchTouchable;
+    m.grid = GridLevel::From(level);
+    m.search = m.MakeSearch(false);
+}
+
+LevelSolve::~LevelSolve() = default;
+
+bool LevelSolve::Advance(std::int64_t boards) {
+    if (!impl_->done && impl_->search->Advance(boards)) impl_->NextStage();
+    return impl_->done;
+}
+
+bool LevelSolve::done() const { return impl_->done; }
+
+const SolveResult& LevelSolve::result() const { return impl_->result; }
+
+SolveResult SolveLevel(const LevelData& level, int maxMoves, const SolverLimits& limits, const CameraView* camera, bool searchTouchable) {
+    LevelSolve solve(level, maxMoves, limits, camera, searchTouchable);
+    while (!solve.Advance(std::numeric_limits<std::int64_t>::max())) {}
+    return solve.result();
 }
 
 }  // namespace puzzle

@@ -7,6 +7,10 @@
 //   frame time   median and 90th percentile of the gaps between animation frames over 300 frames,
 //                on the largest shipped level at 540 x 960 CSS pixels, device pixel ratio 2
 //                (SwiftShader WebGL 2 on the CPU); goal: median at most 16.7 ms
+//   long tasks   the longest main-thread task (PerformanceObserver "longtask") while the
+//                largest level is played at 4x CPU throttling: a hint asked before each move,
+//                then a drag that takes a block out (and the dead-end question after it);
+//                goal: no task over 50 ms
 // Usage: node bench/web/measure.mjs   (after cmake --build --preset web and npm ci in tests/web)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -39,6 +43,41 @@ const candidates = [
 ];
 const largest = candidates.map(c => ({ ...c, blocks: count(c.f) })).sort((a, b) => b.blocks - a.blocks)[0];
 
+// Plays the largest level at 4x CPU throttling, a hint before each of up to `moves` moves,
+// and returns the main-thread tasks over 50 ms (their lengths, ms) and the hints asked.
+async function longTasks(browser, url, moves = 8) {
+  const p = await browser.newPage();
+  await p.setViewport({ width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await p.evaluateOnNewDocument(settings => {
+    window.kbBeforeStart = fs => fs.writeFile('/data/settings.json', JSON.stringify(settings));
+    window.kbLongTasks = [];
+    new PerformanceObserver(list => { for (const e of list.getEntries()) window.kbLongTasks.push(e.duration); })
+      .observe({ type: 'longtask', buffered: true });
+  }, { ...largest.settings, FreeHintsKey: 999 });
+  await p.goto(url, { waitUntil: 'load' });
+  await h.waitForGame(p);
+  if (largest.settings.IsBossLevelKey) await h.tap(p, await h.tapPoint(p, 'boss_play'));
+  await h.waitForState(p, x => x.frames > 120, 'the level to settle');
+  // Loading is not play: only the tasks from here on count.
+  await p.evaluate(() => { window.kbLongTasks = []; });
+  const cdp = await p.createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  let hints = 0;
+  for (let i = 0; i < moves && !(await h.state(p)).passed; ++i) {
+    await h.tap(p, await h.tapPoint(p, 'hint'));
+    ++hints;
+    const frames = (await h.state(p)).frames;
+    await h.waitForState(p, x => x.frames > frames + 20, 'frames after the hint');
+    await h.touchPath(p, await h.clearDrag(p));
+    const after = (await h.state(p)).frames;
+    await h.waitForState(p, x => x.frames > after + 20, 'frames after the move');
+  }
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  const tasks = await p.evaluate(() => window.kbLongTasks);
+  await p.close();
+  return { tasks, hints };
+}
+
 const server = await h.serveSite();
 const chrome = await h.launchBrowser();
 try {
@@ -61,6 +100,12 @@ try {
   const at = q => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * q))].toFixed(2);
   console.log(`frame time: ${largest.f} (${s.blocks} blocks on screen, ${s.width}x${s.height} pixels): median ${at(0.5)} ms, ` +
               `90th percentile ${at(0.9)} ms over ${gaps.length} frames${goal(Number(at(0.5)) <= 16.7)} (goal: median at most 16.7 ms)`);
+  await p.close();
+
+  const { tasks, hints } = await longTasks(chrome.browser, server.url);
+  const longest = Math.max(0, ...tasks);
+  console.log(`long tasks: ${largest.f} at 4x CPU throttling with ${hints} hints: ${tasks.length} tasks over 50 ms, the longest ` +
+              `${longest.toFixed(0)} ms${goal(tasks.length === 0)} (goal: no task over 50 ms)`);
 } finally {
   await chrome.close();
   server.stop();

@@ -570,12 +570,12 @@ TEST_F(CommandLine, LevelsCheckAndNew) {
                     {"position": [0,0,1], "size": [0.98,0.98,0.98]}, {"position": [0,0,-1], "size": [0.98,0.98,0.98]}]})");
     EXPECT_EQ(Run({"levels", "check", (root / "levels" / "stuck.json").string()}), 1);
     EXPECT_NE(out.str().find("cannot be cleared within the budget (proved)"), std::string::npos);
-    // A block off the unit grid cannot be decided: its own exit code, never a "cannot".
+    // A block off the unit grid is decided over the game's own casts, its way listed as such.
     Write("levels/off.json", R"({"totalMoveCount": 3, "blocks": [
       {"position": [0.3,0,0], "rotation": [0,0,0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}], "color": "#E74C3C"},
       {"position": [2,0,0], "rotation": [0,0,0], "pieces": [{"offset": [0,0,0], "size": [0.98,0.98,0.98]}], "color": "#3498DB"}]})");
-    EXPECT_EQ(Run({"levels", "check", (root / "levels" / "off.json").string(), (root / "levels" / "made.json").string()}), 4);
-    EXPECT_NE(out.str().find("off.json: 2 blocks, budget 3, unknown: not on the unit grid"), std::string::npos) << out.str();
+    EXPECT_EQ(Run({"levels", "check", "--solution", (root / "levels" / "off.json").string(), (root / "levels" / "made.json").string()}), 0);
+    EXPECT_NE(out.str().find("off.json: 2 blocks, budget 3, fewest 2 (proved); slides 0\n  block "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("made.json: "), std::string::npos);
     // The generator filled the proved count in; a count the solver does not prove fails.
     std::ifstream madeIn(made);

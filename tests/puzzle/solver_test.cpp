@@ -72,7 +72,7 @@ TEST(LevelSolver, ProvesALevelThatCannotBeClearedAndNamesEachVerdictsExitCode) {
     EXPECT_EQ(puzzle::VerdictExitCode(puzzle::Verdict::Unknown), 4);
 }
 
-TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
+TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOut) {
     const puzzle::LevelData bend = kbtest::DrawnLevel({"####.###", "#A.#.###", "##...###", "########"});
     puzzle::SolverLimits tiny;
     tiny.maxNodes = 3;
@@ -80,12 +80,62 @@ TEST(LevelSolver, SaysUnknownWhenTheBudgetRunsOutOrTheLevelIsOffTheGrid) {
     EXPECT_TRUE(r.verdict == puzzle::Verdict::Unknown || r.verdict == puzzle::Verdict::Cleared) << puzzle::VerdictText(r);
     if (r.verdict == puzzle::Verdict::Unknown) EXPECT_EQ(puzzle::VerdictText(r), "unknown: search budget reached");
     else EXPECT_NE(puzzle::VerdictText(r).find("(not proved fewest)"), std::string::npos);
+}
 
+// Levels off the unit grid are decided over the board's own casts: the full slide, or a whole
+// number of units short of it.
+TEST(LevelSolver, DecidesLevelsOffTheUnitGrid) {
+    // A runs right into a thin wall (0.2 thick) and stops at x = 4; the way out is the gap at
+    // x = 3, so its one slide stops a unit short of the wall. B, behind the wall, just leaves.
+    puzzle::LevelData thin = kbtest::DrawnLevel({"########", "#A.....B", "###.####"});
+    thin.obstacles.push_back({{4.6f, 0, 1}, {0.2f, 0.98f, 0.98f}, {}});
+    // One block a little off its cell, and the other free.
     puzzle::LevelData off = kbtest::DrawnLevel({"A.B"});
     off.blocks[1].position.x += 0.4f;
-    const puzzle::SolveResult o = puzzle::SolveLevel(off, -1);
-    EXPECT_EQ(o.verdict, puzzle::Verdict::Unknown);
-    EXPECT_NE(puzzle::VerdictText(o).find("not on the unit grid"), std::string::npos);
+    // Three rooms on the grid, shifted off it by 0.3: the same fewest as on the grid.
+    puzzle::LevelData rooms = kbtest::DrawnLevel({"####.####.###.#", "#A.#.#C.#.#E..#", "##...##...#####", "###############"});
+    for (puzzle::BlockData& b : rooms.blocks) b.position.x += 0.3f;
+    for (puzzle::ObstacleData& o : rooms.obstacles) o.position.x += 0.3f;
+    // A block in a box of thin walls: it slides about but never gets out.
+    puzzle::LevelData boxed = kbtest::DrawnLevel({"A.."});
+    for (float z : {-0.6f, 0.6f}) boxed.obstacles.push_back({{1, 0, z}, {3.4f, 0.98f, 0.2f}, {}});
+    for (float x : {-0.6f, 2.6f}) boxed.obstacles.push_back({{x, 0, 0}, {0.2f, 0.98f, 1.4f}, {}});
+    struct Case {
+        const char* name;
+        const puzzle::LevelData& level;
+        const char* verdict;
+        int shortStops;  // slides of the way found that stop short of what they meet (-1: any)
+    };
+    const Case cases[] = {
+        {"a stop short of a thin wall", thin, "fewest 3 (proved)", 1},
+        {"a block off its cell", off, "fewest 2 (proved)", 0},
+        {"rooms shifted off the grid", rooms, "fewest 10 (proved)", -1},
+        {"a box of thin walls", boxed, "cannot be cleared within the budget (proved)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(puzzle::GridLevel::From(c.level).has_value()) << "off the grid";
+        const puzzle::SolveResult r = puzzle::SolveLevel(c.level, -1);
+        EXPECT_EQ(puzzle::VerdictText(r), c.verdict);
+        int shortStops = 0;
+        for (const puzzle::Move& m : r.moves) shortStops += !m.leaves && !m.toContact;
+        if (c.shortStops >= 0) {
+            EXPECT_EQ(shortStops, c.shortStops);
+        }
+        if (r.verdict != puzzle::Verdict::Fewest) continue;
+        EXPECT_EQ(puzzle::ReplayMoves(c.level, r.moves), "");
+        // One move fewer than the fewest is proved impossible.
+        const int fewest = static_cast<int>(r.moves.size());
+        EXPECT_EQ(puzzle::VerdictText(puzzle::SolveLevel(c.level, fewest)), c.verdict);
+        EXPECT_EQ(puzzle::VerdictText(puzzle::SolveLevel(c.level, fewest - 1)), "cannot be cleared within the budget (proved)");
+    }
+    // The thin wall's way: A right, stopped a unit short of the wall, then out through the gap.
+    const puzzle::SolveResult r = puzzle::SolveLevel(thin, -1);
+    ASSERT_EQ(r.moves.size(), 3u);
+    const puzzle::Move& slide = r.moves[0].leaves ? r.moves[1] : r.moves[0];
+    EXPECT_EQ(slide.block, 0);
+    EXPECT_NEAR(slide.distance, 2, 1e-3);
+    EXPECT_FALSE(slide.toContact);
 }
 
 // A walled-in room of 26 blocks and 9 free cells: millions of boards, none with a way out.
@@ -156,8 +206,68 @@ TEST(LevelSolver, CountsOnlyMovesOfBlocksTheCameraCanReach) {
     EXPECT_TRUE(sim.Touchable(1, view));
 
     EXPECT_EQ(puzzle::SolveLevel(l, -1).verdict, puzzle::Verdict::Fewest) << "without the rule A just leaves";
+    // The proof is the game's rules'; the camera's test is a filter stated beside it.
     const puzzle::SolveResult r = puzzle::SolveLevel(l, -1, {}, &view);
-    EXPECT_EQ(r.verdict, puzzle::Verdict::Cannot) << puzzle::VerdictText(r);
+    EXPECT_EQ(puzzle::VerdictText(r), "fewest 2 (proved); no way over touchable moves within the budget");
+    EXPECT_FALSE(r.touchable);
+    // The generator's question (is the proved fewest way touchable?) is answered by the verdict.
+    const puzzle::SolveResult asked = puzzle::SolveLevel(l, -1, {}, &view, /*searchTouchable=*/false);
+    EXPECT_EQ(puzzle::VerdictText(asked), "unknown: the way found moves a block no camera turn touches");
     const std::vector<puzzle::Move> plan = {{1, 0, true, 0}, {0, 5, true, 0}};
     EXPECT_NE(puzzle::ReplayMoves(l, plan, &view).find("cannot be touched from any camera turn"), std::string::npos);
+}
+
+// The nook level (kbtest::NookLevel): the fewest way takes the hidden block H out first, 7
+// moves; over moves of blocks the camera's sampled test can touch it takes 8. The proof is the
+// 7; the 8 is a filter stated beside it, never "cannot be cleared".
+TEST(LevelSolver, TheTouchFilterNeverTurnsAProofIntoCannot) {
+    const puzzle::LevelData l = kbtest::NookLevel();
+    const puzzle::CameraView view = kbtest::NookView();
+    ASSERT_FALSE(puzzle::Board(l).Touchable(0, view)) << "H is hidden at the start";
+
+    const struct {
+        int budget;
+        const char* verdict;
+    } cases[] = {
+        {7, "fewest 7 (proved); no way over touchable moves within the budget"},
+        {8, "fewest 7 (proved); fewest 8 over touchable moves"},
+        {-1, "fewest 7 (proved); fewest 8 over touchable moves"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        const puzzle::SolveResult r = puzzle::SolveLevel(l, c.budget, {}, &view);
+        EXPECT_EQ(puzzle::VerdictText(r), c.verdict);
+        EXPECT_EQ(r.verdict, puzzle::Verdict::Fewest);
+        EXPECT_EQ(puzzle::VerdictExitCode(r.verdict), 0);
+        EXPECT_EQ(r.moves.size(), 7u);
+        EXPECT_EQ(puzzle::ReplayMoves(l, r.moves), "");
+    }
+}
+
+// Stepped a board at a time, the decision is the one taken at once, for each kind of search:
+// the grid, the touch filter after it, and the board's own casts.
+TEST(LevelSolver, ASteppedDecisionIsTheWholeOne) {
+    puzzle::LevelData thin = kbtest::DrawnLevel({"########", "#A.....B", "###.####"});
+    thin.obstacles.push_back({{4.6f, 0, 1}, {0.2f, 0.98f, 0.98f}, {}});
+    const puzzle::CameraView view = kbtest::NookView();
+    const struct {
+        const char* name;
+        puzzle::LevelData level;
+        const puzzle::CameraView* camera;
+    } cases[] = {
+        {"the grid", kbtest::DrawnLevel({"####.####.###.#", "#A.#.#C.#.#E..#", "##...##...#####", "###############"}), nullptr},
+        {"the touch filter", kbtest::NookLevel(), &view},
+        {"off the grid", thin, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const puzzle::SolveResult whole = puzzle::SolveLevel(c.level, -1, {}, c.camera);
+        puzzle::LevelSolve stepped(c.level, -1, {}, c.camera);
+        int steps = 1;
+        while (!stepped.Advance(1)) ++steps;
+        EXPECT_GT(steps, 2) << "taken a board at a time";
+        EXPECT_EQ(puzzle::VerdictText(stepped.result()), puzzle::VerdictText(whole));
+        EXPECT_EQ(stepped.result().moves.size(), whole.moves.size());
+        EXPECT_EQ(puzzle::ReplayMoves(c.level, stepped.result().moves), "");
+    }
 }

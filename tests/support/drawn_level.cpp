@@ -38,4 +38,26 @@ puzzle::LevelData DrawnLevel(const std::vector<std::string>& rows, int budget, b
 
 puzzle::LevelData CorridorLevel(int budget) { return DrawnLevel({"###.###", "#..B..#", "#######"}, budget); }
 
+puzzle::LevelData NookLevel() {
+    puzzle::LevelData l;
+    l.file = "nook.json";
+    for (Vector3 at : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{6, 0, 0}, Vector3{4, 0, 3}}) {
+        puzzle::BlockData b;
+        b.position = at;
+        b.pieces = {{{0, 0, 0}, {0.98f, 0.98f, 0.98f}}};
+        l.blocks.push_back(b);
+    }
+    const Vector3 stones[] = {{-1, 0, 0}, {-1, 1, 0}, {0, 0, 1},  {0, 0, -1}, {0, 1, 0},  {1, 0, 1},  {1, 0, -1}, {1, -1, 0},
+                              {1, 1, 0},  {2, 0, 1},  {2, 0, -1}, {2, -1, 0}, {2, 3, 0},  {3, 0, 0},  {5, 0, 0},  {6, 0, 1},
+                              {6, 0, -1}, {6, -1, 0}, {6, 1, 0},  {7, 0, 1},  {7, 0, -1}, {7, -1, 0}, {8, 0, 0},  {7, 3, 0}};
+    for (Vector3 at : stones) l.obstacles.push_back({at, {0.98f, 0.98f, 0.98f}, {}});
+    return l;
+}
+
+puzzle::CameraView NookView() {
+    puzzle::CameraView view;
+    view.pivot = {3, 0, 0};
+    return view;
+}
+
 }  // namespace kbtest
