@@ -217,7 +217,7 @@ PY
 import re, sys
 rows = ["| Level | Blocks | Budget | Fewest | Slides | Chain | Winning first moves | Random wins |", "|---|---|---|---|---|---|---|---|"]
 for line in sys.stdin:
-    m = re.match(r"(\S+)\.json: (\d+) blocks, budget (\S+), fewest (\d+) \(proved\); slides (\d+), chain (\d+), winning first moves (\d+%), random wins (\d+%)", line)
+    m = re.match(r"(\S+)\.json: (\d+) blocks, budget (\S+), fewest (\d+) \(proved\)(?:; [^;]*touchable moves[^;]*)?; slides (\d+), chain (\d+), winning first moves (\d+%), random wins (\d+%)", line)
     if m: rows.append("| " + " | ".join(m.groups()) + " |")
 doc = open("docs/levels.md").read()
 start = "<!-- level table: written by scripts/make-levels.sh from `knockblock levels check` -->\n"

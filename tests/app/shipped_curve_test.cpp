@@ -74,7 +74,9 @@ TEST_F(ShippedCurve, EveryLevelIsProvedAndShowsItsBlocksAtTheStart) {
             SCOPED_TRACE(m.level->file);
             EXPECT_EQ(m.fewest, m.level->fewest);
             EXPECT_EQ(puzzle::BlocksHiddenByStones(*m.level, app::ViewOf(scene), scene.pivotRotation.y), std::vector<int>{});
-            if (m.slides >= 6) EXPECT_GE(m.level->totalMoveCount - m.fewest, 1) << "many slides keep a spare move";
+            if (m.slides >= 6) {
+                EXPECT_GE(m.level->totalMoveCount - m.fewest, 1) << "many slides keep a spare move";
+            }
         }
 }
 
