@@ -65,7 +65,7 @@ void SetColors(engine::Renderer* r, Color c) {
 }
 }  // namespace
 
-game::Level* MakeLevelTemplate(const LevelData& setup) {
+game::Level* MakeLevelShell(const LevelData& setup) {
     engine::Scene& store = engine::Engine::Current().templates();
     GameObject* root = store.CreateGameObject("Level " + setup.file);
     auto* level = root->AddComponent<game::Level>();
@@ -75,7 +75,12 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     level->fewest = setup.fewest;
     level->fileId = StableId(setup.file);
     level->blockCount = static_cast<int>(setup.blocks.size());
+    return level;
+}
 
+void FillLevelTemplate(game::Level& level, const LevelData& setup) {
+    engine::Scene& store = engine::Engine::Current().templates();
+    GameObject* root = level.gameObject();
     for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
         const BlockData& b = setup.blocks[i];
         GameObject* go = store.CreateGameObject("Block " + std::to_string(i), root->transform());
@@ -135,6 +140,17 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
         r->bevel = 0.02f;
         SetColors(r, kObstacleColor);
     }
+}
+
+void EmptyLevelTemplate(game::Level& level) {
+    engine::Scene& store = engine::Engine::Current().templates();
+    for (Transform* child : level.transform()->children()) engine::Object::Destroy(child->gameObject());
+    store.FlushDestroys(engine::Engine::Current().clock().time);
+}
+
+game::Level* MakeLevelTemplate(const LevelData& setup) {
+    game::Level* level = MakeLevelShell(setup);
+    FillLevelTemplate(*level, setup);
     return level;
 }
 
@@ -142,13 +158,15 @@ GameAssets::GameAssets(const SceneData& setup) {
     for (const presentation::SoundEffect& e : presentation::kSoundEffects)
         sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
     music = std::make_unique<engine::AudioClip>("Music", MusicLoop(), kMusicSampleRate);
+    // Every level starts as an empty template over its parsed data; BuildTemplate fills the
+    // one about to be played.
     for (const LevelData& l : setup.levels) {
-        levels.push_back(MakeLevelTemplate(l));
-        levelFiles_.push_back(l.file);
+        levels.push_back(MakeLevelShell(l));
+        data_[levels.back()] = &l;
     }
     for (const LevelData& l : setup.bossLevels) {
-        bossLevels.push_back(MakeLevelTemplate(l));
-        bossLevelFiles_.push_back(l.file);
+        bossLevels.push_back(MakeLevelShell(l));
+        data_[bossLevels.back()] = &l;
     }
     // Read here, once: a missing resource is reported once per run, not at every scene start.
     if (setup.dev)
@@ -157,22 +175,34 @@ GameAssets::GameAssets(const SceneData& setup) {
 }
 
 std::string GameAssets::FileOf(const game::Level* level) const {
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        if (levels[i] == level) return levelFiles_[i];
-    for (std::size_t i = 0; i < bossLevels.size(); ++i)
-        if (bossLevels[i] == level) return bossLevelFiles_[i];
+    if (auto it = data_.find(level); it != data_.end()) return it->second->file;
     for (const auto& [day, daily] : daily_)
-        if (daily == level) return DailyFileName(*game::DayOfNumber(day));
+        if (daily.level == level) return DailyFileName(*game::DayOfNumber(day));
     return {};
+}
+
+void GameAssets::BuildTemplate(game::Level& level) {
+    if (built_ == &level) return;
+    const LevelData* data = nullptr;
+    if (auto it = data_.find(&level); it != data_.end()) data = it->second;
+    for (const auto& [day, daily] : daily_)
+        if (daily.level == &level) data = &daily.data;
+    // A template made elsewhere (whole already) is left as it is.
+    if (!data) return;
+    if (built_) EmptyLevelTemplate(*built_);
+    FillLevelTemplate(level, *data);
+    built_ = &level;
 }
 
 game::Level* GameAssets::DailyTemplate(const game::Day& day) {
     const int key = game::DayNumber(day);
-    if (auto it = daily_.find(key); it != daily_.end()) return it->second;
+    if (auto it = daily_.find(key); it != daily_.end()) return it->second.level;
     try {
-        game::Level* level = MakeLevelTemplate(MakeDailyLevel(day));
-        daily_[key] = level;
-        return level;
+        LevelData data = MakeDailyLevel(day);
+        DailyEntry& entry = daily_[key];
+        entry.data = std::move(data);
+        entry.level = MakeLevelShell(entry.data);
+        return entry.level;
     } catch (const puzzle::GeneratorError& e) {
         engine::Engine::Current().log().Write(engine::LogLevel::Error, std::string("Daily puzzle: ") + e.what());
         return nullptr;
@@ -425,6 +455,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
     gm->levels = assets.levels;
     gm->bossLevels = assets.bossLevels;
+    gm->buildTemplate = [&assets](game::Level& level) { assets.BuildTemplate(level); };
     gm->bossLevelFrequency = setup.bossLevelFrequency;
     gm->blockModelHitDuration = setup.blockModelHitDuration;
     gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;

@@ -4,8 +4,11 @@
 // and boss), the level flow's tuning values, the block controller's and the sound manager's
 // values, the camera and its pivot, and the UI's reference resolution. GameAssets turns the
 // level descriptions into level templates in the engine's template store (once per run; a template's
-// object identifier is a 32-bit hash of its level file name, so it is the same on every run)
-// and makes the sound clips. BuildGameScene makes the scene's objects: the managers, the
+// object identifier is a 32-bit hash of its level file name, so it is the same on every run):
+// each holds only the level's numbers until it is about to be played, when its blocks and stones
+// are built from its parsed data (and those of the level built before are dropped). It also
+// makes the sound clips. GameAssets reads the level data of the SceneData it is made from, which
+// must outlive it (GameInstall keeps both). BuildGameScene makes the scene's objects: the managers, the
 // camera under its pivot, the canvas with the play-area panel, labels, panels and buttons
 // (named so scripts can press them: "success", "restart", "boss_play", "boss_close",
 // "sounds", "vibrations"), the full-screen cover and the developer tools. With the tools shown
@@ -124,14 +127,30 @@ public:
     // The daily puzzle's template for `day`, made on first request (app/daily_level.h); null,
     // with the reason logged, when no level could be made for it.
     game::Level* DailyTemplate(const game::Day& day);
+    // Fills `level` (one of the templates above) with its blocks and stones from its parsed
+    // data, and empties the template filled before: only the level being played is made of
+    // scene objects. A template this class did not make is left as it is.
+    void BuildTemplate(game::Level& level);
+    // The template whose scene objects are built now, or null.
+    const game::Level* BuiltTemplate() const { return built_; }
 
 private:
-    std::map<int, game::Level*> daily_;  // by day (YYYYMMDD)
-    std::vector<std::string> levelFiles_, bossLevelFiles_;
+    struct DailyEntry {
+        LevelData data;
+        game::Level* level = nullptr;
+    };
+    std::map<int, DailyEntry> daily_;                      // by day (YYYYMMDD)
+    std::map<const game::Level*, const LevelData*> data_;  // the parsed data of each template (the SceneData's)
+    game::Level* built_ = nullptr;
 };
 
-// Makes the level template of `setup` in the current engine's template store.
+// Makes the level template of `setup` in the current engine's template store, whole.
 game::Level* MakeLevelTemplate(const LevelData& setup);
+// Makes the template of `setup` without its scene objects: the level's numbers only.
+game::Level* MakeLevelShell(const LevelData& setup);
+// Builds `setup`'s blocks and stones under the empty template `level`, and takes them away.
+void FillLevelTemplate(game::Level& level, const LevelData& setup);
+void EmptyLevelTemplate(game::Level& level);
 // Builds the game scene's objects into `scene`.
 void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& assets);
 
