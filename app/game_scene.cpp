@@ -70,12 +70,16 @@ game::Level* MakeLevelShell(const LevelData& setup) {
     GameObject* root = store.CreateGameObject("Level " + setup.file);
     auto* level = root->AddComponent<game::Level>();
     level->SetInstanceID(StableId(setup.file));
-    level->totalMoveCount = setup.totalMoveCount;
-    level->levelIncome = setup.levelIncome;
-    level->fewest = setup.fewest;
     level->fileId = StableId(setup.file);
-    level->blockCount = static_cast<int>(setup.blocks.size());
+    SetLevelNumbers(*level, setup);
     return level;
+}
+
+void SetLevelNumbers(game::Level& level, const LevelData& setup) {
+    level.totalMoveCount = setup.totalMoveCount;
+    level.levelIncome = setup.levelIncome;
+    level.fewest = setup.fewest;
+    level.blockCount = static_cast<int>(setup.blocks.size());
 }
 
 void FillLevelTemplate(game::Level& level, const LevelData& setup) {
@@ -154,37 +158,62 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
     return level;
 }
 
-GameAssets::GameAssets(const SceneData& setup) {
-    for (const presentation::SoundEffect& e : presentation::kSoundEffects)
-        sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
-    music = std::make_unique<engine::AudioClip>("Music", MusicLoop(), kMusicSampleRate);
+GameAssets::GameAssets(SceneData& setup) : readLevel_(setup.readLevel) {
     // Every level starts as an empty template over its parsed data; BuildTemplate fills the
     // one about to be played.
-    for (const LevelData& l : setup.levels) {
-        levels.push_back(MakeLevelShell(l));
-        data_[levels.back()] = &l;
-    }
-    for (const LevelData& l : setup.bossLevels) {
-        bossLevels.push_back(MakeLevelShell(l));
-        data_[bossLevels.back()] = &l;
-    }
+    auto list = [&](std::vector<LevelData>& from, bool boss, std::vector<game::Level*>& to) {
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            to.push_back(MakeLevelShell(from[i]));
+            entries_[to.back()] = {&from[i], boss, i, !readLevel_};
+        }
+    };
+    list(setup.levels, false, levels);
+    list(setup.bossLevels, true, bossLevels);
     // Read here, once: a missing resource is reported once per run, not at every scene start.
     if (setup.dev)
         inspectorSettings =
             std::make_shared<devtools::GUIDebugSettings>(devtools::GUIDebugSettings::Load(devtools::GUIDebugger::kSettingsResource));
 }
 
+void GameAssets::MakeAudio() {
+    if (sounds.empty())
+        for (const presentation::SoundEffect& e : presentation::kSoundEffects)
+            sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
+    if (!music) music = std::make_unique<engine::AudioClip>("Music", MusicLoop(), kMusicSampleRate);
+}
+
 std::string GameAssets::FileOf(const game::Level* level) const {
-    if (auto it = data_.find(level); it != data_.end()) return it->second->file;
+    if (auto it = entries_.find(level); it != entries_.end()) return it->second.data->file;
     for (const auto& [day, daily] : daily_)
         if (daily.level == level) return DailyFileName(*game::DayOfNumber(day));
     return {};
 }
 
+void GameAssets::Read(game::Level* level, Entry& entry) {
+    if (entry.read) return;
+    *entry.data = readLevel_(entry.boss, entry.index);
+    entry.read = true;
+    SetLevelNumbers(*level, *entry.data);
+}
+
+bool GameAssets::ReadNextLevel() {
+    for (; nextUnread_ < levels.size() + bossLevels.size(); ++nextUnread_) {
+        game::Level* level = nextUnread_ < levels.size() ? levels[nextUnread_] : bossLevels[nextUnread_ - levels.size()];
+        Entry& entry = entries_.at(level);
+        if (entry.read) continue;
+        Read(level, entry);
+        return true;
+    }
+    return false;
+}
+
 void GameAssets::BuildTemplate(game::Level& level) {
     if (built_ == &level) return;
     const LevelData* data = nullptr;
-    if (auto it = data_.find(&level); it != data_.end()) data = it->second;
+    if (auto it = entries_.find(&level); it != entries_.end()) {
+        Read(&level, it->second);
+        data = it->second.data;
+    }
     for (const auto& [day, daily] : daily_)
         if (daily.level == &level) data = &daily.data;
     // A template made elsewhere (whole already) is left as it is.
@@ -277,6 +306,40 @@ private:
     bool any_ = false;
     Vector3 lo_, hi_;             // the world box around the cluster at the start
     int width_ = 0, height_ = 0;  // the screen the camera was last fitted for
+};
+
+// Hands the sound manager its effects and the options the music, once they are made.
+void HandOutAudio(const GameAssets& assets, presentation::SoundManager* sm, presentation::Options* options) {
+    if (sm && !assets.sounds.empty())
+        for (const presentation::SoundEffect& e : presentation::kSoundEffects)
+            sm->*e.clip = assets.sounds[static_cast<std::size_t>(e.type)].get();
+    if (options) options->musicClip = assets.music.get();
+}
+
+// Makes the sound clips and the music once the run's first frame is done, and hands them out:
+// synthesising them takes a while, and the game shows without waiting for it (no touch can
+// reach a block before the first frame). Made once per run; a later scene gets them at its start.
+class AudioAfterFirstFrame : public engine::Behaviour {
+public:
+    GameAssets* assets = nullptr;
+    engine::Ref<presentation::SoundManager> soundManager;
+    engine::Ref<presentation::Options> options;
+
+    void Update() override {
+        if (!firstFrameDone_) {
+            firstFrameDone_ = true;
+            return;
+        }
+        SetEnabled(false);
+        if (!assets) return;
+        assets->MakeAudio();
+        HandOutAudio(*assets, soundManager.get(), options.get());
+        if (presentation::Options* o = options.get(); o && o->musicOn)
+            engine::Engine::Current().audio().PlayMusic(o->musicClip.get(), o->musicVolume);
+    }
+
+private:
+    bool firstFrameDone_ = false;
 };
 
 // Ties the developer tools to the game at every scene start (they know nothing of it): the
@@ -485,15 +548,19 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     auto* source = soundGo->AddComponent<engine::AudioSource>();
     auto* sm = soundGo->AddComponent<presentation::SoundManager>();
     sm->audioSource = source;
-    for (const presentation::SoundEffect& e : presentation::kSoundEffects)
-        sm->*e.clip = assets.sounds[static_cast<std::size_t>(e.type)].get();
     sm->playReleaseTime = setup.playReleaseTime;
     im->soundManager = sm;
     parts.blocks->soundManager = sm;
 
     auto* analytics = scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
-    parts.options->musicClip = assets.music.get();
+    HandOutAudio(assets, sm, parts.options);
+    if (assets.sounds.empty()) {
+        auto* later = soundGo->AddComponent<AudioAfterFirstFrame>();
+        later->assets = &assets;
+        later->soundManager = sm;
+        later->options = parts.options;
+    }
     parts.options->musicVolume = setup.musicVolume;
     parts.hintControl->price = setup.hintPrice;
     parts.ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();

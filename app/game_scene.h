@@ -96,6 +96,10 @@ using puzzle::PiecesOf;
 struct SceneData {
     std::vector<LevelData> levels;
     std::vector<LevelData> bossLevels;
+    // When set, the level lists hold only each level's `file` (its name in the scene file) and
+    // this reads level `index` of one of them (`boss`: bossLevels) when it is first needed,
+    // throwing what the level file's reader throws (app/scene_files.h: LoadSceneListing).
+    std::function<LevelData(bool boss, std::size_t index)> readLevel;
 #define KB_SCENE_MEMBER(type, member, key, value, need, check) type member = value;
     KB_SCENE_TUNING(KB_SCENE_MEMBER)
 #undef KB_SCENE_MEMBER
@@ -108,16 +112,18 @@ std::int32_t StableId(const std::string& text);
 
 class GameAssets {
 public:
-    explicit GameAssets(const SceneData& setup);
+    explicit GameAssets(SceneData& setup);
     std::vector<game::Level*> levels;
     std::vector<game::Level*> bossLevels;
     // One clip per row of the sound table (presentation/sound_effects.h), in SoundType order,
-    // named after its effect.
+    // named after its effect; made by MakeAudio (the game scene calls it after its first frame).
     std::vector<std::unique_ptr<engine::AudioClip>> sounds;
     // The value inspector's settings, read once per run when the developer tools are shown.
     std::shared_ptr<const devtools::GUIDebugSettings> inspectorSettings;
-    // The background music's clip (app/sounds.h).
+    // The background music's clip (app/sounds.h), made by MakeAudio.
     std::unique_ptr<engine::AudioClip> music;
+    // Makes the sound clips and the music when they are not made yet.
+    void MakeAudio();
     // What the next scene plays instead of the stored progress; kept across scene loads.
     game::SidePlay sidePlay;
     // Today by the device's calendar (tests set another day).
@@ -128,19 +134,32 @@ public:
     // with the reason logged, when no level could be made for it.
     game::Level* DailyTemplate(const game::Day& day);
     // Fills `level` (one of the templates above) with its blocks and stones from its parsed
-    // data, and empties the template filled before: only the level being played is made of
-    // scene objects. A template this class did not make is left as it is.
+    // data (reading its file first when the scene's levels are read on demand), and empties the
+    // template filled before: only the level being played is made of scene objects. A template
+    // this class did not make is left as it is. Throws what reading the level file throws.
     void BuildTemplate(game::Level& level);
-    // The template whose scene objects are built now, or null.
-    const game::Level* BuiltTemplate() const { return built_; }
+    // Reads the next level file not read yet (SceneData::readLevel), so that every level is
+    // checked soon after the start; false when every level has been read. Throws what reading
+    // the level file throws.
+    bool ReadNextLevel();
 
 private:
+    struct Entry {
+        LevelData* data;  // in the SceneData
+        bool boss;
+        std::size_t index;
+        bool read;
+    };
     struct DailyEntry {
         LevelData data;
         game::Level* level = nullptr;
     };
-    std::map<int, DailyEntry> daily_;                      // by day (YYYYMMDD)
-    std::map<const game::Level*, const LevelData*> data_;  // the parsed data of each template (the SceneData's)
+    // Reads the file of `level`'s entry when it is not read yet and gives the template its numbers.
+    void Read(game::Level* level, Entry& entry);
+    std::function<LevelData(bool, std::size_t)> readLevel_;
+    std::map<int, DailyEntry> daily_;              // by day (YYYYMMDD)
+    std::map<const game::Level*, Entry> entries_;  // the parsed data of each template
+    std::size_t nextUnread_ = 0;                   // where ReadNextLevel looks on (the levels, then the boss levels)
     game::Level* built_ = nullptr;
 };
 
@@ -148,6 +167,8 @@ private:
 game::Level* MakeLevelTemplate(const LevelData& setup);
 // Makes the template of `setup` without its scene objects: the level's numbers only.
 game::Level* MakeLevelShell(const LevelData& setup);
+// Gives the template `level` the numbers of `setup` (budget, pay, fewest, block count).
+void SetLevelNumbers(game::Level& level, const LevelData& setup);
 // Builds `setup`'s blocks and stones under the empty template `level`, and takes them away.
 void FillLevelTemplate(game::Level& level, const LevelData& setup);
 void EmptyLevelTemplate(game::Level& level);

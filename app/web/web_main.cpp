@@ -2,7 +2,10 @@
 //
 // The page (index.html) shows the canvas; this program mounts the browser's persistent storage
 // (IndexedDB) at /data, waits for its saved files to be read back, then builds the game from
-// the packaged /assets and runs one engine step per animation frame. settings.json and
+// the packaged /assets and runs one engine step per animation frame. To draw soon, the start
+// reads the scene file and only the level it plays; after the first frame every frame reads
+// more level files for a few milliseconds until all are read (a damaged one stops the game
+// with its message, as it would at the start). settings.json and
 // analytics.jsonl are written exactly as on the desktop; each frame that wrote either of them
 // ends with a flush of /data to IndexedDB (a flush asked for while one is running follows it),
 // and the page flushes once more when it is hidden or closed. A few functions are exported for
@@ -40,7 +43,12 @@ struct WebGame {
     bool dirty = false;
     double stepMs = 0, drawMs = 0;  // the last frame's game step and drawing call, for measuring
     std::int64_t firstFrameAt = -1;
+    bool levelsRead = false;
+    app::SceneData setup;  // read by kb_start, handed to the game by BuildGame
 };
+
+// What a frame spends at most on reading level files, ms.
+constexpr double kLevelReadingMs = 3;
 
 WebGame* running = nullptr;
 
@@ -62,6 +70,10 @@ void Frame() {
         g.window.EndFrame(g.engine);
         g.stepMs = t1 - t0;
         g.drawMs = emscripten_get_now() - t1;
+        if (g.firstFrameAt >= 0 && !g.levelsRead) {
+            const double until = emscripten_get_now() + kLevelReadingMs;
+            while (!g.levelsRead && emscripten_get_now() < until) g.levelsRead = !g.install->assets().ReadNextLevel();
+        }
     } catch (const std::exception& ex) {
         emscripten_cancel_main_loop();
         Fail(ex.what());
@@ -81,37 +93,14 @@ void Frame() {
     }
 }
 
-const char* Keep(const std::string& s) {
-    static std::string keep;
-    keep = s;
-    return keep.c_str();
-}
+const char* const kSceneFile = "/assets/scenes/game.json";
+const char* const kDataFolder = "/data";
 
-}  // namespace
-
-extern "C" {
-
-// Builds the game once /data has been read back; called by the page.
-EMSCRIPTEN_KEEPALIVE void kb_start() {
-    if (running) return;
-    running = new WebGame();
+// The second step of the start (see kb_start): the data folder, the game, the frames.
+void BuildGame(void*) {
     WebGame& g = *running;
-    const std::string scene = "/assets/scenes/game.json", data = "/data";
-    app::SceneData setup;
-    try {
-        setup = app::LoadSceneFile(scene);
-    } catch (const std::exception& ex) {
-        Fail(ex.what());
-        return;
-    }
-    app::SetUpRunEngine(g.engine, scene, data, static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
-    std::string why;
-    if (!g.window.Open(g.engine, {}, why)) {
-        Fail("cannot draw: " + why);
-        return;
-    }
     // A problem the game plays on with (a damaged settings file set aside) is shown on the page too.
-    why = app::UseDataFolder(g.engine, data, [](const std::string& problem) {
+    std::string why = app::UseDataFolder(g.engine, kDataFolder, [](const std::string& problem) {
         std::fprintf(stderr, "knockblock: %s\n", problem.c_str());
         // clang-format off
         EM_ASM({ kbStorage.notice(UTF8ToString($0)); }, ("Knockblock: " + problem).c_str());
@@ -123,13 +112,45 @@ EMSCRIPTEN_KEEPALIVE void kb_start() {
     }
     g.engine.settings().SetListener([](const std::string&, const std::optional<engine::SettingsStore::Value>&) { running->dirty = true; });
     g.engine.analytics().SetListener([](const engine::AnalyticsRecord&) { running->dirty = true; });
-    g.install = app::StartGame(g.engine, std::move(setup), why);
+    g.install = app::StartGame(g.engine, std::move(g.setup), why);
     if (!g.install) {
         Fail(why);
         return;
     }
     g.planner = std::make_unique<app::Bot>(g.engine);
     emscripten_set_main_loop(&Frame, 0, 0);
+}
+
+const char* Keep(const std::string& s) {
+    static std::string keep;
+    keep = s;
+    return keep.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Builds the game once /data has been read back; called by the page. The work is split in two
+// tasks, so the page stays responsive: this one reads the scene file and opens the drawing
+// context, the next one (BuildGame) builds the game and starts the frames.
+EMSCRIPTEN_KEEPALIVE void kb_start() {
+    if (running) return;
+    running = new WebGame();
+    WebGame& g = *running;
+    try {
+        g.setup = app::LoadSceneListing(kSceneFile);
+    } catch (const std::exception& ex) {
+        Fail(ex.what());
+        return;
+    }
+    app::SetUpRunEngine(g.engine, kSceneFile, kDataFolder, static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+    std::string why;
+    if (!g.window.Open(g.engine, {}, why)) {
+        Fail("cannot draw: " + why);
+        return;
+    }
+    emscripten_async_call(&BuildGame, nullptr, 0);
 }
 
 // The game's numbers as JSON: level, money (stored and shown), moves left, the sound switch, blocks, frames, the

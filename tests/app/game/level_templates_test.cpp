@@ -3,9 +3,12 @@
 // (the stored order, the daily puzzle) still finds it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/scene_files.h"
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
 #include "game/level.h"
@@ -14,6 +17,7 @@
 #include "tests/support/headless_game.h"
 
 using engine::Vector3;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -71,4 +75,52 @@ TEST(LevelTemplates, OnlyThePlayedLevelIsBuiltAndTheNextReplacesIt) {
     EXPECT_FALSE(daily->transform()->children().empty());
     EXPECT_TRUE(BuiltTemplates(g).empty());
     EXPECT_EQ(static_cast<int>(g.BlocksLeft().size()), daily->blockCount);
+}
+
+// A scene read as a listing reads each level file only when it is needed: the played level at the
+// start, the others one at a time after it (ReadNextLevel), each with the checks of a whole load;
+// a damaged one is refused then with the same message, naming the scene's field and the file.
+TEST(LevelTemplates, AListedSceneReadsItsLevelsWhenTheyAreNeeded) {
+    const fs::path root = fs::temp_directory_path() / ("kb_listing_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(root);
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "levels");
+    auto write = [&](const fs::path& rel, const std::string& text) { std::ofstream(root / rel, std::ios::binary) << text; };
+    write("levels/one.json", app::LevelToJson(kbtest::UnitBlocksLevel("one.json", {{0, 0, 0}, {3, 0, 0}}, 4)));
+    write("levels/two.json", app::LevelToJson(kbtest::UnitBlocksLevel("two.json", {{0, 0, 0}}, 6)));
+    write("levels/broken.json", R"({"totalMoveCount": 5, "blocks": []})");
+    write("scenes/game.json", R"({"levels": ["one.json", "two.json"], "bossLevels": ["broken.json"], "bossLevelFrequency": 0,
+        "blockModelHitDuration": 0.08, "controlForNewBlockFrequency": 0.1, "obstacleDestroyDelay": 0.5,
+        "cameraRotateSensitivity": 0.25, "playReleaseTime": 0.06})");
+    const std::string scene = (root / "scenes" / "game.json").string();
+    // The whole load refuses the scene for its damaged level; the listing reads none of them.
+    std::string whole;
+    try {
+        app::LoadSceneFile(scene);
+    } catch (const app::DataError& e) {
+        whole = e.what();
+    }
+    ASSERT_NE(whole.find("broken.json"), std::string::npos) << whole;
+    app::SceneData listed = app::LoadSceneListing(scene);
+    ASSERT_EQ(listed.levels.size(), 2u);
+    EXPECT_EQ(listed.levels[1].file, "two.json");
+    EXPECT_TRUE(listed.levels[0].blocks.empty());
+
+    kbtest::HeadlessGame g(listed);
+    g.Frames(1);
+    EXPECT_EQ(g.BlocksLeft().size(), 2u);
+    EXPECT_EQ(g.gm()->leftMoveCount(), 4);
+    EXPECT_EQ(g.assets().levels[0]->blockCount, 2);
+    EXPECT_EQ(g.assets().levels[1]->blockCount, 0) << "not read yet";
+    EXPECT_TRUE(g.assets().ReadNextLevel());
+    EXPECT_EQ(g.assets().levels[1]->blockCount, 1);
+    EXPECT_EQ(g.assets().levels[1]->totalMoveCount, 6);
+    std::string late;
+    try {
+        g.assets().ReadNextLevel();
+    } catch (const app::DataError& e) {
+        late = e.what();
+    }
+    EXPECT_EQ(late, whole);
+    fs::remove_all(root);
 }
