@@ -8,6 +8,7 @@
 
 #include "app/bot.h"
 #include "app/daily_level.h"
+#include "app/screen_layout.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
@@ -242,34 +243,34 @@ game::Level* GameAssets::DailyTemplate(const game::Day& day) {
 
 namespace {
 
-// Sets the camera's distance behind the pivot, at the first frame and after a change of the
-// screen's size, so that the level's cluster fills the play area the same way whatever its
-// size: closer for small clusters, farther for large ones. The fit holds at every turn of the pivot about the vertical (the player orbits),
-// keeps the cluster inside kFitWidth of the view's half width and kFitHeight of its half height
-// (the top band and the bottom switches stay clear), and the camera at least kFitNear units in
-// front of the nearest point.
+// Frames the level's cluster at its first frame and after a change of the screen's size: the
+// pivot at the centre of the box around the level's boxes (moved by the scene's pivotPosition),
+// and the camera's distance behind it so that the cluster fills the screen's shorter side at the
+// starting turn and keeps clear of the interface at every turn (app/screen_layout.h:
+// FrameGoalFor). Closer for small clusters, farther for large ones.
 class CameraFit : public engine::Behaviour {
 public:
-    static constexpr float kFitWidth = 0.84f;
-    static constexpr float kFitHeight = 0.66f;
-    static constexpr float kFitNear = 1.0f;
+    // The scene's pivotPosition, and whether it is measured from the cluster's centre (else
+    // from the world's origin).
+    Vector3 offset;
+    bool fromClusterCentre = true;
+    // The interface moves to side columns on a landscape screen (not with the developer tools).
+    bool sideColumns = true;
 
-    // Takes the box around the level's cluster as it starts, and fits the camera to it.
+    // Takes the corners of the level's boxes as it starts, and frames them.
     void Start() override {
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
         if (!level) return;
         for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
-            // The world box around the rotated box.
-            double l[3], h[3];
-            engine::OrientedBox::FromShape(c->shape(), "collider").WorldBounds(l, h);
-            const Vector3 lo{float(l[0]), float(l[1]), float(l[2])}, hi{float(h[0]), float(h[1]), float(h[2])};
-            lo_ = any_ ? Vector3::Min(lo_, lo) : lo;
-            hi_ = any_ ? Vector3::Max(hi_, hi) : hi;
-            any_ = true;
+            const engine::BoxShape b = c->shape();
+            for (int k = 0; k < 8; ++k) {
+                const Vector3 corner{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+                corners_.push_back(b.center + b.rotation * Vector3::Scale(corner, b.halfExtents));
+            }
         }
         Fit();
     }
-    // A resized window is framed as one started at its size: the same box, fitted again.
+    // A resized window is framed as one started at its size: the same boxes, framed again.
     void Update() override {
         const engine::ScreenInfo& s = engine::Engine::Current().screen();
         if (s.width != width_ || s.height != height_) Fit();
@@ -281,31 +282,18 @@ private:
         width_ = s.width;
         height_ = s.height;
         auto* cam = GetComponentInChildren<engine::Camera>();
-        if (!cam || !any_) return;
-        const float tanV = std::tan(cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad);
-        const float tanH = tanV * cam->aspect();
-        const Vector3 pivot = transform()->position();
-        const engine::Quaternion tilt = engine::Quaternion::Euler({transform()->eulerAngles().x, 0, 0});
-        const Vector3 up = tilt * Vector3::up(), forward = tilt * Vector3::forward();
-        // The distance d puts a point at camera depth z + d, where z is its depth from the
-        // pivot; it is in view when |x| <= (z + d) tanH kFitWidth and likewise for y.
-        float need = 0;
-        for (int corner = 0; corner < 8; ++corner) {
-            const Vector3 p{corner & 1 ? hi_.x : lo_.x, corner & 2 ? hi_.y : lo_.y, corner & 4 ? hi_.z : lo_.z};
-            for (int step = 0; step < 72; ++step) {
-                const float turn = static_cast<float>(step) * 5.0f;
-                const Vector3 r = engine::Quaternion::Euler({0, -turn, 0}) * (p - pivot);
-                const float x = r.x, y = Vector3::Dot(r, up), z = Vector3::Dot(r, forward);
-                need = std::max({need, std::fabs(x) / (tanH * kFitWidth) - z, std::fabs(y) / (tanV * kFitHeight) - z,
-                                 kFitNear + cam->nearClipPlane - z});
-            }
-        }
-        cam->transform()->SetLocalPosition({0, 0, -need});
+        if (!cam || corners_.empty()) return;
+        play::FrameGoal goal = FrameGoalFor(width_, height_, sideColumns);
+        goal.nearest += cam->nearClipPlane;
+        const Vector3 pivot = (fromClusterCentre ? play::ClusterCentre(corners_) : Vector3{}) + offset;
+        const Vector3 angles = transform()->eulerAngles();
+        transform()->SetPosition(pivot);
+        cam->transform()->SetLocalPosition(
+            {0, 0, -play::FrameDistance(corners_, pivot, angles.x, angles.y, cam->fieldOfView, cam->aspect(), goal)});
     }
 
-    bool any_ = false;
-    Vector3 lo_, hi_;             // the world box around the cluster at the start
-    int width_ = 0, height_ = 0;  // the screen the camera was last fitted for
+    std::vector<Vector3> corners_;  // the corners of the level's boxes at the start (world)
+    int width_ = 0, height_ = 0;    // the screen the camera was last framed for
 };
 
 // Hands the sound manager its effects and the options the music, once they are made.
@@ -509,7 +497,10 @@ void AddCamera(engine::Scene& scene, const SceneData& setup, GameSceneParts& par
     camGo->transform()->SetLocalPosition({0, 0, -setup.cameraDistance});
     parts.cam = camGo->AddComponent<engine::Camera>();
     parts.cam->fieldOfView = setup.fieldOfView;
-    parts.pivot->AddComponent<CameraFit>();
+    auto* fit = parts.pivot->AddComponent<CameraFit>();
+    fit->offset = setup.pivotPosition;
+    fit->fromClusterCentre = setup.pivotAtClusterCentre;
+    fit->sideColumns = !setup.dev;
 }
 
 // The level flow, the block and input controllers, the sound manager with its clips, analytics,
@@ -1002,6 +993,9 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     AddMoneyImages(u, root, setup, parts.ui);
     AddLevelMap(u, root, setup, parts);
     AddCover(u, root, setup, parts.gm);
+    // Portrait as built; on a landscape screen the controls move to the sides, but for the
+    // developer tools, which are laid out against the portrait interface.
+    if (!setup.dev) root->gameObject()->AddComponent<ScreenLayout>()->ui = parts.ui;
 
     AddDeveloperTools(scene, setup, assets, parts);
 }

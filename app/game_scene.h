@@ -78,6 +78,8 @@ using puzzle::PiecesOf;
     X(bool, dragAlongAxisImage, "dragAlongAxisImage", true, optional, TrueOrFalse)                                           \
     X(float, cameraRotateSensitivity, "cameraRotateSensitivity", 0.25f, required, Span(-100, 100))                           \
     X(float, cameraAfterTurnStrength, "cameraAfterTurnStrength", 24, optional, Span(0, 10000))                               \
+    /* the pivot stands at pivotPosition from the cluster's centre (false: from the origin) */                               \
+    X(bool, pivotAtClusterCentre, "pivotAtClusterCentre", true, optional, TrueOrFalse)                                       \
     X(engine::Vector3, pivotPosition, "pivotPosition", (engine::Vector3{0, 0, 0}), optional, Coordinates)                    \
     X(engine::Vector3, pivotRotation, "pivotRotation", (engine::Vector3{30, 45, 0}), optional, Angles)                       \
     X(float, cameraDistance, "cameraDistance", 16, optional, Above(0, 1000))                                                 \
