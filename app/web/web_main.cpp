@@ -9,7 +9,8 @@
 // analytics.jsonl are written exactly as on the desktop; each frame that wrote either of them
 // ends with a flush of /data to IndexedDB (a flush asked for while one is running follows it),
 // and the page flushes once more when it is hidden or closed. A few functions are exported for
-// the browser tests: the game's numbers and where a finger should go for a tap or a clear drag.
+// the browser tests: the game's numbers, where a finger should go for a tap or a clear drag, and
+// the sizes of the controls and labels shown.
 // The EM_ASM blocks are JavaScript, kept from the C++ formatter (clang-format off/on).
 #include <emscripten.h>
 
@@ -28,6 +29,7 @@
 #include "engine/platform/web/web_window.h"
 #include "engine/services/analytics_client.h"
 #include "engine/services/settings_store.h"
+#include "engine/ui/ui.h"
 #include "game/game_manager.h"
 #include "game/registry.h"
 #include "play/block_manager.h"
@@ -195,6 +197,41 @@ EMSCRIPTEN_KEEPALIVE const char* kb_clear_drag() {
         first = false;
     }
     o << "]";
+    return Keep(o.str());
+}
+
+// The interface as shown now, in CSS pixels from the canvas's top left: every button of the
+// game's canvas that is on screen with its box, and each label's text height, as
+// {"controls":[{"name":"undo","x":..,"y":..,"w":..,"h":..},...],"texts":{"MoveCountText":24.9,...}}.
+EMSCRIPTEN_KEEPALIVE const char* kb_ui() {
+    if (!running || !running->install) return "{}";
+    engine::GameObject* root = running->engine.scene().Find("Canvas");
+    engine::Canvas* canvas = root ? root->GetComponent<engine::Canvas>() : nullptr;
+    if (!canvas) return "{}";
+    const double k = running->window.CssPerPixel(), height = running->engine.screen().height;
+    auto under = [root](engine::GameObject* go) {
+        for (engine::Transform* t = go->transform(); t; t = t->parent())
+            if (t == root->transform()) return true;
+        return false;
+    };
+    std::ostringstream o;
+    o << "{\"controls\":[";
+    bool first = true;
+    for (engine::Button* b : running->engine.scene().FindObjectsOfType<engine::Button>()) {
+        const engine::Rect r = b->GetComponent<engine::RectTransform>()->screenRect();
+        if (!under(b->gameObject()) || r.width <= 0 || r.height <= 0) continue;
+        o << (first ? "" : ",") << "{\"name\":\"" << b->gameObject()->name() << "\",\"x\":" << r.x * k
+          << ",\"y\":" << (height - r.y - r.height) * k << ",\"w\":" << r.width * k << ",\"h\":" << r.height * k << "}";
+        first = false;
+    }
+    o << "],\"texts\":{";
+    first = true;
+    for (engine::Text* t : running->engine.scene().FindObjectsOfType<engine::Text>()) {
+        if (!under(t->gameObject())) continue;
+        o << (first ? "" : ",") << "\"" << t->gameObject()->name() << "\":" << t->fontSize * canvas->scaleFactor() * k;
+        first = false;
+    }
+    o << "}}";
     return Keep(o.str());
 }
 

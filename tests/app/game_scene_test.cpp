@@ -341,3 +341,44 @@ TEST(GameScene, PanelsShowWhatHappened) {
         EXPECT_GT(seen, 0) << "no coin flew";
     }
 }
+
+// A phone on its side (844 x 390 points, drawn at 1 pixel a point and at 3): every control shown
+// at the level's start is at least 44 points each way and clear of the others, the moves text at
+// least 12 points high; portrait keeps its places.
+TEST(GameScene, ALandscapePhoneHasControlsAFingerCanHit) {
+    struct Screen {
+        int width, height;
+        float pixelsPerPoint;
+    };
+    for (Screen sc : {Screen{844, 390, 1}, Screen{2532, 1170, 3}}) {
+        SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+        kbtest::HeadlessGame g(ShippedLayout({kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 5)}), [&](engine::Engine& e) {
+            e.screen().width = sc.width;
+            e.screen().height = sc.height;
+        });
+        g.Frames(2);
+        engine::GameObject* game = g.engine().scene().Find("Canvas");
+        const float canvas = game->GetComponent<engine::Canvas>()->scaleFactor();
+        std::vector<std::pair<std::string, engine::Rect>> controls;
+        for (engine::Button* b : g.engine().scene().FindObjectsOfType<engine::Button>()) {
+            const engine::Rect r = b->GetComponent<engine::RectTransform>()->screenRect();
+            if (r.width <= 0 || r.height <= 0) continue;  // a panel scaled away
+            controls.emplace_back(b->gameObject()->name(), r);
+        }
+        EXPECT_GE(controls.size(), 9u);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const auto& [name, r] = controls[i];
+            EXPECT_GE(std::min(r.width, r.height) / sc.pixelsPerPoint, 44.0f) << name;
+            EXPECT_TRUE(Inside(r, g.engine().screen())) << name;
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(Overlap(r, controls[j].second)) << name << " runs into " << controls[j].first;
+        }
+        const engine::Text* moves = g.ui()->moveCountText.get();
+        EXPECT_GE(static_cast<float>(moves->fontSize) * canvas / sc.pixelsPerPoint, 12.0f);
+        // Turned upright, the same phone keeps the portrait places.
+        g.engine().screen().width = sc.height;
+        g.engine().screen().height = sc.width;
+        g.Frames(1);
+        EXPECT_EQ(g.engine().scene().Find("levels")->GetComponent<engine::RectTransform>()->anchorMin, (Vector2{0.5f, 1}));
+    }
+}
