@@ -11,7 +11,9 @@
 // must outlive it (GameInstall keeps both). BuildGameScene makes the scene's objects: the managers, the
 // camera under its pivot, the canvas with the play-area panel, labels, panels and buttons
 // (named so scripts can press them: "success", "restart", "boss_play", "boss_close",
-// "sounds", "vibrations"), the full-screen cover and the developer tools. With the tools shown
+// "sounds", "vibrations"), the full-screen cover and the developer tools; the camera is framed
+// to each level's cluster and the interface laid out for portrait or landscape
+// (app/screen_layout.h). With the tools shown
 // (SceneData::dev) the scene also wires them to the game at every start: both level-name
 // lines show the level's file, every block and the camera pivot get an axes gizmo for the
 // gizmo switch, and the money box moves left of the inspector's corner button when the screen

@@ -3,9 +3,10 @@
 // The page (index.html) shows the canvas; this program mounts the browser's persistent storage
 // (IndexedDB) at /data, waits for its saved files to be read back, then builds the game from
 // the packaged /assets and runs one engine step per animation frame. To draw soon, the start
-// reads the scene file and only the level it plays; after the first frame every frame reads
-// more level files for a few milliseconds until all are read (a damaged one stops the game
-// with its message, as it would at the start). settings.json and
+// reads the scene file and only the level it plays; after the first frame every frame reads one
+// more level file (more while under a millisecond) until all are read, so the frames stay
+// smooth (a level takes about 2 ms); a damaged one stops the game with its message, as it would
+// at the start. settings.json and
 // analytics.jsonl are written exactly as on the desktop; each frame that wrote either of them
 // ends with a flush of /data to IndexedDB (a flush asked for while one is running follows it),
 // and the page flushes once more when it is hidden or closed. A few functions are exported for
@@ -49,8 +50,8 @@ struct WebGame {
     app::SceneData setup;  // read by kb_start, handed to the game by BuildGame
 };
 
-// What a frame spends at most on reading level files, ms.
-constexpr double kLevelReadingMs = 3;
+// What a frame spends on reading level files, ms: one file, and more while under this.
+constexpr double kLevelReadingMs = 1;
 
 WebGame* running = nullptr;
 
