@@ -3,10 +3,10 @@
 // The page (index.html) shows the canvas; this program mounts the browser's persistent storage
 // (IndexedDB) at /data, waits for its saved files to be read back, then builds the game from
 // the packaged /assets and runs one engine step per animation frame. To draw soon, the start
-// reads the scene file and only the level it plays; after the first frame every frame reads one
-// more level file (more while under a millisecond) until all are read, so the frames stay
-// smooth (a level takes about 2 ms); a damaged one stops the game with its message, as it would
-// at the start. settings.json and
+// reads the scene file and only the level it plays; after the first frame the page has the
+// other level files read in the browser's idle time (kb_read_levels), so the frames stay
+// smooth; a damaged one stops the game with its message, as it would at the start.
+// settings.json and
 // analytics.jsonl are written exactly as on the desktop; each frame that wrote either of them
 // ends with a flush of /data to IndexedDB (a flush asked for while one is running follows it),
 // and the page flushes once more when it is hidden or closed. A few functions are exported for
@@ -47,11 +47,9 @@ struct WebGame {
     double stepMs = 0, drawMs = 0;  // the last frame's game step and drawing call, for measuring
     std::int64_t firstFrameAt = -1;
     bool levelsRead = false;
+    bool stopped = false;  // a fatal problem ended the frames
     app::SceneData setup;  // read by kb_start, handed to the game by BuildGame
 };
-
-// What a frame spends on reading level files, ms: one file, and more while under this.
-constexpr double kLevelReadingMs = 1;
 
 WebGame* running = nullptr;
 
@@ -73,12 +71,9 @@ void Frame() {
         g.window.EndFrame(g.engine);
         g.stepMs = t1 - t0;
         g.drawMs = emscripten_get_now() - t1;
-        if (g.firstFrameAt >= 0 && !g.levelsRead) {
-            const double until = emscripten_get_now() + kLevelReadingMs;
-            while (!g.levelsRead && emscripten_get_now() < until) g.levelsRead = !g.install->assets().ReadNextLevel();
-        }
     } catch (const std::exception& ex) {
         emscripten_cancel_main_loop();
+        g.stopped = true;
         Fail(ex.what());
         return;
     }
@@ -154,6 +149,25 @@ EMSCRIPTEN_KEEPALIVE void kb_start() {
         return;
     }
     emscripten_async_call(&BuildGame, nullptr, 0);
+}
+
+// Reads the level files not read yet while less than `ms` milliseconds have passed (none for 0);
+// the page calls it in the browser's idle time after the first frame (page.js). 1 while some
+// are left, 0 when all are read or the game stopped; a damaged file stops the game with its
+// message, as it would at the start.
+EMSCRIPTEN_KEEPALIVE int kb_read_levels(double ms) {
+    if (!running || !running->install || running->stopped || running->levelsRead) return 0;
+    WebGame& g = *running;
+    try {
+        const double until = emscripten_get_now() + ms;
+        while (!g.levelsRead && emscripten_get_now() < until) g.levelsRead = !g.install->assets().ReadNextLevel();
+    } catch (const std::exception& ex) {
+        emscripten_cancel_main_loop();
+        g.stopped = true;
+        Fail(ex.what());
+        return 0;
+    }
+    return g.levelsRead ? 0 : 1;
 }
 
 // The game's numbers as JSON: level, money (stored and shown), moves left, the sound switch, blocks, frames, the
