@@ -61,8 +61,9 @@ using puzzle::PiecesOf;
 // required key, and checks the value with `check` (the loader's names for the value's kind and
 // range: a whole number within bounds, a number within bounds or above a bound, a vector of
 // coordinates or angles, true or false); an optional key the file leaves out keeps the default.
-// docs/levels.md lists every key with its range and meaning. Not in the table: the level lists,
-// which are no tuning values, and SceneData::dev, which only the code sets (the --dev switch).
+// docs/levels.md lists every key with its range and meaning. Not in the table: the level lists
+// and their reader, which are no tuning values, and SceneData::dev, which only the code sets
+// (the --dev switch).
 #define KB_SCENE_TUNING(X)                                                                                                   \
     /* level flow */                                                                                                         \
     X(int, bossLevelFrequency, "bossLevelFrequency", 3, required, Whole(0, 1000, "0 (never) to 1000"))                       \

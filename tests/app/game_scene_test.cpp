@@ -1,7 +1,7 @@
-// The game scene built from its data: the camera's distance fitted to each level's cluster, the
-// blocks' outlines that stones lack, and the screen layout with the shipped canvas values
-// (readable, nothing overlapping, the same whether a window starts at a size or is resized to
-// it; the failure panel and the coins).
+// The game scene built from its data: the camera framed to each level's cluster, the blocks'
+// outlines that stones lack, and the screen layout with the shipped canvas values (readable,
+// nothing overlapping, the same whether a window starts at a size or is resized to it, controls
+// a finger can hit on a landscape phone; the failure panel and the coins).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -344,7 +344,7 @@ TEST(GameScene, PanelsShowWhatHappened) {
 
 // A phone on its side (844 x 390 points, drawn at 1 pixel a point and at 3): every control shown
 // at the level's start is at least 44 points each way and clear of the others, the moves text at
-// least 12 points high; portrait keeps its places.
+// least 12 points high, a dead end's failure panel on the screen; portrait keeps its places.
 TEST(GameScene, ALandscapePhoneHasControlsAFingerCanHit) {
     struct Screen {
         int width, height;
@@ -375,6 +375,10 @@ TEST(GameScene, ALandscapePhoneHasControlsAFingerCanHit) {
         }
         const engine::Text* moves = g.ui()->moveCountText.get();
         EXPECT_GE(static_cast<float>(moves->fontSize) * canvas / sc.pixelsPerPoint, 12.0f);
+        // A dead end's failure panel, low in portrait, stands whole on the short screen.
+        g.gm()->LevelFailedAtDeadEnd("3 moves cannot clear 4 blocks");
+        g.Seconds(1.5);
+        EXPECT_TRUE(Inside(RectOf(g, "LosePanel"), g.engine().screen()));
         // Turned upright, the same phone keeps the portrait places.
         g.engine().screen().width = sc.height;
         g.engine().screen().height = sc.width;
