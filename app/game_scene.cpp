@@ -8,6 +8,7 @@
 
 #include "app/bot.h"
 #include "app/daily_level.h"
+#include "app/screen_layout.h"
 #include "app/sounds.h"
 #include "devtools/debug_manager.h"
 #include "devtools/developer_tools.h"
@@ -65,18 +66,27 @@ void SetColors(engine::Renderer* r, Color c) {
 }
 }  // namespace
 
-game::Level* MakeLevelTemplate(const LevelData& setup) {
+game::Level* MakeLevelShell(const LevelData& setup) {
     engine::Scene& store = engine::Engine::Current().templates();
     GameObject* root = store.CreateGameObject("Level " + setup.file);
     auto* level = root->AddComponent<game::Level>();
     level->SetInstanceID(StableId(setup.file));
-    level->totalMoveCount = setup.totalMoveCount;
-    level->levelIncome = setup.levelIncome;
-    level->fewest = setup.fewest;
-    level->hint = setup.hint;
     level->fileId = StableId(setup.file);
-    level->blockCount = static_cast<int>(setup.blocks.size());
+    SetLevelNumbers(*level, setup);
+    return level;
+}
 
+void SetLevelNumbers(game::Level& level, const LevelData& setup) {
+    level.totalMoveCount = setup.totalMoveCount;
+    level.levelIncome = setup.levelIncome;
+    level.fewest = setup.fewest;
+    level.hint = setup.hint;
+    level.blockCount = static_cast<int>(setup.blocks.size());
+}
+
+void FillLevelTemplate(game::Level& level, const LevelData& setup) {
+    engine::Scene& store = engine::Engine::Current().templates();
+    GameObject* root = level.gameObject();
     for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
         const BlockData& b = setup.blocks[i];
         GameObject* go = store.CreateGameObject("Block " + std::to_string(i), root->transform());
@@ -136,44 +146,94 @@ game::Level* MakeLevelTemplate(const LevelData& setup) {
         r->bevel = 0.02f;
         SetColors(r, kObstacleColor);
     }
+}
+
+void EmptyLevelTemplate(game::Level& level) {
+    engine::Scene& store = engine::Engine::Current().templates();
+    for (Transform* child : level.transform()->children()) engine::Object::Destroy(child->gameObject());
+    store.FlushDestroys(engine::Engine::Current().clock().time);
+}
+
+game::Level* MakeLevelTemplate(const LevelData& setup) {
+    game::Level* level = MakeLevelShell(setup);
+    FillLevelTemplate(*level, setup);
     return level;
 }
 
-GameAssets::GameAssets(const SceneData& setup) {
-    for (const presentation::SoundEffect& e : presentation::kSoundEffects)
-        sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
-    music = std::make_unique<engine::AudioClip>("Music", MusicLoop(), kMusicSampleRate);
-    for (const LevelData& l : setup.levels) {
-        levels.push_back(MakeLevelTemplate(l));
-        levelFiles_.push_back(l.file);
-    }
-    for (const LevelData& l : setup.bossLevels) {
-        bossLevels.push_back(MakeLevelTemplate(l));
-        bossLevelFiles_.push_back(l.file);
-    }
+GameAssets::GameAssets(SceneData& setup) : readLevel_(setup.readLevel) {
+    // Every level starts as an empty template over its parsed data; BuildTemplate fills the
+    // one about to be played.
+    auto list = [&](std::vector<LevelData>& from, bool boss, std::vector<game::Level*>& to) {
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            to.push_back(MakeLevelShell(from[i]));
+            entries_[to.back()] = {&from[i], boss, i, !readLevel_};
+        }
+    };
+    list(setup.levels, false, levels);
+    list(setup.bossLevels, true, bossLevels);
     // Read here, once: a missing resource is reported once per run, not at every scene start.
     if (setup.dev)
         inspectorSettings =
             std::make_shared<devtools::GUIDebugSettings>(devtools::GUIDebugSettings::Load(devtools::GUIDebugger::kSettingsResource));
 }
 
+void GameAssets::MakeAudio() {
+    if (sounds.empty())
+        for (const presentation::SoundEffect& e : presentation::kSoundEffects)
+            sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
+    if (!music) music = std::make_unique<engine::AudioClip>("Music", MusicLoop(), kMusicSampleRate);
+}
+
 std::string GameAssets::FileOf(const game::Level* level) const {
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        if (levels[i] == level) return levelFiles_[i];
-    for (std::size_t i = 0; i < bossLevels.size(); ++i)
-        if (bossLevels[i] == level) return bossLevelFiles_[i];
+    if (auto it = entries_.find(level); it != entries_.end()) return it->second.data->file;
     for (const auto& [day, daily] : daily_)
-        if (daily == level) return DailyFileName(*game::DayOfNumber(day));
+        if (daily.level == level) return DailyFileName(*game::DayOfNumber(day));
     return {};
+}
+
+void GameAssets::Read(game::Level* level, Entry& entry) {
+    if (entry.read) return;
+    *entry.data = readLevel_(entry.boss, entry.index);
+    entry.read = true;
+    SetLevelNumbers(*level, *entry.data);
+}
+
+bool GameAssets::ReadNextLevel() {
+    for (; nextUnread_ < levels.size() + bossLevels.size(); ++nextUnread_) {
+        game::Level* level = nextUnread_ < levels.size() ? levels[nextUnread_] : bossLevels[nextUnread_ - levels.size()];
+        Entry& entry = entries_.at(level);
+        if (entry.read) continue;
+        Read(level, entry);
+        return true;
+    }
+    return false;
+}
+
+void GameAssets::BuildTemplate(game::Level& level) {
+    if (built_ == &level) return;
+    const LevelData* data = nullptr;
+    if (auto it = entries_.find(&level); it != entries_.end()) {
+        Read(&level, it->second);
+        data = it->second.data;
+    }
+    for (const auto& [day, daily] : daily_)
+        if (daily.level == &level) data = &daily.data;
+    // A template made elsewhere (whole already) is left as it is.
+    if (!data) return;
+    if (built_) EmptyLevelTemplate(*built_);
+    FillLevelTemplate(level, *data);
+    built_ = &level;
 }
 
 game::Level* GameAssets::DailyTemplate(const game::Day& day) {
     const int key = game::DayNumber(day);
-    if (auto it = daily_.find(key); it != daily_.end()) return it->second;
+    if (auto it = daily_.find(key); it != daily_.end()) return it->second.level;
     try {
-        game::Level* level = MakeLevelTemplate(MakeDailyLevel(day));
-        daily_[key] = level;
-        return level;
+        LevelData data = MakeDailyLevel(day);
+        DailyEntry& entry = daily_[key];
+        entry.data = std::move(data);
+        entry.level = MakeLevelShell(entry.data);
+        return entry.level;
     } catch (const puzzle::GeneratorError& e) {
         engine::Engine::Current().log().Write(engine::LogLevel::Error, std::string("Daily puzzle: ") + e.what());
         return nullptr;
@@ -184,34 +244,34 @@ game::Level* GameAssets::DailyTemplate(const game::Day& day) {
 
 namespace {
 
-// Sets the camera's distance behind the pivot, at the first frame and after a change of the
-// screen's size, so that the level's cluster fills the play area the same way whatever its
-// size: closer for small clusters, farther for large ones. The fit holds at every turn of the pivot about the vertical (the player orbits),
-// keeps the cluster inside kFitWidth of the view's half width and kFitHeight of its half height
-// (the top band and the bottom switches stay clear), and the camera at least kFitNear units in
-// front of the nearest point.
+// Frames the level's cluster at its first frame and after a change of the screen's size: the
+// pivot at the centre of the box around the level's boxes (moved by the scene's pivotPosition),
+// and the camera's distance behind it so that the cluster fills the screen's shorter side at the
+// starting turn and keeps clear of the interface at every turn (app/screen_layout.h:
+// FrameGoalFor). Closer for small clusters, farther for large ones.
 class CameraFit : public engine::Behaviour {
 public:
-    static constexpr float kFitWidth = 0.84f;
-    static constexpr float kFitHeight = 0.66f;
-    static constexpr float kFitNear = 1.0f;
+    // The scene's pivotPosition, and whether it is measured from the cluster's centre (else
+    // from the world's origin).
+    Vector3 offset;
+    bool fromClusterCentre = true;
+    // The interface moves to side columns on a landscape screen (not with the developer tools).
+    bool sideColumns = true;
 
-    // Takes the box around the level's cluster as it starts, and fits the camera to it.
+    // Takes the corners of the level's boxes as it starts, and frames them.
     void Start() override {
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
         if (!level) return;
         for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
-            // The world box around the rotated box.
-            double l[3], h[3];
-            engine::OrientedBox::FromShape(c->shape(), "collider").WorldBounds(l, h);
-            const Vector3 lo{float(l[0]), float(l[1]), float(l[2])}, hi{float(h[0]), float(h[1]), float(h[2])};
-            lo_ = any_ ? Vector3::Min(lo_, lo) : lo;
-            hi_ = any_ ? Vector3::Max(hi_, hi) : hi;
-            any_ = true;
+            const engine::BoxShape b = c->shape();
+            for (int k = 0; k < 8; ++k) {
+                const Vector3 corner{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+                corners_.push_back(b.center + b.rotation * Vector3::Scale(corner, b.halfExtents));
+            }
         }
         Fit();
     }
-    // A resized window is framed as one started at its size: the same box, fitted again.
+    // A resized window is framed as one started at its size: the same boxes, framed again.
     void Update() override {
         const engine::ScreenInfo& s = engine::Engine::Current().screen();
         if (s.width != width_ || s.height != height_) Fit();
@@ -223,31 +283,52 @@ private:
         width_ = s.width;
         height_ = s.height;
         auto* cam = GetComponentInChildren<engine::Camera>();
-        if (!cam || !any_) return;
-        const float tanV = std::tan(cam->fieldOfView * 0.5f * engine::Mathf::Deg2Rad);
-        const float tanH = tanV * cam->aspect();
-        const Vector3 pivot = transform()->position();
-        const engine::Quaternion tilt = engine::Quaternion::Euler({transform()->eulerAngles().x, 0, 0});
-        const Vector3 up = tilt * Vector3::up(), forward = tilt * Vector3::forward();
-        // The distance d puts a point at camera depth z + d, where z is its depth from the
-        // pivot; it is in view when |x| <= (z + d) tanH kFitWidth and likewise for y.
-        float need = 0;
-        for (int corner = 0; corner < 8; ++corner) {
-            const Vector3 p{corner & 1 ? hi_.x : lo_.x, corner & 2 ? hi_.y : lo_.y, corner & 4 ? hi_.z : lo_.z};
-            for (int step = 0; step < 72; ++step) {
-                const float turn = static_cast<float>(step) * 5.0f;
-                const Vector3 r = engine::Quaternion::Euler({0, -turn, 0}) * (p - pivot);
-                const float x = r.x, y = Vector3::Dot(r, up), z = Vector3::Dot(r, forward);
-                need = std::max({need, std::fabs(x) / (tanH * kFitWidth) - z, std::fabs(y) / (tanV * kFitHeight) - z,
-                                 kFitNear + cam->nearClipPlane - z});
-            }
-        }
-        cam->transform()->SetLocalPosition({0, 0, -need});
+        if (!cam || corners_.empty()) return;
+        play::FrameGoal goal = FrameGoalFor(width_, height_, sideColumns);
+        goal.nearest += cam->nearClipPlane;
+        const Vector3 pivot = (fromClusterCentre ? play::ClusterCentre(corners_) : Vector3{}) + offset;
+        const Vector3 angles = transform()->eulerAngles();
+        transform()->SetPosition(pivot);
+        cam->transform()->SetLocalPosition(
+            {0, 0, -play::FrameDistance(corners_, pivot, angles.x, angles.y, cam->fieldOfView, cam->aspect(), goal)});
     }
 
-    bool any_ = false;
-    Vector3 lo_, hi_;             // the world box around the cluster at the start
-    int width_ = 0, height_ = 0;  // the screen the camera was last fitted for
+    std::vector<Vector3> corners_;  // the corners of the level's boxes at the start (world)
+    int width_ = 0, height_ = 0;    // the screen the camera was last framed for
+};
+
+// Hands the sound manager its effects and the options the music, once they are made.
+void HandOutAudio(const GameAssets& assets, presentation::SoundManager* sm, presentation::Options* options) {
+    if (sm && !assets.sounds.empty())
+        for (const presentation::SoundEffect& e : presentation::kSoundEffects)
+            sm->*e.clip = assets.sounds[static_cast<std::size_t>(e.type)].get();
+    if (options) options->musicClip = assets.music.get();
+}
+
+// Makes the sound clips and the music once the run's first frame is done, and hands them out:
+// synthesising them takes a while, and the game shows without waiting for it (no touch can
+// reach a block before the first frame). Made once per run; a later scene gets them at its start.
+class AudioAfterFirstFrame : public engine::Behaviour {
+public:
+    GameAssets* assets = nullptr;
+    engine::Ref<presentation::SoundManager> soundManager;
+    engine::Ref<presentation::Options> options;
+
+    void Update() override {
+        if (!firstFrameDone_) {
+            firstFrameDone_ = true;
+            return;
+        }
+        SetEnabled(false);
+        if (!assets) return;
+        assets->MakeAudio();
+        HandOutAudio(*assets, soundManager.get(), options.get());
+        if (presentation::Options* o = options.get(); o && o->musicOn)
+            engine::Engine::Current().audio().PlayMusic(o->musicClip.get(), o->musicVolume);
+    }
+
+private:
+    bool firstFrameDone_ = false;
 };
 
 // Ties the developer tools to the game at every scene start (they know nothing of it): the
@@ -417,7 +498,10 @@ void AddCamera(engine::Scene& scene, const SceneData& setup, GameSceneParts& par
     camGo->transform()->SetLocalPosition({0, 0, -setup.cameraDistance});
     parts.cam = camGo->AddComponent<engine::Camera>();
     parts.cam->fieldOfView = setup.fieldOfView;
-    parts.pivot->AddComponent<CameraFit>();
+    auto* fit = parts.pivot->AddComponent<CameraFit>();
+    fit->offset = setup.pivotPosition;
+    fit->fromClusterCentre = setup.pivotAtClusterCentre;
+    fit->sideColumns = !setup.dev;
 }
 
 // The level flow, the block and input controllers, the sound manager with its clips, analytics,
@@ -426,6 +510,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     auto* gm = scene.CreateGameObject("GameManager")->AddComponent<game::GameManager>();
     gm->levels = assets.levels;
     gm->bossLevels = assets.bossLevels;
+    gm->buildTemplate = [&assets](game::Level& level) { assets.BuildTemplate(level); };
     gm->bossLevelFrequency = setup.bossLevelFrequency;
     gm->blockModelHitDuration = setup.blockModelHitDuration;
     gm->controlForNewBlockFrequency = setup.controlForNewBlockFrequency;
@@ -455,15 +540,19 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     auto* source = soundGo->AddComponent<engine::AudioSource>();
     auto* sm = soundGo->AddComponent<presentation::SoundManager>();
     sm->audioSource = source;
-    for (const presentation::SoundEffect& e : presentation::kSoundEffects)
-        sm->*e.clip = assets.sounds[static_cast<std::size_t>(e.type)].get();
     sm->playReleaseTime = setup.playReleaseTime;
     im->soundManager = sm;
     parts.blocks->soundManager = sm;
 
     auto* analytics = scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
-    parts.options->musicClip = assets.music.get();
+    HandOutAudio(assets, sm, parts.options);
+    if (assets.sounds.empty()) {
+        auto* later = soundGo->AddComponent<AudioAfterFirstFrame>();
+        later->assets = &assets;
+        later->soundManager = sm;
+        later->options = parts.options;
+    }
     parts.options->musicVolume = setup.musicVolume;
     parts.hintControl->price = setup.hintPrice;
     parts.ui = scene.CreateGameObject("UIManager")->AddComponent<presentation::UIManager>();
@@ -907,6 +996,9 @@ void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& as
     AddMoneyImages(u, root, setup, parts.ui);
     AddLevelMap(u, root, setup, parts);
     AddCover(u, root, setup, parts.gm);
+    // Portrait as built; on a landscape screen the controls move to the sides, but for the
+    // developer tools, which are laid out against the portrait interface.
+    if (!setup.dev) root->gameObject()->AddComponent<ScreenLayout>()->ui = parts.ui;
 
     AddDeveloperTools(scene, setup, assets, parts);
 }

@@ -4,11 +4,16 @@
 // and boss), the level flow's tuning values, the block controller's and the sound manager's
 // values, the camera and its pivot, and the UI's reference resolution. GameAssets turns the
 // level descriptions into level templates in the engine's template store (once per run; a template's
-// object identifier is a 32-bit hash of its level file name, so it is the same on every run)
-// and makes the sound clips. BuildGameScene makes the scene's objects: the managers, the
+// object identifier is a 32-bit hash of its level file name, so it is the same on every run):
+// each holds only the level's numbers until it is about to be played, when its blocks and stones
+// are built from its parsed data (and those of the level built before are dropped). It also
+// makes the sound clips. GameAssets reads the level data of the SceneData it is made from, which
+// must outlive it (GameInstall keeps both). BuildGameScene makes the scene's objects: the managers, the
 // camera under its pivot, the canvas with the play-area panel, labels, panels and buttons
 // (named so scripts can press them: "success", "restart", "boss_play", "boss_close",
-// "sounds", "vibrations"), the full-screen cover and the developer tools. With the tools shown
+// "sounds", "vibrations"), the full-screen cover and the developer tools; the camera is framed
+// to each level's cluster and the interface laid out for portrait or landscape
+// (app/screen_layout.h). With the tools shown
 // (SceneData::dev) the scene also wires them to the game at every start: both level-name
 // lines show the level's file, every block and the camera pivot get an axes gizmo for the
 // gizmo switch, and the money box moves left of the inspector's corner button when the screen
@@ -56,8 +61,9 @@ using puzzle::PiecesOf;
 // required key, and checks the value with `check` (the loader's names for the value's kind and
 // range: a whole number within bounds, a number within bounds or above a bound, a vector of
 // coordinates or angles, true or false); an optional key the file leaves out keeps the default.
-// docs/levels.md lists every key with its range and meaning. Not in the table: the level lists,
-// which are no tuning values, and SceneData::dev, which only the code sets (the --dev switch).
+// docs/levels.md lists every key with its range and meaning. Not in the table: the level lists
+// and their reader, which are no tuning values, and SceneData::dev, which only the code sets
+// (the --dev switch).
 #define KB_SCENE_TUNING(X)                                                                                                   \
     /* level flow */                                                                                                         \
     X(int, bossLevelFrequency, "bossLevelFrequency", 3, required, Whole(0, 1000, "0 (never) to 1000"))                       \
@@ -75,6 +81,8 @@ using puzzle::PiecesOf;
     X(bool, dragAlongAxisImage, "dragAlongAxisImage", true, optional, TrueOrFalse)                                           \
     X(float, cameraRotateSensitivity, "cameraRotateSensitivity", 0.25f, required, Span(-100, 100))                           \
     X(float, cameraAfterTurnStrength, "cameraAfterTurnStrength", 24, optional, Span(0, 10000))                               \
+    /* the pivot stands at pivotPosition from the cluster's centre (false: from the origin) */                               \
+    X(bool, pivotAtClusterCentre, "pivotAtClusterCentre", true, optional, TrueOrFalse)                                       \
     X(engine::Vector3, pivotPosition, "pivotPosition", (engine::Vector3{0, 0, 0}), optional, Coordinates)                    \
     X(engine::Vector3, pivotRotation, "pivotRotation", (engine::Vector3{30, 45, 0}), optional, Angles)                       \
     X(float, cameraDistance, "cameraDistance", 16, optional, Above(0, 1000))                                                 \
@@ -93,6 +101,10 @@ using puzzle::PiecesOf;
 struct SceneData {
     std::vector<LevelData> levels;
     std::vector<LevelData> bossLevels;
+    // When set, the level lists hold only each level's `file` (its name in the scene file) and
+    // this reads level `index` of one of them (`boss`: bossLevels) when it is first needed,
+    // throwing what the level file's reader throws (app/scene_files.h: LoadSceneListing).
+    std::function<LevelData(bool boss, std::size_t index)> readLevel;
 #define KB_SCENE_MEMBER(type, member, key, value, need, check) type member = value;
     KB_SCENE_TUNING(KB_SCENE_MEMBER)
 #undef KB_SCENE_MEMBER
@@ -105,16 +117,18 @@ std::int32_t StableId(const std::string& text);
 
 class GameAssets {
 public:
-    explicit GameAssets(const SceneData& setup);
+    explicit GameAssets(SceneData& setup);
     std::vector<game::Level*> levels;
     std::vector<game::Level*> bossLevels;
     // One clip per row of the sound table (presentation/sound_effects.h), in SoundType order,
-    // named after its effect.
+    // named after its effect; made by MakeAudio (the game scene calls it after its first frame).
     std::vector<std::unique_ptr<engine::AudioClip>> sounds;
     // The value inspector's settings, read once per run when the developer tools are shown.
     std::shared_ptr<const devtools::GUIDebugSettings> inspectorSettings;
-    // The background music's clip (app/sounds.h).
+    // The background music's clip (app/sounds.h), made by MakeAudio.
     std::unique_ptr<engine::AudioClip> music;
+    // Makes the sound clips and the music when they are not made yet.
+    void MakeAudio();
     // What the next scene plays instead of the stored progress; kept across scene loads.
     game::SidePlay sidePlay;
     // Today by the device's calendar (tests set another day).
@@ -124,14 +138,45 @@ public:
     // The daily puzzle's template for `day`, made on first request (app/daily_level.h); null,
     // with the reason logged, when no level could be made for it.
     game::Level* DailyTemplate(const game::Day& day);
+    // Fills `level` (one of the templates above) with its blocks and stones from its parsed
+    // data (reading its file first when the scene's levels are read on demand), and empties the
+    // template filled before: only the level being played is made of scene objects. A template
+    // this class did not make is left as it is. Throws what reading the level file throws.
+    void BuildTemplate(game::Level& level);
+    // Reads the next level file not read yet (SceneData::readLevel), so that every level is
+    // checked soon after the start; false when every level has been read. Throws what reading
+    // the level file throws.
+    bool ReadNextLevel();
 
 private:
-    std::map<int, game::Level*> daily_;  // by day (YYYYMMDD)
-    std::vector<std::string> levelFiles_, bossLevelFiles_;
+    struct Entry {
+        LevelData* data;  // in the SceneData
+        bool boss;
+        std::size_t index;
+        bool read;
+    };
+    struct DailyEntry {
+        LevelData data;
+        game::Level* level = nullptr;
+    };
+    // Reads the file of `level`'s entry when it is not read yet and gives the template its numbers.
+    void Read(game::Level* level, Entry& entry);
+    std::function<LevelData(bool, std::size_t)> readLevel_;
+    std::map<int, DailyEntry> daily_;              // by day (YYYYMMDD)
+    std::map<const game::Level*, Entry> entries_;  // the parsed data of each template
+    std::size_t nextUnread_ = 0;                   // where ReadNextLevel looks on (the levels, then the boss levels)
+    game::Level* built_ = nullptr;
 };
 
-// Makes the level template of `setup` in the current engine's template store.
+// Makes the level template of `setup` in the current engine's template store, whole.
 game::Level* MakeLevelTemplate(const LevelData& setup);
+// Makes the template of `setup` without its scene objects: the level's numbers only.
+game::Level* MakeLevelShell(const LevelData& setup);
+// Gives the template `level` the numbers of `setup` (budget, pay, fewest, block count).
+void SetLevelNumbers(game::Level& level, const LevelData& setup);
+// Builds `setup`'s blocks and stones under the empty template `level`, and takes them away.
+void FillLevelTemplate(game::Level& level, const LevelData& setup);
+void EmptyLevelTemplate(game::Level& level);
 // Builds the game scene's objects into `scene`.
 void BuildGameScene(engine::Scene& scene, const SceneData& setup, GameAssets& assets);
 

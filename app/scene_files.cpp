@@ -645,10 +645,10 @@ std::string LevelFilePath(const std::string& scenePath, const std::string& name)
     return (fs::path(scenePath).parent_path() / ".." / "levels" / name).lexically_normal().string();
 }
 
-SceneData LoadSceneFile(const std::string& path) {
-    std::string text, problem;
-    if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the scene file " + problem);
-    LevelFileSource source = [&path](const std::string& name, const std::string& field, std::string& levelPath) {
+namespace {
+// The level files of the scene file at `path`, read from its level folder.
+LevelFileSource SceneLevelFiles(const std::string& path) {
+    return [path](const std::string& name, const std::string& field, std::string& levelPath) {
         levelPath = LevelFilePath(path, name);
         // A link may not lead out of the level folder.
         std::string folder = LevelFilePath(path, ""), real;
@@ -660,7 +660,33 @@ SceneData LoadSceneFile(const std::string& path) {
         if (!ReadWholeFile(levelPath, levelText, why)) throw DataError(path, field, "the level file " + levelPath + " " + why);
         return levelText;
     };
-    return SceneFromJson(text, path, source);
+}
+}  // namespace
+
+SceneData LoadSceneFile(const std::string& path) {
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the scene file " + problem);
+    return SceneFromJson(text, path, SceneLevelFiles(path));
+}
+
+SceneData LoadSceneListing(const std::string& path) {
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, problem)) throw DataError(path, "", "the scene file " + problem);
+    const Ctx c{path};
+    SceneNames names;
+    SceneData s = ReadSceneValues(c, ParseText(c, text), names);
+    auto list = [](const std::vector<std::string>& from, std::vector<LevelData>& to) {
+        for (const std::string& name : from) to.emplace_back().file = name;
+    };
+    list(names.levels, s.levels);
+    list(names.bossLevels, s.bossLevels);
+    s.readLevel = [path, names, source = SceneLevelFiles(path)](bool boss, std::size_t index) {
+        const std::string& name = (boss ? names.bossLevels : names.levels).at(index);
+        std::string levelPath = name;
+        const std::string levelText = source(name, Index(boss ? "bossLevels" : "levels", index), levelPath);
+        return LevelFromJson(levelText, levelPath, name);
+    };
+    return s;
 }
 
 SceneData LoadSceneTuning(const std::string& path) {

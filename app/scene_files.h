@@ -64,6 +64,10 @@ inline constexpr float kMaxBoxSize = 100;
 
 // Reads the scene file at `path` and every level file it names; throws DataError.
 SceneData LoadSceneFile(const std::string& path);
+// Reads the scene file at `path` and lists its levels by name only (each LevelData holds just
+// its `file`); SceneData::readLevel reads one of them, with the same checks, when it is needed.
+// For a quick start: the level files are read later, one at a time. Throws DataError.
+SceneData LoadSceneListing(const std::string& path);
 // Reads the tuning values of the scene file at `path` without its level files (whose names are
 // still checked); the level lists come back empty. Throws DataError.
 SceneData LoadSceneTuning(const std::string& path);

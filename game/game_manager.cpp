@@ -71,6 +71,7 @@ void GameManager::LoadLevel() {
     // Side levels are no step of the level progress the analytics count.
     if (analytics && !InSidePlay()) analytics->SendLevelStart(Registry::LevelIndex() + 1);
     if (Level* t = PlayedTemplate()) {
+        if (buildTemplate) buildTemplate(*t);
         engine::GameObject* copy = engine::Objects::Instantiate(*t->gameObject());
         copy_ = copy->GetComponent<Level>();
     }

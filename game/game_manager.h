@@ -21,6 +21,7 @@
 // listen to onLevelEnded to stop their input; the level flow never names them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
     SidePlay* sidePlay = nullptr;
     // The level map this level flow fills and answers; may be missing.
     engine::Ref<presentation::LevelMap> levelMap;
+    // Fills a template with its scene objects just before LoadLevel copies it (templates are
+    // kept as parsed data until they are played), set by whoever builds them; null: every
+    // template is whole already.
+    std::function<void(Level&)> buildTemplate;
     // The developer keys (Update) are read only when this is set: with the developer tools on.
     bool developerKeys = false;
     bool _levelPassed = false;

@@ -4,6 +4,11 @@
 //              brotli (the .gz and .br copies the build writes; goals: at most 2 MB as built, at
 //              most 800 KB with brotli)
 //   first frame  ms from navigation start to the first drawn frame, in headless chromium
+//   start-up     at 4x CPU throttling (DevTools' CPU slow-down, a mid-range phone on this machine),
+//                the site served from localhost and in the browser's cache: the longest task of the
+//                page before its first drawn frame, as the browser's long-task entries report it
+//                (goal: at most 200 ms), and that first frame from navigation start (goal: at
+//                most 1500 ms)
 //   frame time   median and 90th percentile of the gaps between animation frames over 300 frames,
 //                on the largest shipped level at 540 x 960 CSS pixels, device pixel ratio 2
 //                (SwiftShader WebGL 2 on the CPU); goal: median at most 16.7 ms
@@ -78,6 +83,29 @@ async function longTasks(browser, url, moves = 8) {
   return { tasks, hints };
 }
 
+// The start-up at `rate` times CPU slow-down: the longest task that began before the first
+// frame was drawn, and that first frame (ms from navigation start).
+async function startUpAt(browser, url, rate) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await page.evaluateOnNewDocument(() => {
+    window.kbStartTasks = [];
+    new PerformanceObserver(list => { for (const e of list.getEntries()) kbStartTasks.push(e); })
+      .observe({ type: 'longtask', buffered: true });
+  });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  await page.goto(url, { waitUntil: 'load' });
+  await h.waitForGame(page);
+  const times = await page.evaluate(() => ({
+    longest: Math.max(0, ...kbStartTasks.filter(e => e.startTime < kbTimes.firstFrame).map(e => e.duration)),
+    firstFrame: kbTimes.firstFrame,
+  }));
+  await cdp.detach();
+  await page.close();
+  return times;
+}
+
 const server = await h.serveSite();
 const chrome = await h.launchBrowser();
 try {
@@ -85,6 +113,12 @@ try {
   const first = await page.evaluate(() => kbTimes.firstFrame);
   console.log(`first frame: ${first.toFixed(0)} ms after navigation start${goal(first <= 2000)} (goal: within 2000 ms)`);
   await page.close();
+
+  // A second visit: the site is in the browser's cache, as for a player coming back.
+  const slow = await startUpAt(chrome.browser, server.url, 4);
+  console.log(`start-up at 4x CPU throttling: longest task ${slow.longest.toFixed(0)} ms${goal(slow.longest <= 200)}, ` +
+              `first frame ${slow.firstFrame.toFixed(0)} ms after navigation start${goal(slow.firstFrame <= 1500)} ` +
+              '(goals: at most 200 ms and 1500 ms)');
 
   const p = await chrome.browser.newPage();
   await p.setViewport({ width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true });

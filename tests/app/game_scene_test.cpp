@@ -1,7 +1,7 @@
-// The game scene built from its data: the camera's distance fitted to each level's cluster, the
-// blocks' outlines that stones lack, and the screen layout with the shipped canvas values
-// (readable, nothing overlapping, the same whether a window starts at a size or is resized to
-// it; the failure panel and the coins).
+// The game scene built from its data: the camera framed to each level's cluster, the blocks'
+// outlines that stones lack, and the screen layout with the shipped canvas values (readable,
+// nothing overlapping, the same whether a window starts at a size or is resized to it, controls
+// a finger can hit on a landscape phone; the failure panel and the coins).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "play/block.h"
 #include "presentation/ui_manager.h"
 #include "play/input_manager.h"
+#include "app/screen_layout.h"
 #include "tests/support/headless_game.h"
 
 using engine::Vector2;
@@ -30,57 +31,71 @@ using engine::Vector3;
 
 namespace {
 
-// A cube of n x n x n unit blocks around the origin.
-app::LevelData Cube(int n) {
+// A box of nx x ny x nz unit blocks with its lowest corner block at `from`.
+app::LevelData Box(int nx, int ny, int nz, Vector3 from = {}) {
     std::vector<Vector3> at;
-    const float c = static_cast<float>(n - 1) * 0.5f;
-    for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-            for (int z = 0; z < n; ++z) at.push_back({static_cast<float>(x) - c, static_cast<float>(y) - c, static_cast<float>(z) - c});
-    return kbtest::UnitBlocksLevel("cube" + std::to_string(n) + ".json", at);
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z) at.push_back(from + Vector3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    return kbtest::UnitBlocksLevel("box" + std::to_string(nx * 100 + ny * 10 + nz) + ".json", at);
 }
 
-// How much of the half width and half height the cluster's image takes at its widest, over a
-// whole turn of the camera pivot.
-Vector2 Extent(kbtest::HeadlessGame& g) {
+// The cluster's image on the screen: at the starting turn its span (`start`) and how far its
+// middle lies from the screen's middle (`offCentre`), both in shares of the screen's width and
+// height; over a whole turn of the camera pivot, the farthest it reaches from the screen's
+// middle in shares of the half width and half height (`most`).
+struct Image {
+    Vector2 start, offCentre, most;
+};
+Image ImageOf(kbtest::HeadlessGame& g) {
     engine::Transform* pivot = g.input()->cameraParent.get();
-    const Vector3 start = pivot->eulerAngles();
+    const Vector3 begin = pivot->eulerAngles();
     const auto& s = g.engine().screen();
-    const Vector2 half{static_cast<float>(s.width) * 0.5f, static_cast<float>(s.height) * 0.5f};
+    const Vector2 size{static_cast<float>(s.width), static_cast<float>(s.height)}, half = size * 0.5f;
     engine::Camera* cam = engine::Camera::main();
     const std::vector<engine::BoxCollider*> colliders = g.engine().scene().FindObjectsOfType<engine::BoxCollider>();
-    Vector2 most;
+    Image image;
     for (int turn = 0; turn < 360; turn += 15) {
-        pivot->SetEulerAngles({start.x, start.y + static_cast<float>(turn), start.z});
+        pivot->SetEulerAngles({begin.x, begin.y + static_cast<float>(turn), begin.z});
+        Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
         for (engine::BoxCollider* c : colliders) {
             engine::BoxShape b = c->shape();
             for (int k = 0; k < 8; ++k) {
                 Vector3 corner{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
                 Vector3 p = cam->WorldToScreenPoint(b.center + b.rotation * Vector3::Scale(corner, b.halfExtents));
-                most.x = std::max(most.x, std::fabs(p.x - half.x) / half.x);
-                most.y = std::max(most.y, std::fabs(p.y - half.y) / half.y);
+                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+                image.most.x = std::max(image.most.x, std::fabs(p.x - half.x) / half.x);
+                image.most.y = std::max(image.most.y, std::fabs(p.y - half.y) / half.y);
             }
         }
+        if (turn == 0) {
+            image.start = {(hi.x - lo.x) / size.x, (hi.y - lo.y) / size.y};
+            image.offCentre = {std::fabs((hi.x + lo.x) * 0.5f - half.x) / size.x, std::fabs((hi.y + lo.y) * 0.5f - half.y) / size.y};
+        }
     }
-    pivot->SetEulerAngles(start);
-    return most;
+    pivot->SetEulerAngles(begin);
+    return image;
 }
 
 }  // namespace
 
-// One block, a small cluster and a large one fill the play area alike: the camera comes closer
-// for small clusters and goes farther for large ones, in portrait and in landscape, and the
-// cluster stays clear of the top band and the bottom switches at every turn of the view.
-TEST(GameScene, CameraDistanceFitsTheClusterBothWays) {
+// A small level and a big one, wherever they stand, fill the screen's shorter side at the
+// starting turn, in portrait and in landscape: the pivot at the cluster's centre, the camera
+// closer for small clusters and farther for large ones. At every turn of the view the cluster
+// keeps clear of the interface: of the top band and the bottom row in portrait, of the side
+// columns in landscape, and of the screen's edges.
+TEST(GameScene, TheCameraFramesEveryLevelToTheShorterSide) {
     struct Screen {
         int width, height;
     };
-    for (Screen sc : {Screen{1080, 1920}, Screen{1080, 2400}, Screen{1920, 1080}}) {
+    for (Screen sc : {Screen{1080, 1920}, Screen{1080, 2400}, Screen{2532, 1170}, Screen{1920, 1080}}) {
+        const bool landscape = sc.width > sc.height;
         std::vector<float> distances;
-        for (int n : {1, 2, 3, 6}) {
-            SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height << ", cube of " << n);
+        for (const app::LevelData& level : {Box(2, 2, 2, {4, 1, -3}), Box(3, 2, 3), Box(6, 4, 6, {-2, 0, 1})}) {
+            SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height << ", " << level.file);
             app::SceneData setup;
-            setup.levels = {Cube(n)};
+            setup.levels = {level};
             setup.bossLevelFrequency = 0;
             kbtest::HeadlessGame g(setup, [&](engine::Engine& e) {
                 e.screen().width = sc.width;
@@ -88,13 +103,45 @@ TEST(GameScene, CameraDistanceFitsTheClusterBothWays) {
             });
             g.Frames(1);
             distances.push_back(-engine::Camera::main()->transform()->localPosition().z);
-            const Vector2 e = Extent(g);
-            EXPECT_LE(e.x, 0.85f) << "too wide for the screen";
-            EXPECT_LE(e.y, 0.67f) << "into the top band or the bottom switches";
-            EXPECT_GE(std::max(e.x / 0.85f, e.y / 0.67f), 0.9f) << "the cluster sits small in empty sky";
+            const Image image = ImageOf(g);
+            const float shorter = landscape ? image.start.y : image.start.x;
+            // In landscape the cluster keeps between the side columns (on a 16:9 window they
+            // stop a wide cluster before it fills the height).
+            const float canvas = g.engine().scene().Find("Canvas")->GetComponent<engine::Canvas>()->scaleFactor();
+            const float between = 1 - app::kLandscapeColumn * canvas / (static_cast<float>(sc.width) * 0.5f);
+            const bool heldBySides = landscape && image.most.x >= between - 0.02f;
+            if (!heldBySides) {
+                EXPECT_GE(shorter, 0.80f) << "the cluster sits small in empty sky";
+            }
+            EXPECT_LE(shorter, 0.87f) << "no margin left on the shorter side";
+            // The nearer side of the cluster looks larger, so its image sits a little off the middle.
+            EXPECT_LE(image.offCentre.x, 0.09f) << "the view is centred on the cluster";
+            EXPECT_LE(image.offCentre.y, 0.09f) << "the view is centred on the cluster";
+            if (landscape) {
+                EXPECT_LE(image.most.y, 0.975f) << "off the screen's edge";
+                EXPECT_LE(image.most.x, between + 0.005f) << "into the side columns";
+            } else {
+                EXPECT_LE(image.most.x, 0.975f) << "off the screen's edge";
+                EXPECT_LE(image.most.y, 0.665f) << "into the top band or the bottom row";
+            }
         }
         EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end())) << "larger clusters are seen from farther";
-        EXPECT_LT(distances.front(), 16.0f) << "one block is seen from closer than the scene's starting distance";
+    }
+}
+
+// The scene's pivotPosition moves the pivot from the cluster's centre; with pivotAtClusterCentre
+// false it is where the pivot stands, the cluster wherever it is.
+TEST(GameScene, ThePivotStandsAtTheScenesPlaceFromTheClusterOrTheOrigin) {
+    for (bool fromCentre : {true, false}) {
+        app::SceneData setup;
+        setup.levels = {Box(2, 2, 2, {4, 1, -3})};
+        setup.bossLevelFrequency = 0;
+        setup.pivotPosition = {0, 1, 0};
+        setup.pivotAtClusterCentre = fromCentre;
+        kbtest::HeadlessGame g(setup);
+        g.Frames(1);
+        const Vector3 expected = fromCentre ? Vector3{4.5f, 2.5f, -2.5f} : Vector3{0, 1, 0};
+        EXPECT_LT(Vector3::Distance(g.input()->cameraParent->position(), expected), 1e-4f) << fromCentre;
     }
 }
 
@@ -294,5 +341,50 @@ TEST(GameScene, PanelsShowWhatHappened) {
             g.Frames(1);
         }
         EXPECT_GT(seen, 0) << "no coin flew";
+    }
+}
+
+// A phone on its side (844 x 390 points, drawn at 1 pixel a point and at 3): every control shown
+// at the level's start is at least 44 points each way and clear of the others, the moves text at
+// least 12 points high, a dead end's failure panel on the screen; portrait keeps its places.
+TEST(GameScene, ALandscapePhoneHasControlsAFingerCanHit) {
+    struct Screen {
+        int width, height;
+        float pixelsPerPoint;
+    };
+    for (Screen sc : {Screen{844, 390, 1}, Screen{2532, 1170, 3}}) {
+        SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+        kbtest::HeadlessGame g(ShippedLayout({kbtest::UnitBlocksLevel("a.json", {{0, 0, 0}}, 5)}), [&](engine::Engine& e) {
+            e.screen().width = sc.width;
+            e.screen().height = sc.height;
+        });
+        g.Frames(2);
+        engine::GameObject* game = g.engine().scene().Find("Canvas");
+        const float canvas = game->GetComponent<engine::Canvas>()->scaleFactor();
+        std::vector<std::pair<std::string, engine::Rect>> controls;
+        for (engine::Button* b : g.engine().scene().FindObjectsOfType<engine::Button>()) {
+            const engine::Rect r = b->GetComponent<engine::RectTransform>()->screenRect();
+            if (r.width <= 0 || r.height <= 0) continue;  // a panel scaled away
+            controls.emplace_back(b->gameObject()->name(), r);
+        }
+        EXPECT_GE(controls.size(), 9u);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const auto& [name, r] = controls[i];
+            EXPECT_GE(std::min(r.width, r.height) / sc.pixelsPerPoint, 44.0f) << name;
+            EXPECT_TRUE(Inside(r, g.engine().screen())) << name;
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(Overlap(r, controls[j].second)) << name << " runs into " << controls[j].first;
+        }
+        const engine::Text* moves = g.ui()->moveCountText.get();
+        EXPECT_GE(static_cast<float>(moves->fontSize) * canvas / sc.pixelsPerPoint, 12.0f);
+        // A dead end's failure panel, low in portrait, stands whole on the short screen.
+        g.gm()->LevelFailedAtDeadEnd("3 moves cannot clear 4 blocks");
+        g.Seconds(1.5);
+        EXPECT_TRUE(Inside(RectOf(g, "LosePanel"), g.engine().screen()));
+        // Turned upright, the same phone keeps the portrait places.
+        g.engine().screen().width = sc.height;
+        g.engine().screen().height = sc.width;
+        g.Frames(1);
+        EXPECT_EQ(g.engine().scene().Find("levels")->GetComponent<engine::RectTransform>()->anchorMin, (Vector2{0.5f, 1}));
     }
 }

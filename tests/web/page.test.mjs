@@ -1,5 +1,5 @@
-// The page itself: it loads cleanly at a phone's size, draws the first level, follows a
-// rotation, and plays again with no network once it has been visited.
+// The page itself: it loads cleanly at a phone's size, draws the first level, reads the other
+// levels after it, follows a rotation, and plays again with no network once it has been visited.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
@@ -21,6 +21,16 @@ test('the page loads with no console error and draws the sky, the blocks and the
   assert.ok(shot.blocks > 0.02, `coloured blocks in the middle (${shot.blocks})`);
   const scrolled = await page.evaluate(() => document.scrollingElement.scrollHeight <= innerHeight);
   assert.ok(scrolled, 'nothing to scroll');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('after the first frame the other level files are read in idle time, with no error', async () => {
+  const { page, errors } = await h.openGame(chrome.browser, server.url);
+  // kb_read_levels(0) reads nothing and says whether some are left.
+  await page.waitForFunction(() => Module._kb_read_levels(0) === 0, { timeout: 60000 });
+  const s = await h.state(page);
+  assert.ok(s.frames > 5 && s.blocks > 0, `still playing: ${JSON.stringify(s)}`);
   assert.deepEqual(errors, []);
   await page.close();
 });

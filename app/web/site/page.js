@@ -9,6 +9,20 @@ function kbFirstFrame() {
   kbTimes.firstFrame = performance.now();
   var s = document.getElementById('status');
   if (s) s.remove();
+  kbReadLevelsWhenIdle();
+}
+// The game starts with only the level it plays read; the other level files are read in the
+// browser's idle time, a few milliseconds at a time (at the latest one every 2 s), so no frame
+// waits for them.
+function kbReadLevelsWhenIdle() {
+  var idle = window.requestIdleCallback || function (f) {
+    return setTimeout(function () { f({ didTimeout: true, timeRemaining: function () { return 0; } }); }, 100);
+  };
+  function step(deadline) {
+    var ms = deadline.didTimeout ? 2 : Math.max(0, deadline.timeRemaining() - 2);
+    if (Module._kb_read_levels(ms)) idle(step, { timeout: 2000 });
+  }
+  idle(step, { timeout: 2000 });
 }
 // Shows why the game cannot run, in place of the game; the first reason stays.
 function kbShowError(text) {

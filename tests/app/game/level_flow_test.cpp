@@ -390,7 +390,6 @@ TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
     EXPECT_EQ(g.gm()->income, 12);
     EXPECT_EQ(g.gm()->levels[0]->levelIncome, 12);  // kept on the template
     const game::Level* stored = g.gm()->levels[0];
-    const std::size_t storedObjects = g.engine().templates().objects().size();
 
     Registry::SetLevelIndex(1);
     g.gm()->ReloadScene(false);
@@ -398,7 +397,9 @@ TEST(LevelFlow, IncomeFromTheTemplateAndObstaclesShrinkAfterThePass) {
     g.Frames(1);
     EXPECT_EQ(g.gm()->income, 50);
     EXPECT_EQ(g.gm()->levels[0], stored) << "the reload uses the templates made at the start";
-    EXPECT_EQ(g.engine().templates().objects().size(), storedObjects);
+    // Only the level played is built: the first level's blocks were dropped for the second's.
+    EXPECT_TRUE(stored->transform()->children().empty());
+    EXPECT_EQ(g.gm()->levels[1]->transform()->children().size(), 2u);
     game::Level* copy = engine::Objects::FindObjectOfType<game::Level>();
     ASSERT_EQ(copy->obstacles.size(), 1u);
     engine::Transform* obstacle = copy->obstacles[0].get();

@@ -67,6 +67,8 @@ public:
         setup.firstTouchShortSideShare = 0;
         setup.moveSensitivity = 10;
         setup.dragAlongAxisImage = false;
+        // The view's centre is the origin, where the cases place their blocks.
+        setup.pivotAtClusterCentre = false;
         if (tune) tune(setup);
         game_ = std::make_unique<kbtest::HeadlessGame>(setup, [this](engine::Engine& e) {
             e.screen().width = screenWidth;

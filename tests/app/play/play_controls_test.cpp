@@ -32,6 +32,7 @@ app::SceneData OneLevel(const app::LevelData& level) {
     setup.levels = {level};
     setup.bossLevels = {level};
     setup.bossLevelFrequency = 0;
+    setup.pivotAtClusterCentre = false;  // drag lengths measured around the origin
     return setup;
 }
 

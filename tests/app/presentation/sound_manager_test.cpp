@@ -318,6 +318,9 @@ TEST(Music, LoopsQuietlyUnderTheEffectsWithItsOwnStoredSwitch) {
     HeadlessGame g(Scene(0.1f));
     g.Frames(1);
     engine::AudioSystem& audio = g.engine().audio();
+    EXPECT_EQ(audio.music(), nullptr) << "the first frame does not wait for the loop to be made";
+    g.Frames(1);
+    ASSERT_NE(g.assets().music, nullptr);
     ASSERT_EQ(audio.music(), g.assets().music.get()) << "on at the first run";
     EXPECT_LT(audio.musicVolume(), 0.5f) << "quiet under the effects";
     // The sound switch holds the effects only; the music plays on, and keeps its place across

@@ -35,8 +35,9 @@ using game::Registry;
 using kbtest::HeadlessGame;
 
 constexpr double kFrame = 1.0 / 60.0;
-// A point of the play area away from the block at the origin and from every control.
-constexpr Vector2 kEmptySpot{150, 700};
+// A point of the play area away from the block at the origin and from every control: nearer the
+// left edge than the 86% of the half width the framed cluster fills.
+constexpr Vector2 kEmptySpot{60, 700};
 
 using Stored = std::map<std::string, int>;
 
@@ -51,6 +52,7 @@ app::SceneData Scene(int budget = 5, int income = 12, int blocks = 1) {
     setup.levels = {kbtest::UnitBlocksLevel("a.json", at, budget, income)};
     setup.bossLevels = {kbtest::UnitBlocksLevel("boss.json", at, budget, 40)};
     setup.bossLevelFrequency = 0;
+    setup.pivotAtClusterCentre = false;  // the view's centre is the origin: kEmptySpot stays empty
     return setup;
 }
 
