@@ -262,13 +262,7 @@ public:
     void Start() override {
         game::Level* level = engine::Objects::FindObjectOfType<game::Level>();
         if (!level) return;
-        for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) {
-            const engine::BoxShape b = c->shape();
-            for (int k = 0; k < 8; ++k) {
-                const Vector3 corner{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
-                corners_.push_back(b.center + b.rotation * Vector3::Scale(corner, b.halfExtents));
-            }
-        }
+        for (engine::BoxCollider* c : level->GetComponentsInChildren<engine::BoxCollider>()) AppendCorners(c->shape(), corners_);
         Fit();
     }
     // A resized window is framed as one started at its size: the same boxes, framed again.
@@ -284,13 +278,10 @@ private:
         height_ = s.height;
         auto* cam = GetComponentInChildren<engine::Camera>();
         if (!cam || corners_.empty()) return;
-        play::FrameGoal goal = FrameGoalFor(width_, height_, sideColumns);
-        goal.nearest += cam->nearClipPlane;
-        const Vector3 pivot = (fromClusterCentre ? play::ClusterCentre(corners_) : Vector3{}) + offset;
-        const Vector3 angles = transform()->eulerAngles();
-        transform()->SetPosition(pivot);
-        cam->transform()->SetLocalPosition(
-            {0, 0, -play::FrameDistance(corners_, pivot, angles.x, angles.y, cam->fieldOfView, cam->aspect(), goal)});
+        const ClusterFraming f = FrameCluster(corners_, offset, fromClusterCentre, transform()->eulerAngles(), cam->fieldOfView,
+                                              cam->nearClipPlane, width_, height_, sideColumns);
+        transform()->SetPosition(f.pivot);
+        cam->transform()->SetLocalPosition({0, 0, -f.distance});
     }
 
     std::vector<Vector3> corners_;  // the corners of the level's boxes at the start (world)

@@ -17,6 +17,8 @@
 #include "puzzle/ideas.h"
 #include "puzzle/solver.h"
 #include "app/scene_files.h"
+#include "app/screen_layout.h"
+#include "engine/render/renderer.h"
 #include "engine/services/files.h"
 #include "puzzle/slide_rules.h"
 
@@ -115,12 +117,14 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
         }
     }
     std::vector<LevelData> levels;
-    puzzle::CameraView view;
+    // The camera each level is framed with: the scene's, else the built-in scene's.
+    SceneData setup;
     try {
-        if (scene.empty() && files.empty()) scene = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
+        const std::string shipped = (fs::path(DefaultAssetsDir()) / "scenes" / "game.json").string();
+        if (scene.empty() && files.empty()) scene = shipped;
+        if (scene.empty() && fs::exists(shipped)) setup = LoadSceneTuning(shipped);
         if (!scene.empty()) {
-            SceneData setup = LoadSceneFile(scene);
-            view = ViewOf(setup);
+            setup = LoadSceneFile(scene);
             if (files.empty()) {
                 levels = setup.levels;
                 levels.insert(levels.end(), setup.bossLevels.begin(), setup.bossLevels.end());
@@ -135,7 +139,8 @@ int Check(const std::vector<std::string>& a, std::size_t i, std::ostream& out, s
     int code = 0;
     auto rank = [](int c) { return c == 1 ? 3 : c == 4 ? 2 : c == 3 ? 1 : 0; };
     for (const LevelData& l : levels) {
-        puzzle::SolveResult r = puzzle::SolveLevel(l, l.totalMoveCount, {}, &view);
+        const puzzle::CameraView levelView = ViewOf(setup, l);
+        puzzle::SolveResult r = puzzle::SolveLevel(l, l.totalMoveCount, {}, &levelView);
         out << l.file << ": " << l.blocks.size() << " blocks, budget "
             << (l.totalMoveCount < 0 ? std::string("none") : std::to_string(l.totalMoveCount)) << ", " << puzzle::VerdictText(r);
         if (r.verdict == puzzle::Verdict::Fewest || r.verdict == puzzle::Verdict::Cleared) {
@@ -171,6 +176,22 @@ puzzle::CameraView ViewOf(const SceneData& scene) {
     v.pivot = scene.pivotPosition;
     v.tilt = scene.pivotRotation.x;
     v.distance = scene.cameraDistance;
+    return v;
+}
+
+puzzle::CameraView ViewOf(const SceneData& scene, const LevelData& level) {
+    std::vector<engine::Vector3> corners;
+    for (const BlockData& b : level.blocks) {
+        const engine::Quaternion q = engine::Quaternion::Euler(b.rotation);
+        for (const PieceData& p : puzzle::PiecesOf(b)) AppendCorners(engine::PlacedBox(b.position, q, p.size, p.offset), corners);
+    }
+    for (const ObstacleData& o : level.obstacles)
+        AppendCorners(engine::PlacedBox(o.position, engine::Quaternion::Euler(o.rotation), o.size), corners);
+    const ClusterFraming f = FrameCluster(corners, scene.pivotPosition, scene.pivotAtClusterCentre, scene.pivotRotation, scene.fieldOfView,
+                                          engine::Camera::kDefaultNearClipPlane, kReferenceScreenWidth, kReferenceScreenHeight);
+    puzzle::CameraView v = ViewOf(scene);
+    v.pivot = f.pivot;
+    v.distance = f.distance;
     return v;
 }
 
@@ -283,6 +304,7 @@ int New(const std::vector<std::string>& a, std::size_t i, std::ostream& out, std
         if (fs::exists(scene)) {
             const SceneData tuning = LoadSceneTuning(scene);
             g.view = ViewOf(tuning);
+            g.viewOf = [tuning](const LevelData& l) { return ViewOf(tuning, l); };
             g.startTurn = tuning.pivotRotation.y;
         }
         g.visibleAtStart = true;

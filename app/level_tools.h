@@ -20,8 +20,14 @@
 
 namespace app {
 
-// The camera orbit of a scene, for the playable-move rule.
+// The camera orbit of a scene, for the playable-move rule: about the scene's pivotPosition at its
+// cameraDistance, as a scene without a level frames it.
 puzzle::CameraView ViewOf(const SceneData& scene);
+// The camera orbit the game frames `level` with in `scene` on the reference phone screen
+// (kReferenceScreenWidth x kReferenceScreenHeight, app/screen_layout.h): the pivot at the
+// cluster's centre (or the origin) moved by pivotPosition, the camera as far behind it as the
+// framing puts it.
+puzzle::CameraView ViewOf(const SceneData& scene, const LevelData& level);
 
 // Runs `knockblock levels ...` with args[start] the word after "levels"; returns the exit code.
 int RunLevelsCommand(const std::vector<std::string>& args, std::size_t start, std::ostream& out, std::ostream& err);

@@ -58,6 +58,24 @@ play::FrameGoal FrameGoalFor(int width, int height, bool sideColumns) {
     return goal;
 }
 
+ClusterFraming FrameCluster(const std::vector<engine::Vector3>& corners, engine::Vector3 offset, bool fromClusterCentre,
+                            engine::Vector3 pivotAngles, float fieldOfView, float nearClip, int width, int height, bool sideColumns) {
+    play::FrameGoal goal = FrameGoalFor(width, height, sideColumns);
+    goal.nearest += nearClip;
+    ClusterFraming f;
+    f.pivot = (fromClusterCentre ? play::ClusterCentre(corners) : engine::Vector3{}) + offset;
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    f.distance = play::FrameDistance(corners, f.pivot, pivotAngles.x, pivotAngles.y, fieldOfView, aspect, goal);
+    return f;
+}
+
+void AppendCorners(const engine::BoxShape& box, std::vector<engine::Vector3>& out) {
+    for (int k = 0; k < 8; ++k) {
+        const engine::Vector3 corner{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+        out.push_back(box.center + box.rotation * engine::Vector3::Scale(corner, box.halfExtents));
+    }
+}
+
 void ScreenLayout::Start() {
     // The moved elements by name, switched on or not, anywhere under the canvas.
     std::function<void(engine::Transform*)> gather = [&](engine::Transform* t) {

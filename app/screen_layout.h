@@ -17,6 +17,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/math/vector.h"
+#include "engine/physics/box_sweep.h"
 #include "engine/ui/ui.h"
 #include "play/camera_orbit.h"
 #include "presentation/ui_manager.h"
@@ -40,6 +41,24 @@ inline bool IsLandscape(int width, int height) { return width > height; }
 // places, it keeps within kPortraitWidth of the width and kPortraitBand of the height).
 inline constexpr float kPortraitWidth = 0.84f;
 play::FrameGoal FrameGoalFor(int width, int height, bool sideColumns = true);
+
+// The screen the level tools frame a level for (a portrait phone): the playable-move rule and
+// the starting view are judged from the camera as it stands there.
+inline constexpr int kReferenceScreenWidth = 1080, kReferenceScreenHeight = 1920;
+
+// Where the camera's pivot stands and how far behind it the camera is when it frames a level.
+struct ClusterFraming {
+    engine::Vector3 pivot;
+    float distance = 0;
+};
+// Frames the boxes whose world corners are `corners`: the pivot at their centre (at the world's
+// origin without `fromClusterCentre`) moved by `offset`, the camera turned by `pivotAngles`
+// (tilt, turn) and play::FrameDistance behind it, for a `width` x `height` screen and a lens of
+// `fieldOfView` degrees whose near plane is `nearClip` ahead of it.
+ClusterFraming FrameCluster(const std::vector<engine::Vector3>& corners, engine::Vector3 offset, bool fromClusterCentre,
+                            engine::Vector3 pivotAngles, float fieldOfView, float nearClip, int width, int height, bool sideColumns = true);
+// Adds the eight world corners of `box` to `out`.
+void AppendCorners(const engine::BoxShape& box, std::vector<engine::Vector3>& out);
 
 // One element's place on a landscape screen: anchored at `anchor`, at `position` from it; a
 // `size` or `fontSize` of 0 keeps the portrait one.

@@ -322,7 +322,6 @@ bool PlaceOnce(const GeneratorSettings& g, std::mt19937& rng, LevelData& level, 
 
 LevelData GenerateLevel(const GeneratorSettings& g) {
     std::mt19937 rng(static_cast<std::uint32_t>(g.seed));
-    const CameraView view = g.view;
     int best = 0;
     int bestSlides = -1;
     // Clusters dropped, by the first target they missed.
@@ -340,6 +339,7 @@ LevelData GenerateLevel(const GeneratorSettings& g) {
             ++uncoloured;
             continue;
         }
+        const CameraView view = g.viewOf ? g.viewOf(level) : g.view;
         if (g.visibleAtStart && !BlocksHiddenByStones(level, view, g.startTurn).empty()) {
             ++hidden;
             continue;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,7 +43,10 @@ struct GeneratorSettings {
     int windows = 0;        // room: gaps in the rim
     int tries = 200;        // clusters tried before giving up
     int seed = 1;
-    CameraView view;       // the camera the playable-move rule uses
+    CameraView view;  // the camera the playable-move rule uses
+    // When given, the camera a candidate level is framed with (its pivot and distance follow the
+    // cluster); else `view` for every one.
+    std::function<CameraView(const LevelData&)> viewOf;
     float startTurn = 45;  // the camera's turn about the vertical when a level starts
     // Drop clusters with a block that stones alone hide from the camera at `startTurn` (off
     // for recipes whose levels must stay as they were made).

@@ -71,7 +71,8 @@ public:
     // This kind in Scene::Tracked: every camera of a scene, without a search.
     static int TrackedKind();
     float fieldOfView = 60.0f;  // vertical, degrees
-    float nearClipPlane = 0.3f;
+    static constexpr float kDefaultNearClipPlane = 0.3f;
+    float nearClipPlane = kDefaultNearClipPlane;
     float farClipPlane = 1000.0f;
     Color backgroundColor{0.8f, 0.85f, 0.9f, 1};
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/level_tools.h"
 #include "app/scene_files.h"
 #include "engine/core/build_info.h"
 #include "engine/core/scene.h"
@@ -103,6 +104,12 @@ TEST(GameScene, TheCameraFramesEveryLevelToTheShorterSide) {
             });
             g.Frames(1);
             distances.push_back(-engine::Camera::main()->transform()->localPosition().z);
+            if (sc.width == app::kReferenceScreenWidth && sc.height == app::kReferenceScreenHeight) {
+                // `levels check` and `levels new` judge touches and the starting view from this camera.
+                const puzzle::CameraView view = app::ViewOf(setup, level);
+                EXPECT_NEAR(view.distance, distances.back(), 1e-3f);
+                EXPECT_NEAR((view.pivot - g.input()->cameraParent->position()).magnitude(), 0.0f, 1e-3f);
+            }
             const Image image = ImageOf(g);
             const float shorter = landscape ? image.start.y : image.start.x;
             // In landscape the cluster keeps between the side columns (on a 16:9 window they

@@ -29,8 +29,9 @@ struct Measured {
 struct ShippedCurve : ::testing::Test {
     static void SetUpTestSuite() {
         scene = app::LoadSceneFile((fs::path(KB_SOURCE_DIR) / "assets" / "scenes" / "game.json").string());
-        const puzzle::CameraView view = app::ViewOf(scene);
         auto measure = [&](const app::LevelData& l) {
+            // The camera the game frames the level with.
+            const puzzle::CameraView view = app::ViewOf(scene, l);
             const puzzle::SolveResult r = puzzle::SolveLevel(l, l.totalMoveCount, {}, &view, false);
             const puzzle::Difficulty d = puzzle::MeasureLevel(l, r, 0);
             return Measured{&l,
@@ -73,7 +74,7 @@ TEST_F(ShippedCurve, EveryLevelIsProvedAndShowsItsBlocksAtTheStart) {
         for (const Measured& m : *list) {
             SCOPED_TRACE(m.level->file);
             EXPECT_EQ(m.fewest, m.level->fewest);
-            EXPECT_EQ(puzzle::BlocksHiddenByStones(*m.level, app::ViewOf(scene), scene.pivotRotation.y), std::vector<int>{});
+            EXPECT_EQ(puzzle::BlocksHiddenByStones(*m.level, app::ViewOf(scene, *m.level), scene.pivotRotation.y), std::vector<int>{});
             if (m.slides >= 6) {
                 EXPECT_GE(m.level->totalMoveCount - m.fewest, 1) << "many slides keep a spare move";
             }
