@@ -16,7 +16,7 @@
 #           both with at most five slides), the third has a spare move and may need more
 #           slides; from 121 that third one has a chain of five or more rounds of taking out
 #           what can leave; the rooms grow with the numbers;
-#   boss    boss k comes before ordinary level 3k (the scene's bossLevelFrequency): its fewest
+#   boss    1-66: boss k comes before ordinary level 3k (the scene's bossLevelFrequency): its fewest
 #           lies above the largest fewest of the ordinary levels before it and at most half as
 #           much again, and it asks only for ideas taught before it.
 # Each level's options come with fallbacks (another seed, a spare move less); the first that
@@ -159,18 +159,20 @@ ordinary() {
 ordinary | xargs -P "$JOBS" -d '\n' -I{} bash -c 'one "$1"' _ {}
 
 # Bosses: boss k comes before ordinary level 3k; its fewest lies above the largest fewest of
-# the levels before it, at most half as much again.
+# the levels before it, at most half as much again. There is one for every third level of the
+# 200, so a player who takes every boss meets them along the whole curve.
+EVERY=$(sed -n 's/^  "bossLevelFrequency": \([0-9]*\),$/\1/p' "$SCENE")
 fewest_of() { sed -n 's/^  "fewest": \([0-9]*\),$/\1/p' "$OUT/$(name_of "$1")"; }
 bosses() {
     local k n most f cap ideas
-    for k in $(seq 1 21); do
+    for k in $(seq 1 $((200 / EVERY))); do
         most=0
-        for n in $(seq 1 $((3 * k - 1))); do
+        for n in $(seq 1 $((EVERY * k - 1))); do
             f=$(fewest_of "$n")
             [ "$f" -gt "$most" ] && most=$f
         done
         cap=$((most * 3 / 2))
-        ideas=$(taught_before $((3 * k)))
+        ideas=$(taught_before $((EVERY * k)))
         local file
         file=$(printf "boss%02d.json" "$k")
         if [ "$ideas" = none ]; then

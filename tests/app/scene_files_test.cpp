@@ -108,7 +108,7 @@ protected:
 TEST(SceneFiles, ShippedSceneLoadsWithItsTuningValues) {
     const app::SceneData s = app::LoadSceneFile(ShippedScene());
     ASSERT_EQ(s.levels.size(), 200u);
-    ASSERT_EQ(s.bossLevels.size(), 21u);
+    ASSERT_EQ(s.bossLevels.size(), 66u);
     EXPECT_EQ(s.levels[0].file, "level01.json");
     EXPECT_EQ(s.levels[2].file, "level03.json");
     EXPECT_EQ(s.bossLevels[0].file, "boss01.json");
