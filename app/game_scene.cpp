@@ -178,10 +178,24 @@ GameAssets::GameAssets(SceneData& setup) : readLevel_(setup.readLevel) {
 }
 
 void GameAssets::MakeAudio() {
-    if (sounds.empty())
+    while (!MakeAudioStep()) {}
+}
+
+bool GameAssets::effectsMade() const { return sounds.size() == std::size(presentation::kSoundEffects); }
+
+bool GameAssets::MakeAudioStep() {
+    if (!effectsMade()) {
+        // The effects are short (a few seconds of samples in all): made in one piece, first.
         for (const presentation::SoundEffect& e : presentation::kSoundEffects)
             sounds.push_back(std::make_unique<engine::AudioClip>(e.name, SynthesizeEffect(e.type)));
-    if (!music) music = std::make_unique<engine::AudioClip>("Music", MusicLoop(), kMusicSampleRate);
+        return false;
+    }
+    if (music) return true;
+    if (!musicMaker) musicMaker = std::make_unique<MusicLoopMaker>();
+    if (!musicMaker->Step()) return false;
+    music = std::make_unique<engine::AudioClip>("Music", musicMaker->Take(), kMusicSampleRate);
+    musicMaker.reset();
+    return true;
 }
 
 std::string GameAssets::FileOf(const game::Level* level) const {
@@ -290,7 +304,7 @@ private:
 
 // Hands the sound manager its effects and the options the music, once they are made.
 void HandOutAudio(const GameAssets& assets, presentation::SoundManager* sm, presentation::Options* options) {
-    if (sm && !assets.sounds.empty())
+    if (sm && assets.effectsMade())
         for (const presentation::SoundEffect& e : presentation::kSoundEffects)
             sm->*e.clip = assets.sounds[static_cast<std::size_t>(e.type)].get();
     if (options) options->musicClip = assets.music.get();
@@ -310,10 +324,19 @@ public:
             firstFrameDone_ = true;
             return;
         }
-        SetEnabled(false);
-        if (!assets) return;
-        assets->MakeAudio();
+        if (!assets) {
+            SetEnabled(false);
+            return;
+        }
+        // Where real time paces the frames, a piece per frame (the longest, a held chord tone of
+        // the music, takes a few milliseconds); where frames advance by fixed steps, all at once.
+        const bool effectsBefore = assets->effectsMade();
+        const bool done = engine::Engine::Current().clock().fixedSteps ? (assets->MakeAudio(), true) : assets->MakeAudioStep();
+        if (!done && (effectsBefore || !assets->effectsMade())) return;
+        // The effects play as soon as they are made; the music follows when it is whole.
         HandOutAudio(*assets, soundManager.get(), options.get());
+        if (!done) return;
+        SetEnabled(false);
         if (presentation::Options* o = options.get(); o && o->musicOn)
             engine::Engine::Current().audio().PlayMusic(o->musicClip.get(), o->musicVolume);
     }
@@ -538,7 +561,7 @@ void AddManagers(engine::Scene& scene, const SceneData& setup, GameAssets& asset
     auto* analytics = scene.CreateGameObject("Analytics")->AddComponent<presentation::Analytics>();
     parts.options = scene.CreateGameObject("Options")->AddComponent<presentation::Options>();
     HandOutAudio(assets, sm, parts.options);
-    if (assets.sounds.empty()) {
+    if (!assets.music) {  // not all made yet (a scene that starts while they are being made goes on with them)
         auto* later = soundGo->AddComponent<AudioAfterFirstFrame>();
         later->assets = &assets;
         later->soundManager = sm;

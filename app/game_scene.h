@@ -31,6 +31,7 @@
 #include "engine/core/scene.h"
 #include "engine/math/vector.h"
 #include "game/calendar.h"
+#include "app/sounds.h"
 #include "game/side_play.h"
 #include "puzzle/level.h"
 
@@ -127,8 +128,15 @@ public:
     std::shared_ptr<const devtools::GUIDebugSettings> inspectorSettings;
     // The background music's clip (app/sounds.h), made by MakeAudio.
     std::unique_ptr<engine::AudioClip> music;
+    // The music while it is being made a voice at a time (MakeAudioStep).
+    std::unique_ptr<MusicLoopMaker> musicMaker;
     // Makes the sound clips and the music when they are not made yet.
     void MakeAudio();
+    // Makes one piece of them: all the sound clips (they are short), or the next voice of the
+    // music (its clip is made with its last voice); true once the clips and the music are made.
+    // A frame that calls it stays short.
+    bool MakeAudioStep();
+    bool effectsMade() const;
     // What the next scene plays instead of the stored progress; kept across scene loads.
     game::SidePlay sidePlay;
     // Today by the device's calendar (tests set another day).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "presentation/sound_effects.h"
 
@@ -76,54 +77,66 @@ constexpr double kChordSeconds = 3.2;
 constexpr int kArpeggioNotes = 8;  // per chord
 constexpr int kArpeggio[kArpeggioNotes] = {0, 1, 2, 1, 0, 1, 2, 1};
 
-std::vector<float> MakeMusicLoop() {
-    const int rate = kMusicSampleRate;
-    std::vector<float> out(static_cast<std::size_t>(kChordSeconds * std::size(kChords) * rate), 0.0f);
+}  // namespace
+
+MusicLoopMaker::MusicLoopMaker() : out_(static_cast<std::size_t>(kChordSeconds * std::size(kChords) * kMusicSampleRate), 0.0f) {
     double at = 0;
     for (const Chord& c : kChords) {
         // The pad: slow to rise and to fade, so one chord melts into the next.
         for (double tone : c.tones)
-            Add(out, rate,
-                presentation::SoundVoice{.start = at,
-                                         .length = kChordSeconds,
-                                         .f0 = tone,
-                                         .f1 = tone,
-                                         .gain = 0.11,
-                                         .attack = 0.5,
-                                         .decay = 0.15,
-                                         .release = 0.7,
-                                         .partials = {1.0, 0.15, 0.0}});
-        Add(out, rate,
-            presentation::SoundVoice{.start = at,
-                                     .length = kChordSeconds,
-                                     .f0 = c.low,
-                                     .f1 = c.low,
-                                     .gain = 0.16,
-                                     .attack = 0.2,
-                                     .decay = 0.4,
-                                     .release = 0.6,
-                                     .partials = {1.0, 0.3, 0.1}});
+            voices_.push_back(presentation::SoundVoice{.start = at,
+                                                       .length = kChordSeconds,
+                                                       .f0 = tone,
+                                                       .f1 = tone,
+                                                       .gain = 0.11,
+                                                       .attack = 0.5,
+                                                       .decay = 0.15,
+                                                       .release = 0.7,
+                                                       .partials = {1.0, 0.15, 0.0}});
+        voices_.push_back(presentation::SoundVoice{.start = at,
+                                                   .length = kChordSeconds,
+                                                   .f0 = c.low,
+                                                   .f1 = c.low,
+                                                   .gain = 0.16,
+                                                   .attack = 0.2,
+                                                   .decay = 0.4,
+                                                   .release = 0.6,
+                                                   .partials = {1.0, 0.3, 0.1}});
         // The arpeggio: soft plucks an octave up, one per beat's half.
         const double step = kChordSeconds / kArpeggioNotes;
         for (int i = 0; i < kArpeggioNotes; ++i) {
             const double f = c.tones[kArpeggio[i]] * 2;
-            Add(out, rate,
-                presentation::SoundVoice{.start = at + i * step,
-                                         .length = step,
-                                         .f0 = f,
-                                         .f1 = f,
-                                         .gain = 0.08,
-                                         .attack = 0.01,
-                                         .decay = 5,
-                                         .release = 0.12,
-                                         .partials = {1.0, 0.2, 0.05}});
+            voices_.push_back(presentation::SoundVoice{.start = at + i * step,
+                                                       .length = step,
+                                                       .f0 = f,
+                                                       .f1 = f,
+                                                       .gain = 0.08,
+                                                       .attack = 0.01,
+                                                       .decay = 5,
+                                                       .release = 0.12,
+                                                       .partials = {1.0, 0.2, 0.05}});
         }
         at += kChordSeconds;
     }
+}
+
+bool MusicLoopMaker::Step() {
+    if (!done()) Add(out_, kMusicSampleRate, voices_[next_++]);
+    return done();
+}
+
+std::vector<float> MusicLoopMaker::Take() {
     // Every voice ends within its chord, so the loop is its own length.
-    out.resize(static_cast<std::size_t>(kChordSeconds * std::size(kChords) * rate));
-    for (float& v : out) v = std::clamp(v, -1.0f, 1.0f);
-    return out;
+    out_.resize(static_cast<std::size_t>(kChordSeconds * std::size(kChords) * kMusicSampleRate));
+    for (float& v : out_) v = std::clamp(v, -1.0f, 1.0f);
+    return std::move(out_);
+}
+
+namespace {
+std::vector<float> MakeMusicLoop() {
+    MusicLoopMaker maker;
+    while (!maker.Step()) {}
+    return maker.Take();
 }
 }  // namespace
 

@@ -7,8 +7,9 @@
 //   start-up     at 4x CPU throttling (DevTools' CPU slow-down, a mid-range phone on this machine),
 //                the site served from localhost and in the browser's cache: the longest task of the
 //                page before its first drawn frame, as the browser's long-task entries report it
-//                (goal: at most 200 ms), and that first frame from navigation start (goal: at
-//                most 1500 ms)
+//                (goal: at most 200 ms), that first frame from navigation start (goal: at
+//                most 1500 ms), and the longest task of the 180 frames after it, while the sounds
+//                are made and the other levels read (goal: at most 50 ms)
 //   frame time   median and 90th percentile of the gaps between animation frames over 300 frames,
 //                on the largest shipped level at 540 x 960 CSS pixels, device pixel ratio 2
 //                (SwiftShader WebGL 2 on the CPU); goal: median at most 16.7 ms
@@ -97,8 +98,12 @@ async function startUpAt(browser, url, rate) {
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
   await page.goto(url, { waitUntil: 'load' });
   await h.waitForGame(page);
+  // The first seconds of play too: the sounds and the music, and the other levels' files, are
+  // made and read after the first frame, a piece at a time.
+  await h.waitForState(page, x => x.frames > 180, 'the first seconds of play');
   const times = await page.evaluate(() => ({
     longest: Math.max(0, ...kbStartTasks.filter(e => e.startTime < kbTimes.firstFrame).map(e => e.duration)),
+    afterFirst: Math.max(0, ...kbStartTasks.filter(e => e.startTime >= kbTimes.firstFrame).map(e => e.duration)),
     firstFrame: kbTimes.firstFrame,
   }));
   await cdp.detach();
@@ -117,8 +122,9 @@ try {
   // A second visit: the site is in the browser's cache, as for a player coming back.
   const slow = await startUpAt(chrome.browser, server.url, 4);
   console.log(`start-up at 4x CPU throttling: longest task ${slow.longest.toFixed(0)} ms${goal(slow.longest <= 200)}, ` +
-              `first frame ${slow.firstFrame.toFixed(0)} ms after navigation start${goal(slow.firstFrame <= 1500)} ` +
-              '(goals: at most 200 ms and 1500 ms)');
+              `first frame ${slow.firstFrame.toFixed(0)} ms after navigation start${goal(slow.firstFrame <= 1500)}, ` +
+              `longest task of the first 180 frames after it ${slow.afterFirst.toFixed(0)} ms${goal(slow.afterFirst <= 50)} ` +
+              '(goals: at most 200 ms, 1500 ms and 50 ms)');
 
   const p = await chrome.browser.newPage();
   await p.setViewport({ width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true });

@@ -114,3 +114,13 @@ TEST(SynthesisedSounds, TheMusicIsAQuietSeamlessLoop) {
     EXPECT_LT(jump, 0.1) << "no click, also where the loop starts again";
     EXPECT_EQ(&app::MusicLoop(), &loop) << "made once";
 }
+
+// Made a voice at a time (a frame's worth of work each), the music is the same loop.
+TEST(SynthesisedSounds, TheMusicMadeAVoiceAtATimeIsTheSameLoop) {
+    app::MusicLoopMaker maker;
+    int steps = 1;
+    while (!maker.Step()) ++steps;
+    EXPECT_GT(steps, 16) << "small pieces";
+    EXPECT_TRUE(maker.done());
+    EXPECT_EQ(maker.Take(), app::MusicLoop());
+}
