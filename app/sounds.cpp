@@ -79,43 +79,30 @@ constexpr int kArpeggio[kArpeggioNotes] = {0, 1, 2, 1, 0, 1, 2, 1};
 
 }  // namespace
 
+namespace {
+// The loop's three kinds of voice, without their time and pitch: the pad, slow to rise and to
+// fade so one chord melts into the next; the low note under it; the arpeggio's soft plucks.
+constexpr presentation::SoundVoice kPad{.gain = 0.11, .attack = 0.5, .decay = 0.15, .release = 0.7, .partials = {1.0, 0.15, 0.0}};
+constexpr presentation::SoundVoice kLow{.gain = 0.16, .attack = 0.2, .decay = 0.4, .release = 0.6, .partials = {1.0, 0.3, 0.1}};
+constexpr presentation::SoundVoice kPluck{.gain = 0.08, .attack = 0.01, .decay = 5, .release = 0.12, .partials = {1.0, 0.2, 0.05}};
+
+// `kind` held at `f` Hz from `start` for `length` seconds.
+presentation::SoundVoice Held(presentation::SoundVoice kind, double start, double length, double f) {
+    kind.start = start;
+    kind.length = length;
+    kind.f0 = kind.f1 = f;
+    return kind;
+}
+}  // namespace
+
 MusicLoopMaker::MusicLoopMaker() : out_(static_cast<std::size_t>(kChordSeconds * std::size(kChords) * kMusicSampleRate), 0.0f) {
     double at = 0;
     for (const Chord& c : kChords) {
-        // The pad: slow to rise and to fade, so one chord melts into the next.
-        for (double tone : c.tones)
-            voices_.push_back(presentation::SoundVoice{.start = at,
-                                                       .length = kChordSeconds,
-                                                       .f0 = tone,
-                                                       .f1 = tone,
-                                                       .gain = 0.11,
-                                                       .attack = 0.5,
-                                                       .decay = 0.15,
-                                                       .release = 0.7,
-                                                       .partials = {1.0, 0.15, 0.0}});
-        voices_.push_back(presentation::SoundVoice{.start = at,
-                                                   .length = kChordSeconds,
-                                                   .f0 = c.low,
-                                                   .f1 = c.low,
-                                                   .gain = 0.16,
-                                                   .attack = 0.2,
-                                                   .decay = 0.4,
-                                                   .release = 0.6,
-                                                   .partials = {1.0, 0.3, 0.1}});
-        // The arpeggio: soft plucks an octave up, one per beat's half.
+        for (double tone : c.tones) voices_.push_back(Held(kPad, at, kChordSeconds, tone));
+        voices_.push_back(Held(kLow, at, kChordSeconds, c.low));
+        // The arpeggio: an octave up, one pluck per beat's half.
         const double step = kChordSeconds / kArpeggioNotes;
-        for (int i = 0; i < kArpeggioNotes; ++i) {
-            const double f = c.tones[kArpeggio[i]] * 2;
-            voices_.push_back(presentation::SoundVoice{.start = at + i * step,
-                                                       .length = step,
-                                                       .f0 = f,
-                                                       .f1 = f,
-                                                       .gain = 0.08,
-                                                       .attack = 0.01,
-                                                       .decay = 5,
-                                                       .release = 0.12,
-                                                       .partials = {1.0, 0.2, 0.05}});
-        }
+        for (int i = 0; i < kArpeggioNotes; ++i) voices_.push_back(Held(kPluck, at + i * step, step, c.tones[kArpeggio[i]] * 2));
         at += kChordSeconds;
     }
 }
