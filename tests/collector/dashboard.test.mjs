@@ -45,14 +45,17 @@ test('the dashboard shows the funnel, the pass rate and the table', async () => 
     const posted = await fetch(`${collector.url}/events`, { method: 'POST', body: lines.join('\n') + '\n' });
     assert.equal(posted.status, 200, await posted.text());
 
+    // The refused load logs its 401 on its own page, which is closed before the report is
+    // watched: that message can arrive late and must not count against the report.
+    const probe = await browser.newPage();
+    const refused = await probe.goto(`${collector.url}/report`);
+    assert.equal(refused.status(), 401, 'no token, no report');
+    await probe.close();
+
     const page = await browser.newPage();
     const errors = [];
     page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', e => errors.push(String(e)));
-    const refused = await page.goto(`${collector.url}/report`);
-    assert.equal(refused.status(), 401, 'no token, no report');
-    errors.length = 0;
-
     await page.setExtraHTTPHeaders({ Authorization: `Bearer ${token}` });
     const shown = await page.goto(`${collector.url}/report`, { waitUntil: 'load' });
     assert.equal(shown.status(), 200);
