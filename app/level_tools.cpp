@@ -181,12 +181,10 @@ puzzle::CameraView ViewOf(const SceneData& scene) {
 
 puzzle::CameraView ViewOf(const SceneData& scene, const LevelData& level) {
     std::vector<engine::Vector3> corners;
-    for (const BlockData& b : level.blocks) {
-        const engine::Quaternion q = engine::Quaternion::Euler(b.rotation);
-        for (const PieceData& p : puzzle::PiecesOf(b)) AppendCorners(engine::PlacedBox(b.position, q, p.size, p.offset), corners);
-    }
-    for (const ObstacleData& o : level.obstacles)
-        AppendCorners(engine::PlacedBox(o.position, engine::Quaternion::Euler(o.rotation), o.size), corners);
+    const puzzle::LevelBoxes boxes = puzzle::PlacedBoxesOf(level);
+    for (const auto& block : boxes.blocks)
+        for (const engine::BoxShape& b : block) AppendCorners(b, corners);
+    for (const engine::BoxShape& b : boxes.stones) AppendCorners(b, corners);
     const ClusterFraming f = FrameCluster(corners, scene.pivotPosition, scene.pivotAtClusterCentre, scene.pivotRotation, scene.fieldOfView,
                                           engine::Camera::kDefaultNearClipPlane, kReferenceScreenWidth, kReferenceScreenHeight);
     puzzle::CameraView v = ViewOf(scene);

@@ -283,16 +283,26 @@ bool Board::Touchable(int id, const CameraView& view) const {
     return false;
 }
 
+LevelBoxes PlacedBoxesOf(const LevelData& level) {
+    LevelBoxes out;
+    for (const BlockData& b : level.blocks) {
+        const Quaternion q = Quaternion::Euler(b.rotation);
+        std::vector<engine::BoxShape>& list = out.blocks.emplace_back();
+        for (const PieceData& p : PiecesOf(b)) list.push_back(engine::PlacedBox(b.position, q, p.size, p.offset));
+    }
+    for (const ObstacleData& o : level.obstacles)
+        out.stones.push_back(engine::PlacedBox(o.position, Quaternion::Euler(o.rotation), o.size));
+    return out;
+}
+
 std::vector<std::pair<int, int>> TouchingBlocks(const LevelData& level) {
     struct Box {
         float lo[3], hi[3];
     };
     std::vector<std::vector<Box>> boxes;
-    for (const BlockData& b : level.blocks) {
-        const Quaternion q = Quaternion::Euler(b.rotation);
+    for (const std::vector<engine::BoxShape>& shapes : PlacedBoxesOf(level).blocks) {
         std::vector<Box> list;
-        for (const PieceData& p : PiecesOf(b)) {
-            const engine::BoxShape shape = engine::PlacedBox(b.position, q, p.size, p.offset);
+        for (const engine::BoxShape& shape : shapes) {
             const Vector3 c = shape.center;
             double r[3];
             engine::OrientedBox::FromShape(shape, "piece").WorldHalfSize(r);

@@ -172,6 +172,13 @@ private:
     std::uint64_t version_ = 0;
 };
 
+// The world boxes of a level as it starts: per block (in order) its pieces', and the stones'.
+struct LevelBoxes {
+    std::vector<std::vector<engine::BoxShape>> blocks;
+    std::vector<engine::BoxShape> stones;
+};
+LevelBoxes PlacedBoxesOf(const LevelData& level);
+
 // Pairs of blocks (a < b), in order, where some box of one touches some box of the other (the
 // boxes' world bounds): face to face (within 0.05 units along one axis, overlapping by more than
 // that along the other two) or edge to edge (within 0.05 along two axes, overlapping by more

@@ -91,6 +91,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         return AxisOf(q * Vector3::right(), axis, sign) && AxisOf(q * Vector3::up(), axis, sign) &&
                AxisOf(q * Vector3::forward(), axis, sign);
     };
+    const LevelBoxes placed = PlacedBoxesOf(level);
     std::vector<std::vector<WorldBox>> blockBoxes;
     std::vector<WorldBox> stoneBoxes;
     std::vector<std::array<int, 6>> localAxis;
@@ -107,9 +108,9 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         }
         localAxis.push_back(la);
         std::vector<WorldBox> boxes;
-        for (const PieceData& p : PiecesOf(bd)) {
+        for (const engine::BoxShape& shape : placed.blocks[b]) {
             WorldBox w;
-            worldBox(engine::PlacedBox(bd.position, q, p.size, p.offset), w);
+            worldBox(shape, w);
             boxes.push_back(w);
         }
         blockBoxes.push_back(boxes);
@@ -119,7 +120,7 @@ std::optional<GridLevel> GridLevel::From(const LevelData& level, std::string* wh
         const Quaternion q = Quaternion::Euler(od.rotation);
         if (!quarterTurns(q)) return refuse("obstacles[" + std::to_string(o) + "] is not turned by quarter turns");
         WorldBox w;
-        worldBox(engine::PlacedBox(od.position, q, od.size), w);
+        worldBox(placed.stones[o], w);
         stoneBoxes.push_back(w);
     }
     if (blockBoxes.empty()) return refuse("the level has no blocks");
